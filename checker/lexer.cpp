@@ -1,0 +1,110 @@
+// ferrow: the lexer. Each character costs one comparison against the end of
+// the block besides its own test; line feeds are counted a block at a time,
+// only for messages.
+#include "lexer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+namespace ferrow {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+lexer::lexer(std::streambuf& in, std::size_t block)
+    : in_(in), cap_(block), buf_(new char[block]) {
+    p_ = end_ = buf_.get();
+}
+
+bool lexer::refill() {
+    if (failed_)
+        return false;
+    lines_ += std::count(static_cast<const char*>(buf_.get()), end_, '\n');
+    p_ = end_ = buf_.get();
+    errno = 0;
+    try {
+        // Take what the buffer holds already, or wait for at least one byte.
+        std::streamsize n = in_.in_avail();
+        if (n <= 0) {
+            if (std::streambuf::traits_type::eq_int_type(
+                    in_.sgetc(), std::streambuf::traits_type::eof()))
+                return false;
+            n = std::max<std::streamsize>(in_.in_avail(), 1);
+        }
+        n = std::min(n, static_cast<std::streamsize>(cap_));
+        const std::streamsize got = in_.sgetn(buf_.get(), n);
+        end_ = p_ + std::max<std::streamsize>(got, 0);
+    } catch (const std::exception& e) {
+        // The stream reports a failed read(2) by throwing; its errno says
+        // more than the exception's text.
+        failed_ = true;
+        error_ = errno != 0 ? std::strerror(errno) : e.what();
+        return false;
+    }
+    return p_ != end_;
+}
+
+bool lexer::skip_space() {
+    for (;;) {
+        if (p_ == end_ && !refill())
+            return false;
+        if (!is_space(*p_))
+            return true;
+        ++p_;
+    }
+}
+
+lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
+    if (!skip_space())
+        return failed_ ? lex::read_error : lex::end;
+    bool neg = false;
+    if (*p_ == '+' || *p_ == '-') {
+        neg = *p_ == '-';
+        ++p_;
+        if (p_ == end_ && !refill())
+            return failed_ ? lex::read_error : lex::not_a_number;
+    }
+    if (!is_digit(*p_))
+        return lex::not_a_number;
+    // 19 significant digits always fit in 64 unsigned bits; more never fit
+    // the range of any item.
+    std::uint64_t mag = 0;
+    int sig = 0;
+    do {
+        const auto d = static_cast<unsigned>(*p_ - '0');
+        if (sig < 20) {
+            mag = mag * 10 + d;
+            sig += (sig > 0 || d != 0) ? 1 : 0;
+        }
+        ++p_;
+    } while ((p_ != end_ || refill()) && is_digit(*p_));
+    if (failed_)
+        return lex::read_error;
+    const std::uint64_t limit =
+        neg ? 0 - static_cast<std::uint64_t>(lo) : static_cast<std::uint64_t>(hi);
+    if (sig > 19 || (neg && lo > 0) || (!neg && hi < 0) || mag > limit)
+        return lex::out_of_range;
+    v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+    if (v < lo || v > hi)
+        return lex::out_of_range;
+    return lex::ok;
+}
+
+lex lexer::character(char& c) {
+    if (!skip_space())
+        return failed_ ? lex::read_error : lex::end;
+    c = *p_++;
+    return lex::ok;
+}
+
+std::int64_t lexer::line() const {
+    return lines_ + std::count(static_cast<const char*>(buf_.get()), p_, '\n');
+}
+
+}  // namespace ferrow

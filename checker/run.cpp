@@ -1,0 +1,34 @@
+// ferrow: turns an outcome into the verdict line or a message and a status.
+#include <cerrno>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "ferrow.h"
+#include "instance.h"
+
+namespace ferrow {
+
+int run(std::istream& in, std::ostream& out, std::ostream& err) {
+    const outcome o = solve(*in.rdbuf());
+    if (o.status != exit_verdict) {
+        err << "ferrow: " << o.message << '\n';
+        err.flush();
+        return o.status;
+    }
+    errno = 0;
+    out << (o.verdict ? "Yes" : "No") << '\n';
+    out.flush();
+    if (out.fail()) {
+        // The failed write(2) leaves its reason in errno; a stream that fails
+        // without touching the system (as in the tests) has none to give.
+        const int why = errno;
+        err << "ferrow: write error: "
+            << (why != 0 ? std::strerror(why) : "output stream failed") << '\n';
+        err.flush();
+        return exit_system;
+    }
+    return exit_verdict;
+}
+
+}  // namespace ferrow

@@ -1,0 +1,182 @@
+// ferrow: verdicts and input errors, as tables of instances.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "failing_stream.h"
+#include "ferrow.h"
+
+namespace {
+
+struct verdict_case {
+    const char* name;
+    const char* input;
+    bool verdict;
+};
+
+void check_verdicts(const verdict_case* cases, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& c = cases[i];
+        std::stringbuf in{std::string(c.input)};
+        const ferrow::outcome o = ferrow::solve(in);
+        EXPECT_EQ(o.status, 0) << c.name << ": " << o.message << "\ninput: " << c.input;
+        EXPECT_EQ(o.verdict, c.verdict) << c.name << "\ninput: " << c.input;
+    }
+}
+
+#define CHECK_VERDICTS(table) check_verdicts(table, sizeof table / sizeof table[0])
+
+TEST(verdict, worked_examples) {
+    const verdict_case cases[] = {
+        {"typical run", "2 4 3\n2 1 3 R\n2 2 2 U\n1 2 2 R\n", true},
+        {"one segment, two inner cells", "5 5 1 2 2 4 R", true},
+        {"far end on an inner cell", "6 6 3 2 1 5 R 1 3 2 D 3 3 3 D", true},
+        {"inner cell claimed twice, junk after", "6 6 3 2 1 5 R 1 3 4 D @@ junk", false},
+        {"forced end already occupied", "2 4 4 2 1 3 R 2 2 2 U 1 2 2 R 1 4 3 L", false},
+        {"three cells, six link entries", "1 3 3 1 1 2 R 1 2 2 R 1 3 2 L", true},
+        {"three cells, eight link entries", "1 3 4 1 1 2 R 1 2 2 R 1 3 2 L 1 1 2 R", false},
+    };
+    CHECK_VERDICTS(cases);
+}
+
+TEST(verdict, header_and_reading) {
+    const verdict_case cases[] = {
+        {"all zero", "0 0 0", true},
+        {"no records", "3 3 0", true},
+        {"negative k, junk after", "3 3 -5 this is not read", true},
+        {"every kind of whitespace", "2\t4\v3\f\r\n2 1 3 R\n\n\n2\n2\n2\nU 1 2 2\tR", true},
+        {"signs and leading zeros", "+2 +0004 3 +2 01 0003 R 2 2 2 U 0001 +2 2 R", true},
+        {"length glued to its letter", "2 4 3 2 1 3R 2 2 2U 1 2 2R", true},
+        {"text after the last record", "2 4 3 2 1 3 R 2 2 2 U 1 2 2 R 7 x\n\x01\xff", true},
+        {"all items on one line vs k 0 m 0", "5 0 0", true},
+        {"rows without columns", "0 5 0", true},
+    };
+    CHECK_VERDICTS(cases);
+}
+
+TEST(verdict, placement) {
+    const verdict_case cases[] = {
+        {"len 3 retraced the other way", "6 6 2 2 2 3 R 2 4 3 L", false},
+        {"len 2 retraced the other way", "6 6 2 2 2 2 R 2 3 2 L", true},
+        {"len 1, 0, negative link neighbours", "6 6 3 3 3 1 R 3 3 0 D 3 3 -5 U", true},
+        {"most negative len", "6 6 1 3 3 -2147483648 L", true},
+        {"crossing inner cells", "5 5 2 3 1 5 R 1 3 5 D", false},
+        {"touching ends only", "5 5 2 3 1 3 R 3 3 3 R", true},
+        {"other letter, len 2: self loop", "3 3 1 2 2 2 r", true},
+        {"other letter, len 3: occupied self loop", "3 3 1 2 2 3 x", false},
+        {"other letter, len 4: clash on itself", "3 3 1 2 2 4 ?", false},
+        {"end cell on an inner cell, its other end free", "6 6 2 2 2 2 R 1 3 3 D", true},
+    };
+    CHECK_VERDICTS(cases);
+}
+
+TEST(verdict, link_limit_and_propagation) {
+    const verdict_case cases[] = {
+        {"five links on a cell", "5 5 4 3 3 2 R 3 3 2 L 3 3 2 U 3 3 1 *", true},
+        {"six links on a cell, balance would pass", "5 5 5 3 3 2 R 3 3 2 L 3 3 2 U 3 3 2 D 3 3 1 *", false},
+        {"six links on a cell far from the rest", "9 9 7 9 9 2 L 9 9 2 U 9 9 1 x 9 9 1 x 1 1 2 R 2 2 2 R 9 9 2 L", false},
+        {"chain forced from an inner cell", "3 5 4 2 1 3 R 2 2 2 U 1 2 2 R 1 3 2 R", true},
+        {"both ends on inner cells", "5 5 3 2 1 3 R 4 1 3 R 2 2 3 D", false},
+        {"same two ends twice, one queued", "3 4 3 2 1 3 R 2 2 2 U 1 2 2 D", false},
+        {"forced end is a seeded cell", "3 5 3 2 1 3 R 1 1 3 R 2 2 2 U", false},
+        {"one cell forces two ends", "5 5 3 3 1 3 R 3 2 2 U 3 2 2 D", true},
+    };
+    CHECK_VERDICTS(cases);
+}
+
+TEST(verdict, balance_edges) {
+    const verdict_case cases[] = {
+        {"self loop: 1 cell, 2 entries", "1 1 1 1 1 2 .", true},
+        {"two self loops: 1 cell, 4 entries", "1 1 2 1 1 2 . 1 1 0 .", false},
+        {"two cells, two segments", "1 2 2 1 1 2 R 1 2 2 L", true},
+        {"two cells, three segments", "1 2 3 1 1 2 R 1 2 2 L 1 1 2 R", false},
+        {"one-way link into an earlier group", "3 3 3 2 1 3 R 2 2 2 U 1 2 1 L", true},
+    };
+    CHECK_VERDICTS(cases);
+}
+
+struct error_case {
+    const char* name;
+    std::string input;
+    int status;
+    const char* message;  // regex the whole message must match
+};
+
+TEST(errors, input_that_breaks_the_format) {
+    const error_case cases[] = {
+        {"empty input", "", 1, "line 1: n: missing, the input ends"},
+        {"truncated header", "2 4", 1, "line 1: k: missing, the input ends"},
+        {"word for a number", "2 four 3", 1, "line 1: m: not a number"},
+        {"lone sign", "2 + 3", 1, "line 1: m: not a number"},
+        {"negative rows", "-1 4 0", 1, "line 1: n: out of range \\(0 to 2147483647\\)"},
+        {"columns beyond 32 bits", "1 2147483648 0", 1, "line 1: m: out of range .*"},
+        {"k beyond 64 bits", "1 1 9223372036854775808", 1, "line 1: k: out of range .*"},
+        {"k far beyond 64 bits", "1 1 -99999999999999999999999", 1, "line 1: k: out of range .*"},
+        {"fewer records than k", "2 4 3\n2 1 3 R\n2 2 2 U\n", 1,
+         "line 4: record 3: x: missing, the input ends after 2 of 3 records"},
+        {"record without its letter", "2 4 1\n2 1 3", 1,
+         "line 2: record 1: dir: missing, the input ends after 0 of 1 records"},
+        {"len beyond 32 bits", "2 4 1\n2 1 2147483648 R", 1,
+         "line 2: record 1: len: out of range \\(-2147483648 to 2147483647\\)"},
+        {"start row 0", "3 3 1 0 1 2 R", 1,
+         "line 1: record 1: start cell at row 0, column 1 is outside the grid of 3 rows and 3 columns"},
+        {"start column past the edge", "3 3 1 1 4 2 L", 1, "line 1: record 1: start cell .*"},
+        {"far end above the grid", "3 3 1 1 1 3 U", 1,
+         "line 1: record 1: far end at row -1, column 1 is outside .*"},
+        {"short len steps off the grid", "3 3 1 1 1 -7 L", 1,
+         "line 1: record 1: far end at row 1, column 0 is outside .*"},
+        {"huge len does not wrap", "3 3 1 1 1 2147483647 R", 1,
+         "line 1: record 1: far end at row 1, column 2147483647 is outside .*"},
+        {"bad record after a good one", "3 3 2\n1 1 2 R\n\n1 1 3 L", 1, "line 4: record 2: far end .*"},
+        {"NUL where a number belongs", std::string("1 1 1\n1 \0 1 R", 12), 1,
+         "line 2: record 1: y: not a number"},
+    };
+    for (const auto& c : cases) {
+        std::stringbuf in{c.input};
+        const ferrow::outcome o = ferrow::solve(in);
+        EXPECT_EQ(o.status, c.status) << c.name << "\ninput: " << c.input;
+        EXPECT_TRUE(std::regex_match(o.message, std::regex(c.message)))
+            << c.name << ": message '" << o.message << "' does not match /" << c.message << "/";
+    }
+}
+
+TEST(errors, objection_before_bad_text_stays_no) {
+    for (const char* input : {"6 6 9 2 1 5 R 1 3 4 D", "6 6 9 2 1 5 R 1 3 4 D 99999999999 x",
+                              "3 3 5 2 2 4 * 0 0 0 0"}) {
+        std::stringbuf in{std::string(input)};
+        const ferrow::outcome o = ferrow::solve(in);
+        EXPECT_EQ(o.status, 0) << input << ": " << o.message;
+        EXPECT_FALSE(o.verdict) << input;
+    }
+}
+
+TEST(run, verdict_line_and_write_error) {
+    std::istringstream in("2 4 3 2 1 3 R 2 2 2 U 1 2 2 R");
+    std::ostringstream out, err;
+    EXPECT_EQ(ferrow::run(in, out, err), 0);
+    EXPECT_EQ(out.str(), "Yes\n");
+    EXPECT_EQ(err.str(), "");
+
+    std::istringstream no("1 1 2 1 1 2 . 1 1 0 .");
+    std::ostringstream out2;
+    EXPECT_EQ(ferrow::run(no, out2, err), 0);
+    EXPECT_EQ(out2.str(), "No\n");
+
+    std::istringstream again("0 0 0");
+    failing_buf full;
+    std::ostream broken(&full);
+    EXPECT_EQ(ferrow::run(again, broken, err), 2);
+    EXPECT_EQ(err.str(), "ferrow: write error: output stream failed\n");
+}
+
+TEST(run, bad_input_message_and_status) {
+    std::istringstream in("2 4 x");
+    std::ostringstream out, err;
+    EXPECT_EQ(ferrow::run(in, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "ferrow: line 1: k: not a number\n");
+}
+
+}  // namespace
