@@ -1,23 +1,67 @@
-// ferrow: the cell grid, a dense table of n rows by m cells.
+// ferrow: the cell store: what the segment records leave on the grid, kept
+// per record rather than per cell, so that its size follows the records and
+// not the grid's area or the segments' lengths.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "instance.h"
+
 namespace ferrow {
 
-// One grid cell: its coordinates, two flags and its links to other cells.
-struct node {
-    std::int32_t row = 0, col = 0;
-    bool occupied = false, visited = false;
-    std::vector<node*> adj;
+// A straight run of inner cells: the key of its first cell and the column
+// (across) or row (down) of its last.
+struct stretch {
+    std::uint64_t start;
+    std::uint32_t last;
 };
 
-// n rows of m cells, reached by row first. Never resized once built, so a
-// pointer to a cell stays valid for the whole run.
-using grid = std::vector<std::vector<node>>;
+// The grid as the records leave it. A cell is named by its key: the row
+// above the column bits, so that keys ascend in row-major order.
+struct grid {
+    explicit grid(const header& h)
+        : n(h.n), m(h.m),
+          rb(h.n > 1 ? static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(h.n - 1))) : 0),
+          cb(h.m > 1 ? static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(h.m - 1))) : 0) {}
 
-// Builds the grid, each cell carrying its own coordinates.
-grid build_grid(std::int32_t n, std::int32_t m);
+    std::uint64_t key(std::int32_t r, std::int32_t c) const {
+        return static_cast<std::uint64_t>(r) << cb | static_cast<std::uint32_t>(c);
+    }
+    std::uint32_t row(std::uint64_t key) const { return static_cast<std::uint32_t>(key >> cb); }
+    std::uint32_t col(std::uint64_t key) const {
+        return static_cast<std::uint32_t>(key & ((std::uint64_t{1} << cb) - 1));
+    }
+
+    // Records a placed segment: its two ends, and its inner cells as a run.
+    // A segment that stays on its start cell has at most one inner cell
+    // here: a second one would be the first again.
+    void add(const segment& s) {
+        ends.push_back(key(s.row, s.col));
+        ends.push_back(key(s.far_row, s.far_col));
+        if (s.inner == 0)
+            return;
+        if (s.dr == 0) {
+            const std::int32_t a = s.col + s.dc, b = s.col + s.dc * s.inner;
+            across.push_back({key(s.row, std::min(a, b)), static_cast<std::uint32_t>(std::max(a, b))});
+        } else {
+            const std::int32_t a = s.row + s.dr, b = s.row + s.dr * s.inner;
+            down.push_back({static_cast<std::uint64_t>(s.col) << rb | static_cast<std::uint32_t>(std::min(a, b)),
+                            static_cast<std::uint32_t>(std::max(a, b))});
+        }
+    }
+
+    std::int64_t n, m;
+    unsigned rb, cb;  // bits of a row index and of a column index
+
+    // Keys of the segment ends in placement order: end 2i is the start cell
+    // of record i, end 2i + 1 its far end.
+    std::vector<std::uint64_t> ends;
+    // Inner cells: runs along a row, keyed row-major, and runs down a
+    // column, keyed column-major (column above the row bits).
+    std::vector<stretch> across, down;
+};
 
 }  // namespace ferrow

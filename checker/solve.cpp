@@ -1,150 +1,102 @@
-// ferrow: the checker over a dense grid. Reads the instance and runs the
-// three phases in order, each ending the run at its first objection:
-// segment placement, forced-end propagation, component balance.
+// ferrow: the checking routine. Reads the instance and runs the three
+// phases in order, the first objection deciding No: segment placement,
+// forced-end propagation, component balance.
 //
-// Time O(n*m + k + total inner cells); memory O(n*m + k).
-#include <deque>
+// Time O(k log k) for k records (radix sorts, a sweep); memory about 40
+// bytes a record. Neither depends on the grid's area nor on the lengths.
+#include <algorithm>
 #include <new>
-#include <utility>
+#include <stdexcept>
 
+#include "balance.h"
 #include "ferrow.h"
 #include "grid.h"
 #include "instance.h"
+#include "links.h"
+#include "place.h"
+#include "propagate.h"
 
 namespace ferrow {
 
 namespace {
 
-// Cells above this many cost more memory than the machine is expected to
-// have (each cell is about 40 bytes); such a grid is refused up front rather
-// than left to the kernel's out-of-memory killer.
-constexpr std::int64_t max_cells = std::int64_t{1} << 28;
+// Placement is checked on everything read so far whenever the number of
+// records reaches the next checkpoint, which grows fourfold each time. A
+// clash is therefore found at most four times as many records after the
+// record that causes it (and after at most this many records), and the
+// checks cost at most a third of the final one.
+constexpr std::int64_t first_checkpoint = std::int64_t{1} << 16;
 
-constexpr std::size_t max_links = 5;
+// Ends are numbered in 32 bits.
+constexpr std::int64_t max_records = std::int64_t{1} << 31;
 
-// Marks the inner cells of s occupied and links its two end cells.
-// Objects (false) at the first inner cell that is occupied already.
-bool place(grid& g, const segment& s) {
-    for (std::int64_t t = 1; t <= s.inner; ++t) {
-        node& c = g[static_cast<std::size_t>(s.row + t * s.dr)]
-                   [static_cast<std::size_t>(s.col + t * s.dc)];
-        if (c.occupied)
-            return false;
-        c.occupied = true;
+// Room for the records announced, as far as a lying k should be believed.
+// Reserving touches no memory, so an honest k costs nothing extra; a failed
+// reservation only means the storage grows as it fills.
+void reserve(grid& g, std::int64_t k) {
+    const auto records = static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, std::int64_t{1} << 26));
+    try {
+        g.ends.reserve(2 * records);
+        g.across.reserve(records);
+        g.down.reserve(records);
+    } catch (const std::exception&) {
     }
-    node& a = g[static_cast<std::size_t>(s.row)][static_cast<std::size_t>(s.col)];
-    node& b = g[static_cast<std::size_t>(s.far_row)][static_cast<std::size_t>(s.far_col)];
-    a.adj.push_back(&b);
-    b.adj.push_back(&a);
-    return true;
 }
 
-// Forced-end propagation: every occupied cell that carries segment ends
-// forces their other ends, in first-in, first-out order; a forced end loses
-// its link back to the forcing cell. Objects on a cell with more than five
-// links or on a forced end that is occupied already.
-// Time and memory O(n*m + links).
-bool propagate(grid& g) {
-    std::deque<node*> queue;
-    for (auto& row : g)
-        for (node& c : row) {
-            if (c.occupied && !c.adj.empty())
-                queue.push_back(&c);
-            if (c.adj.size() > max_links)
-                return false;
-        }
-    while (!queue.empty()) {
-        const node snap = *queue.front();
-        queue.pop_front();
-        for (node* w : snap.adj) {
-            if (w->occupied)
-                return false;
-            w->occupied = true;
-            queue.push_back(w);
-            for (auto& e : w->adj)
-                if (e->row == snap.row && e->col == snap.col) {
-                    e = w->adj.back();
-                    w->adj.pop_back();
-                    break;
-                }
-        }
-    }
-    return true;
-}
-
-// Counts the cells reachable from u through unvisited cells along the stored
-// links, and the link entries of those cells, marking them visited. Uses an
-// explicit stack, so a group of any length costs no call depth.
-// Time O(cells + links of the group); memory O(cells of the group).
-std::pair<std::int64_t, std::int64_t> dfs(node& u) {
-    if (u.visited)
-        return {0, 0};
-    std::int64_t cells = 0, links = 0;
-    std::vector<node*> stack{&u};
-    u.visited = true;
-    while (!stack.empty()) {
-        node* v = stack.back();
-        stack.pop_back();
-        ++cells;
-        links += static_cast<std::int64_t>(v->adj.size());
-        for (node* w : v->adj)
-            if (!w->visited) {
-                w->visited = true;
-                stack.push_back(w);
-            }
-    }
-    return {cells, links};
-}
-
-// Component balance: every group, collected from root cells in row-major
-// order, needs at least half as many cells as link entries.
-bool balance(grid& g) {
-    for (auto& row : g)
-        for (node& c : row)
-            if (!c.visited) {
-                const auto [cells, links] = dfs(c);
-                if (cells < links / 2)
-                    return false;
-            }
-    return true;
-}
+outcome decided(bool verdict) { return {exit_verdict, verdict, {}}; }
 
 outcome check(std::streambuf& in) {
     instance_reader reader(in);
     header h;
     if (auto f = reader.read_header(h))
         return {f->status, false, f->message};
-    if (h.n * h.m > max_cells)
-        return {exit_system, false,
-                "a grid of " + std::to_string(h.n) + " rows and " +
-                    std::to_string(h.m) + " columns is too large to hold"};
-    grid g = build_grid(static_cast<std::int32_t>(h.n), static_cast<std::int32_t>(h.m));
+
+    // Segment placement.
+    grid g(h);
+    reserve(g, h.k);
     segment s;
+    std::int64_t checkpoint = first_checkpoint;
     for (std::int64_t i = 0; i < h.k; ++i) {
-        if (auto f = reader.read_segment(i, s))
+        if (i == max_records)
+            return {exit_system, false, "more than 2147483648 records"};
+        if (auto f = reader.read_segment(i, s)) {
+            // An earlier record that clashed would have ended the run before
+            // this one was read.
+            if (!place(g))
+                return decided(false);
             return {f->status, false, f->message};
-        if (!place(g, s))
-            return {};
+        }
+        // Staying on its start cell, a segment's second inner cell is its
+        // first one again.
+        if (s.inner >= 2 && s.dr == 0 && s.dc == 0)
+            return decided(false);
+        g.add(s);
+        if (i + 1 == checkpoint && i + 1 < h.k) {
+            if (!place(g))
+                return decided(false);
+            checkpoint *= 4;
+        }
     }
-    return {exit_verdict, propagate(g) && balance(g), {}};
+    if (!place(g))
+        return decided(false);
+
+    // Forced-end propagation: the link limit, then the forcing.
+    links l;
+    if (!link(g, l) || !propagate(l))
+        return decided(false);
+
+    // Component balance.
+    return decided(balance(l));
 }
 
 }  // namespace
-
-grid build_grid(std::int32_t n, std::int32_t m) {
-    grid g(static_cast<std::size_t>(n), std::vector<node>(static_cast<std::size_t>(m)));
-    for (std::int32_t i = 0; i < n; ++i)
-        for (std::int32_t j = 0; j < m; ++j) {
-            g[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)].row = i;
-            g[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)].col = j;
-        }
-    return g;
-}
 
 outcome solve(std::streambuf& in) {
     try {
         return check(in);
     } catch (const std::bad_alloc&) {
+        return {exit_system, false, "out of memory"};
+    } catch (const std::length_error&) {
         return {exit_system, false, "out of memory"};
     }
 }

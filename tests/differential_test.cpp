@@ -1,0 +1,179 @@
+// ferrow against the model: thousands of seeded random instances must get
+// the same outcome (verdict, or status and message) from both.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+
+#include "ferrow.h"
+#include "model.h"
+
+namespace {
+
+struct instance_maker {
+    std::mt19937_64 rng;
+
+    std::int64_t pick(std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+    }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+
+    std::string space() {
+        static const char ws[] = " \t\n\v\f\r";
+        std::string s(1, ' ');
+        if (chance(20))
+            for (auto i = pick(1, 3); i > 0; --i)
+                s += ws[pick(0, 5)];
+        return s;
+    }
+
+    // A length for a segment from (r, c) going (dr, dc) on an n x m grid:
+    // mostly short, sometimes the longest that fits, one too long, or
+    // extreme.
+    std::int64_t length(std::int64_t r, std::int64_t c, int dr, int dc, std::int64_t n, std::int64_t m) {
+        std::int64_t fits = LLONG_MAX;
+        if (dr > 0) fits = n - r;
+        if (dr < 0) fits = r + 1;
+        if (dc > 0) fits = m - c;
+        if (dc < 0) fits = c + 1;
+        const auto roll = pick(0, 999);
+        if (roll < 600) return pick(1, std::min<std::int64_t>(4, std::max<std::int64_t>(fits, 1)));
+        if (roll < 750 && fits != LLONG_MAX) return fits;
+        if (roll < 760 && fits != LLONG_MAX) return fits + 1;
+        if (roll < 900) return pick(-3, 0);
+        if (roll < 950) return INT_MIN;
+        if (roll < 955) return INT_MAX;
+        return pick(2, 9);
+    }
+
+    std::string make(std::int64_t max_side, std::int64_t max_k) {
+        const std::int64_t n = chance(5) ? 0 : pick(1, max_side);
+        const std::int64_t m = chance(5) ? 0 : pick(1, max_side);
+        const std::int64_t k = chance(3) ? -pick(1, 5) : pick(0, max_k);
+        std::ostringstream out;
+        out << n << space() << m << space() << k;
+        const std::int64_t written = chance(5) ? pick(0, std::max<std::int64_t>(k, 0)) : k;
+        for (std::int64_t i = 0; i < written; ++i) {
+            const std::int64_t r = pick(0, 999) < 5 ? pick(-1, n) : pick(0, std::max<std::int64_t>(n - 1, 0));
+            const std::int64_t c = pick(0, 999) < 5 ? pick(-1, m) : pick(0, std::max<std::int64_t>(m - 1, 0));
+            static const char letters[] = "DURLDURLDURLx*r0";
+            char dir = letters[pick(0, 15)];
+            // A segment steps at least one cell, so mostly take a direction
+            // with room for that step.
+            for (int tries = 0; tries < 8 && pick(0, 99) < 97; ++tries) {
+                const bool room = dir == 'D' ? r + 1 < n : dir == 'U' ? r > 0
+                                : dir == 'R' ? c + 1 < m : dir == 'L' ? c > 0 : true;
+                if (room)
+                    break;
+                dir = letters[pick(0, 15)];
+            }
+            const int dr = dir == 'D' ? 1 : dir == 'U' ? -1 : 0;
+            const int dc = dir == 'R' ? 1 : dir == 'L' ? -1 : 0;
+            out << space() << r + 1 << space() << c + 1 << space()
+                << length(r, c, dr, dc, n, m) << (chance(20) ? "" : space()) << dir;
+        }
+        if (chance(10))
+            out << space() << "trailing junk " << pick(0, 9);
+        return out.str();
+    }
+};
+
+void compare(const std::string& input, const char* what, std::uint64_t seed, int i) {
+    std::stringbuf a{input}, b{input};
+    const ferrow::outcome got = ferrow::solve(a);
+    const ferrow::outcome want = model::solve(b);
+    const bool same = got.status == want.status && got.verdict == want.verdict &&
+                      got.message == want.message;
+    ASSERT_TRUE(same) << what << " instance " << i << " of seed " << seed << "\n"
+                      << "ferrow: status " << got.status << " verdict " << got.verdict
+                      << " message '" << got.message << "'\n"
+                      << "model:  status " << want.status << " verdict " << want.verdict
+                      << " message '" << want.message << "'\n"
+                      << (input.size() < 4000 ? "input:\n" + input : "input of " + std::to_string(input.size()) + " bytes");
+}
+
+TEST(differential, small_instances) {
+    const std::uint64_t seed = 20261215;
+    instance_maker make{std::mt19937_64(seed)};
+    int yes = 0, no = 0, bad = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Small grids crowd the ends together, where the rules meet.
+        const std::string input = make.make(i % 2 ? 8 : 3, i % 4 == 0 ? 30 : 10);
+        compare(input, "small", seed, i);
+        if (HasFatalFailure())
+            return;
+        std::stringbuf in{input};
+        const auto o = ferrow::solve(in);
+        (o.status != 0 ? bad : o.verdict ? yes : no)++;
+    }
+    // The mix shows that every kind of outcome is exercised.
+    std::printf("outcomes: %d Yes, %d No, %d errors\n", yes, no, bad);
+    EXPECT_GT(yes, 4000);
+    EXPECT_GT(no, 6000);
+    EXPECT_GT(bad, 3000);
+}
+
+// Large enough to pass the checkpoints at which placement is checked while
+// reading. Each instance has a fate: clean, a clash injected at some record,
+// a record off the grid, or input that ends early; and a clash may be
+// followed by a broken record later on, which must not turn No into an error.
+TEST(differential, many_records) {
+    const std::uint64_t seed = 7;
+    instance_maker make{std::mt19937_64(seed)};
+    int yes = 0, no = 0, bad = 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::int64_t side = 1000, k = make.pick(60000, 300000);
+        const int fate = i % 4;
+        const std::int64_t at = make.pick(1, k - 1);
+        std::ostringstream out;
+        out << side << ' ' << side << ' ' << k << '\n';
+        std::string long_one = "1 1 2 R";
+        std::unordered_set<std::int64_t> used;
+        for (std::int64_t j = 0; j < k; ++j) {
+            if (j == at && fate == 1)
+                out << long_one << '\n';  // retraces an earlier segment
+            else if (j == at && fate == 2)
+                out << side << " 1 2 D\n";  // steps off the grid
+            else if (j == at && fate == 3)
+                break;
+            else if (j > at && fate == 1 && make.chance(1))
+                out << "0 0 0 0\n";
+            else {
+                // Dominoes that share no cell, and now and then a longer
+                // segment whose inner cells may force a domino's far end.
+                const bool longer = make.pick(0, 10000) < 2;
+                std::ostringstream rec;
+                if (longer) {
+                    rec << make.pick(4, side - 3) << ' ' << make.pick(4, side - 3) << ' '
+                        << make.pick(3, 4) << ' ' << "DURL"[make.pick(0, 3)];
+                    long_one = rec.str();
+                } else {
+                    std::int64_t r = 0, c = 0;
+                    do {
+                        r = make.pick(1, side);
+                        c = 2 * make.pick(0, side / 2 - 1) + 1;
+                    } while (!used.insert(r * side + c).second);
+                    rec << r << ' ' << c << (make.chance(50) ? " 2 R" : " -1 R");
+                }
+                out << rec.str() << '\n';
+            }
+        }
+        const std::string input = out.str();
+        compare(input, "large", seed, i);
+        if (HasFatalFailure())
+            return;
+        std::stringbuf in{input};
+        const auto o = ferrow::solve(in);
+        (o.status != 0 ? bad : o.verdict ? yes : no)++;
+    }
+    EXPECT_GT(yes, 0);
+    EXPECT_GT(no, 3);
+    EXPECT_GT(bad, 3);
+}
+
+}  // namespace
