@@ -24,34 +24,32 @@ template <class Sorted, class Key, class End>
 bool build(grid& g, Sorted& sorted, Key key, End end, links& out) {
     const std::size_t size = sorted.size();
     out.state.assign(size, 0);
-    {
-        // Occupied end cells: those inside a run across their row (found by
-        // walking the runs alongside, both in row-major order) or down
-        // their column (found by the sweep).
-        std::optional<vertical_sweep> sweep;
-        if (!g.down.empty())
-            sweep.emplace(g);
-        std::size_t h = 0;
-        for (std::size_t p = 0; p < size;) {
-            const std::uint64_t k = key(sorted[p]);
-            std::size_t q = p + 1;
-            while (q < size && key(sorted[q]) == k)
-                ++q;
-            if (q - p > max_links)
-                return false;
-            const std::uint32_t r = g.row(k), c = g.col(k);
-            while (h < g.across.size() &&
-                   (g.row(g.across[h].start) < r ||
-                    (g.row(g.across[h].start) == r && g.across[h].last < c)))
-                ++h;
-            bool taken = h < g.across.size() && g.row(g.across[h].start) == r &&
-                         g.col(g.across[h].start) <= c;
-            if (!taken && sweep)
-                taken = sweep->covers(r, c, c);
-            out.state[p] = static_cast<std::uint8_t>(head | (q - p) | (taken ? occupied : 0));
-            p = q;
-        }
+    // Occupied end cells: those inside a run across their row, found by
+    // walking the runs alongside the nodes, both in row-major order, and
+    // those inside a run down their column, found by the sweep.
+    std::optional<vertical_sweep> sweep;
+    if (!g.down.empty())
+        sweep.emplace(g, false);
+    std::size_t h = 0;
+    for (std::size_t p = 0; p < size;) {
+        const std::uint64_t k = key(sorted[p]);
+        std::size_t q = p + 1;
+        while (q < size && key(sorted[q]) == k)
+            ++q;
+        if (q - p > max_links)
+            return false;
+        const std::uint32_t r = g.row(k), c = g.col(k);
+        while (h < g.across.size() &&
+               (g.row(g.across[h].start) < r ||
+                (g.row(g.across[h].start) == r && g.across[h].last < c)))
+            ++h;
+        const bool taken = (h < g.across.size() && g.row(g.across[h].start) == r &&
+                            g.col(g.across[h].start) <= c) ||
+                           (sweep && sweep->covers(r, c));
+        out.state[p] = static_cast<std::uint8_t>(head | (q - p) | (taken ? occupied : 0));
+        p = q;
     }
+    sweep.reset();
     release(g.across);
     release(g.down);
 

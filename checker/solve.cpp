@@ -21,11 +21,12 @@ namespace ferrow {
 namespace {
 
 // Placement is checked on everything read so far whenever the number of
-// records reaches the next checkpoint, which grows fourfold each time. A
-// clash is therefore found at most four times as many records after the
+// records reaches the next checkpoint, which grows eightfold each time. A
+// clash is therefore found at most eight times as many records after the
 // record that causes it (and after at most this many records), and the
-// checks cost at most a third of the final one.
-constexpr std::int64_t first_checkpoint = std::int64_t{1} << 16;
+// checks cost at most a seventh of the final one.
+constexpr std::int64_t first_checkpoint = std::int64_t{1} << 18;
+constexpr std::int64_t checkpoint_growth = 8;
 
 // Ends are numbered in 32 bits.
 constexpr std::int64_t max_records = std::int64_t{1} << 31;
@@ -74,7 +75,7 @@ outcome check(std::streambuf& in) {
         if (i + 1 == checkpoint && i + 1 < h.k) {
             if (!place(g))
                 return decided(false);
-            checkpoint *= 4;
+            checkpoint *= checkpoint_growth;
         }
     }
     if (!place(g))

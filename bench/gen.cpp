@@ -1,0 +1,134 @@
+// ferrow_gen: writes a benchmark instance to standard output.
+//
+//   ferrow_gen WORKLOAD [SEED] [SCALE]
+//
+// tile      2000 x 2000 grid (SCALE rows of 2000 when given), every row tiled
+//           with horizontal segments of length 2 to 6 sharing their ends: Yes
+// shuffled  the tile records in random order: Yes
+// chain     1 x 10,000,001 grid (SCALE records), length-2 segments chaining
+//           the row into one group: Yes
+// sparse    2147483647 x 2147483647 grid, 100,000 (SCALE) short segments
+//           scattered at random
+// long      2147483647 x 2147483647 grid, 100,000 (SCALE) segments of random
+//           lengths up to 1,000,000,000 that never cross: Yes
+// forced    3 x 1,000,002 grid, a vertical segment whose inner cell starts a
+//           chain of 1,000,000 (SCALE) segments, every end of it forced: Yes
+// late      the shuffled tile records and, last, one that retraces an
+//           earlier segment: No, found only after the last record
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct record {
+    std::int64_t x, y, len;
+    char dir;
+};
+
+std::vector<record> tile(std::int64_t rows, std::mt19937_64& rng) {
+    const std::int64_t cols = 2000;
+    std::vector<record> out;
+    std::uniform_int_distribution<std::int64_t> len(2, 6);
+    for (std::int64_t r = 1; r <= rows; ++r)
+        for (std::int64_t c = 1; c < cols;) {
+            const std::int64_t l = std::min(len(rng), cols - c + 1);
+            out.push_back({r, c, l, 'R'});
+            c += l - 1;
+        }
+    return out;
+}
+
+void print(std::int64_t n, std::int64_t m, const std::vector<record>& recs) {
+    std::string buf;
+    buf.reserve(1 << 20);
+    buf += std::to_string(n) + ' ' + std::to_string(m) + ' ' + std::to_string(recs.size()) + '\n';
+    char line[96];
+    for (const record& r : recs) {
+        const int len = std::snprintf(line, sizeof line, "%lld %lld %lld %c\n",
+                                      static_cast<long long>(r.x), static_cast<long long>(r.y),
+                                      static_cast<long long>(r.len), r.dir);
+        buf.append(line, static_cast<std::size_t>(len));
+        if (buf.size() > (1 << 20) - 100) {
+            std::fwrite(buf.data(), 1, buf.size(), stdout);
+            buf.clear();
+        }
+    }
+    std::fwrite(buf.data(), 1, buf.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ferrow_gen WORKLOAD [SEED] [SCALE]\n");
+        return 2;
+    }
+    const std::string w = argv[1];
+    std::mt19937_64 rng(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
+    const std::int64_t scale = argc > 3 ? std::strtoll(argv[3], nullptr, 10) : 0;
+    const std::int64_t big = 2147483647;
+    std::vector<record> recs;
+    if (w == "tile" || w == "shuffled" || w == "late") {
+        const std::int64_t rows = scale > 0 ? scale : 2000;
+        recs = tile(rows, rng);
+        if (w != "tile")
+            std::shuffle(recs.begin(), recs.end(), rng);
+        if (w == "late") {
+            // The first segment with an inner cell, retraced from its far end.
+            for (const record& r : recs)
+                if (r.len >= 3) {
+                    recs.push_back({r.x, r.y + r.len - 1, r.len, 'L'});
+                    break;
+                }
+        }
+        print(rows, 2000, recs);
+    } else if (w == "chain") {
+        const std::int64_t k = scale > 0 ? scale : 10000000;
+        for (std::int64_t i = 1; i <= k; ++i)
+            recs.push_back({1, i, 2, 'R'});
+        print(1, k + 1, recs);
+    } else if (w == "sparse") {
+        const std::int64_t k = scale > 0 ? scale : 100000;
+        std::uniform_int_distribution<std::int64_t> pos(10, big - 10), len(2, 5), dir(0, 3);
+        for (std::int64_t i = 0; i < k; ++i)
+            recs.push_back({pos(rng), pos(rng), len(rng), "DURL"[dir(rng)]});
+        print(big, big, recs);
+    } else if (w == "long") {
+        // Runs across the rows of the top half, each on a row of its own,
+        // and runs down the columns of the bottom half, each in a column of
+        // its own: none can meet another.
+        const std::int64_t k = scale > 0 ? scale : 100000, half = std::int64_t{1} << 30;
+        std::uniform_int_distribution<std::int64_t> len(2, 1000000000), coin(0, 1);
+        std::vector<std::int64_t> lines(static_cast<std::size_t>(k));
+        for (std::int64_t i = 0; i < k; ++i)
+            lines[static_cast<std::size_t>(i)] = 1 + i * (half / k);
+        for (std::int64_t i = 0; i < k; ++i) {
+            const std::int64_t l = len(rng);
+            const std::int64_t line = lines[static_cast<std::size_t>(i)];
+            std::uniform_int_distribution<std::int64_t> from(1, big - l);
+            const std::int64_t a = from(rng);
+            const bool forward = coin(rng) != 0;
+            if (i % 2 == 0)
+                recs.push_back({line, forward ? a : a + l - 1, l, forward ? 'R' : 'L'});
+            else
+                recs.push_back({half + std::min(a, big - half - l), line, l, 'D'});
+        }
+        print(big, big, recs);
+    } else if (w == "forced") {
+        const std::int64_t k = scale > 0 ? scale : 1000000;
+        recs.push_back({1, 1, 3, 'D'});
+        for (std::int64_t i = 1; i < k; ++i)
+            recs.push_back({2, i, 2, 'R'});
+        print(3, k + 1, recs);
+    } else {
+        std::fprintf(stderr, "ferrow_gen: unknown workload '%s'\n", w.c_str());
+        return 2;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
