@@ -63,6 +63,26 @@ bool lexer::skip_space() {
 lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
     if (!skip_space())
         return failed_ ? lex::read_error : lex::end;
+    if (end_ - p_ > 21) {
+        // The common case: an item of at most 19 digits and its sign, ended
+        // inside the block, needs no test for the end of the block.
+        const char* q = p_;
+        const bool neg = *q == '-';
+        q += (*q == '-' || *q == '+') ? 1 : 0;
+        const char* digits = q;
+        std::uint64_t mag = 0;
+        while (is_digit(*q) && q - digits < 19)
+            mag = mag * 10 + static_cast<unsigned>(*q++ - '0');
+        if (q != digits && !is_digit(*q)) {
+            p_ = q;
+            const std::uint64_t limit =
+                neg ? 0 - static_cast<std::uint64_t>(lo) : static_cast<std::uint64_t>(hi);
+            if ((neg && lo > 0) || (!neg && hi < 0) || mag > limit)
+                return lex::out_of_range;
+            v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+            return v < lo || v > hi ? lex::out_of_range : lex::ok;
+        }
+    }
     bool neg = false;
     if (*p_ == '+' || *p_ == '-') {
         neg = *p_ == '-';

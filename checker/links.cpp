@@ -4,9 +4,8 @@
 #include "links.h"
 
 #include <bit>
-#include <optional>
 
-#include "place.h"
+#include "search.h"
 #include "sort.h"
 
 namespace ferrow {
@@ -26,10 +25,17 @@ bool build(grid& g, Sorted& sorted, Key key, End end, links& out) {
     out.state.assign(size, 0);
     // Occupied end cells: those inside a run across their row, found by
     // walking the runs alongside the nodes, both in row-major order, and
-    // those inside a run down their column, found by the sweep.
-    std::optional<vertical_sweep> sweep;
-    if (!g.down.empty())
-        sweep.emplace(g, false);
+    // those inside a run down their column: the last down run that starts
+    // at or above the cell in column-major order must reach it.
+    std::vector<std::uint64_t> down_starts(g.down.size());
+    for (std::size_t i = 0; i < g.down.size(); ++i)
+        down_starts[i] = g.down[i].start;
+    const sorted_index<std::uint64_t> down_index(down_starts, g.rb + g.cb);
+    const auto down_covers = [&](std::uint32_t r, std::uint32_t c) {
+        const std::uint64_t x = std::uint64_t{c} << g.rb | r;
+        const std::size_t i = down_index.upto(down_starts, x);
+        return i > 0 && g.down[i - 1].start >> g.rb == c && g.down[i - 1].last >= r;
+    };
     std::size_t h = 0;
     for (std::size_t p = 0; p < size;) {
         const std::uint64_t k = key(sorted[p]);
@@ -45,11 +51,11 @@ bool build(grid& g, Sorted& sorted, Key key, End end, links& out) {
             ++h;
         const bool taken = (h < g.across.size() && g.row(g.across[h].start) == r &&
                             g.col(g.across[h].start) <= c) ||
-                           (sweep && sweep->covers(r, c));
+                           (!g.down.empty() && down_covers(r, c));
         out.state[p] = static_cast<std::uint8_t>(head | (q - p) | (taken ? occupied : 0));
         p = q;
     }
-    sweep.reset();
+    release(down_starts);
     release(g.across);
     release(g.down);
 

@@ -41,7 +41,7 @@ bool place(grid& g) {
     return true;
 }
 
-vertical_sweep::vertical_sweep(const grid& g, bool ranges) {
+vertical_sweep::vertical_sweep(const grid& g) {
     opens.reserve(g.down.size());
     closes.reserve(g.down.size());
     const std::uint64_t mask = (std::uint64_t{1} << g.rb) - 1;
@@ -56,35 +56,12 @@ vertical_sweep::vertical_sweep(const grid& g, bool ranges) {
     const auto row = [](std::uint64_t x) { return x >> 32; };
     radix_sort(opens, g.rb, row);
     radix_sort(closes, g.rb, row);
-    if (ranges)
-        tree.assign(cols.size() + 1, 0);
-    live.assign(cols.size(), 0);
+    tree.assign(cols.size() + 1, 0);
 
-    // About one bucket per column, each bucket the range of columns that
-    // share its top bits.
-    shift = 31;
-    while (shift > 0 && (std::size_t{1} << (31 - shift)) < cols.size())
-        --shift;
-    first.assign((std::size_t{1} << (31 - shift)) + 1, 0);
-    std::size_t i = 0;
-    for (std::size_t b = 0; b + 1 < first.size(); ++b) {
-        first[b] = static_cast<std::uint32_t>(i);
-        while (i < cols.size() && cols[i] >> shift == b)
-            ++i;
-    }
-    first.back() = static_cast<std::uint32_t>(cols.size());
-}
-
-std::size_t vertical_sweep::index(std::uint32_t x) const {
-    const std::size_t b = x >> shift;
-    if (b + 1 >= first.size())
-        return cols.size();
-    return static_cast<std::size_t>(
-        std::lower_bound(cols.begin() + first[b], cols.begin() + first[b + 1], x) - cols.begin());
+    col_index = sorted_index<std::uint32_t>(cols, 31);
 }
 
 void vertical_sweep::add(std::size_t i, std::int32_t d) {
-    live[i] = static_cast<std::uint8_t>(live[i] + d);
     for (++i; i < tree.size(); i += i & (~i + 1))
         tree[i] += d;
 }
@@ -104,16 +81,10 @@ void vertical_sweep::advance(std::uint32_t r) {
         add(closes[next_close] & 0xffffffffu, -1);
 }
 
-bool vertical_sweep::covers(std::uint32_t r, std::uint32_t c) {
-    advance(r);
-    const std::size_t i = index(c);
-    return i < cols.size() && cols[i] == c && live[i] != 0;
-}
-
 bool vertical_sweep::covers(std::uint32_t r, std::uint32_t a, std::uint32_t b) {
     advance(r);
-    const std::size_t lo = index(a);
-    const std::size_t hi = index(b + 1);  // columns stay below 2^31
+    const std::size_t lo = col_index.below(cols, a);
+    const std::size_t hi = col_index.upto(cols, b);
     return lo < hi && prefix(hi) - prefix(lo) > 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -17,71 +18,66 @@ inline constexpr std::size_t buckets = std::size_t{1} << digit;
 
 using offsets = std::array<std::size_t, buckets + 1>;
 
-// Where each bucket of the digit at `shift` starts in a[0, n) sorted by it.
+// Where each of the first nb buckets of the digit at `shift` starts in
+// a[0, n) sorted by that digit; nb is a power of two up to `buckets`.
 template <class T, class Key>
-offsets histogram(const T* a, std::size_t n, unsigned shift, Key key) {
-    offsets start{};
+offsets histogram(const T* a, std::size_t n, unsigned shift, std::size_t nb, Key key) {
+    offsets start;
+    std::fill_n(start.begin(), nb + 1, 0);
     for (std::size_t i = 0; i < n; ++i)
-        ++start[((key(a[i]) >> shift) & (buckets - 1)) + 1];
-    for (std::size_t b = 1; b <= buckets; ++b)
+        ++start[((key(a[i]) >> shift) & (nb - 1)) + 1];
+    for (std::size_t b = 1; b <= nb; ++b)
         start[b] += start[b - 1];
     return start;
 }
 
 // Whether one bucket holds everything, so that the digit sorts nothing.
-inline bool one_bucket(const offsets& start) {
-    for (std::size_t b = 0; b < buckets; ++b)
-        if (start[b + 1] - start[b] == start[buckets])
+inline bool one_bucket(const offsets& start, std::size_t nb) {
+    for (std::size_t b = 0; b < nb; ++b)
+        if (start[b + 1] - start[b] == start[nb])
             return true;
     return false;
 }
 
 // Moves src[0, n) stably into dst by the digit at `shift`.
 template <class T, class Key>
-void scatter(const T* src, T* dst, std::size_t n, unsigned shift, Key key, offsets start) {
+void scatter(const T* src, T* dst, std::size_t n, unsigned shift, std::size_t nb, Key key,
+             offsets start) {
     for (std::size_t i = 0; i < n; ++i)
-        dst[start[(key(src[i]) >> shift) & (buckets - 1)]++] = src[i];
+        dst[start[(key(src[i]) >> shift) & (nb - 1)]++] = src[i];
 }
 
-// Sorts a[0, n) stably by key, using tmp[0, n) as scratch: insertion sort
-// for short pieces, merging above. Time O(n log n).
 template <class T, class Key>
-void merge_sort(T* a, T* tmp, std::size_t n, Key key) {
-    if (n <= 32) {
-        for (std::size_t i = 1; i < n; ++i) {
-            const T x = a[i];
-            std::size_t j = i;
-            for (; j > 0 && key(x) < key(a[j - 1]); --j)
-                a[j] = a[j - 1];
-            a[j] = x;
-        }
-        return;
+void insertion_sort(T* a, std::size_t n, Key key) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const T x = a[i];
+        std::size_t j = i;
+        for (; j > 0 && key(x) < key(a[j - 1]); --j)
+            a[j] = a[j - 1];
+        a[j] = x;
     }
-    const std::size_t h = n / 2;
-    merge_sort(a, tmp, h, key);
-    merge_sort(a + h, tmp + h, n - h, key);
-    if (!(key(a[h]) < key(a[h - 1])))
-        return;
-    std::merge(a, a + h, a + h, a + n, tmp, [&](const T& x, const T& y) { return key(x) < key(y); });
-    std::copy_n(tmp, n, a);
 }
 
 // Sorts a[0, n) stably by the key bits below `bits`, most significant digit
-// first, using tmp[0, n) as scratch; pieces too small to pay for a digit's
-// buckets are merge-sorted.
+// first, using tmp[0, n) as scratch. The digit is about as wide as the
+// piece is long (up to 11 bits), so that keys spread evenly part after a
+// level or two; short pieces are insertion-sorted.
 template <class T, class Key>
 void msd(T* a, T* tmp, std::size_t n, unsigned bits, Key key) {
-    if (n <= 2 * buckets || bits <= digit) {
-        merge_sort(a, tmp, n, key);
+    if (n <= 32 || bits == 0) {
+        insertion_sort(a, n, key);
         return;
     }
-    const unsigned shift = bits - digit;
-    const offsets start = histogram(a, n, shift, key);
-    if (!one_bucket(start)) {
-        scatter(a, tmp, n, shift, key, start);
+    const unsigned width = static_cast<unsigned>(std::bit_width(n)) - 1;
+    const unsigned d = std::min(bits, std::clamp(width, 4u, digit));
+    const unsigned shift = bits - d;
+    const std::size_t nb = std::size_t{1} << d;
+    const offsets start = histogram(a, n, shift, nb, key);
+    if (!one_bucket(start, nb)) {
+        scatter(a, tmp, n, shift, nb, key, start);
         std::copy_n(tmp, n, a);
     }
-    for (std::size_t b = 0; b < buckets; ++b)
+    for (std::size_t b = 0; b < nb; ++b)
         if (start[b + 1] - start[b] > 1)
             msd(a + start[b], tmp + start[b], start[b + 1] - start[b], shift, key);
 }
@@ -95,7 +91,7 @@ void msd(T* a, T* tmp, std::size_t n, unsigned bits, Key key) {
 // digit first, 11 bits a pass, skipping passes whose digit is the same
 // throughout: time O(v.size() * bits / 11). Keys wider than three digits,
 // which are sparse for any size that fits in memory, are split by their top
-// digits until the pieces are small: time O(v.size() * d) for the d digits
+// digits until the pieces are small: time O(v.size() * d) for the d levels
 // it takes to tell the keys apart. Memory: one copy of v, when unsorted.
 template <class T, class Key>
 void radix_sort(std::vector<T>& v, unsigned bits, Key key) {
@@ -131,10 +127,10 @@ void radix_sort(std::vector<T>& v, unsigned bits, Key key) {
         return;
     }
     for (unsigned shift = 0; shift < bits; shift += detail::digit) {
-        const detail::offsets start = detail::histogram(v.data(), size, shift, key);
-        if (detail::one_bucket(start))
+        const detail::offsets start = detail::histogram(v.data(), size, shift, detail::buckets, key);
+        if (detail::one_bucket(start, detail::buckets))
             continue;
-        detail::scatter(v.data(), tmp.data(), size, shift, key, start);
+        detail::scatter(v.data(), tmp.data(), size, shift, detail::buckets, key, start);
         v.swap(tmp);
     }
 }
