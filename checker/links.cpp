@@ -72,10 +72,11 @@ bool build(grid& g, Sorted& sorted, Key key, End end, links& out) {
     return true;
 }
 
-// An end with a key too wide to share 64 bits with its end number.
+// An end with a key too wide to share 64 bits with its end number, in 12
+// bytes: the sort moves every byte several times.
 struct wide_end {
-    std::uint64_t key;
-    std::uint64_t end;
+    std::uint32_t low, high, end;
+    std::uint64_t key() const { return std::uint64_t{high} << 32 | low; }
 };
 
 }  // namespace
@@ -97,10 +98,11 @@ bool link(grid& g, links& out) {
     }
     std::vector<wide_end> wide(size);
     for (std::size_t e = 0; e < size; ++e)
-        wide[e] = {g.ends[e], e};
+        wide[e] = {static_cast<std::uint32_t>(g.ends[e]), static_cast<std::uint32_t>(g.ends[e] >> 32),
+                   static_cast<std::uint32_t>(e)};
     release(g.ends);
-    radix_sort(wide, kb, [](const wide_end& x) { return x.key; });
-    return build(g, wide, [](const wide_end& x) { return x.key; },
+    radix_sort(wide, kb, [](const wide_end& x) { return x.key(); });
+    return build(g, wide, [](const wide_end& x) { return x.key(); },
                  [](const wide_end& x) { return x.end; }, out);
 }
 

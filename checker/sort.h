@@ -58,28 +58,55 @@ void insertion_sort(T* a, std::size_t n, Key key) {
     }
 }
 
+template <class T, class Key>
+void msd_into(T* src, T* dst, std::size_t n, unsigned bits, Key key);
+
+// The digit, of `bits` at most, that splits n keys spread evenly into
+// pieces of about one: as wide as n is long, within 4 to 11 bits.
+inline unsigned digit_for(std::size_t n, unsigned bits) {
+    const unsigned width = static_cast<unsigned>(std::bit_width(n)) - 1;
+    return std::min(bits, std::clamp(width, 4u, digit));
+}
+
 // Sorts a[0, n) stably by the key bits below `bits`, most significant digit
-// first, using tmp[0, n) as scratch. The digit is about as wide as the
-// piece is long (up to 11 bits), so that keys spread evenly part after a
-// level or two; short pieces are insertion-sorted.
+// first, using tmp[0, n) as scratch; short pieces are insertion-sorted.
 template <class T, class Key>
 void msd(T* a, T* tmp, std::size_t n, unsigned bits, Key key) {
     if (n <= 32 || bits == 0) {
         insertion_sort(a, n, key);
         return;
     }
-    const unsigned width = static_cast<unsigned>(std::bit_width(n)) - 1;
-    const unsigned d = std::min(bits, std::clamp(width, 4u, digit));
-    const unsigned shift = bits - d;
-    const std::size_t nb = std::size_t{1} << d;
+    const unsigned shift = bits - digit_for(n, bits);
+    const std::size_t nb = std::size_t{1} << (bits - shift);
     const offsets start = histogram(a, n, shift, nb, key);
-    if (!one_bucket(start, nb)) {
-        scatter(a, tmp, n, shift, nb, key, start);
-        std::copy_n(tmp, n, a);
+    if (one_bucket(start, nb)) {
+        msd(a, tmp, n, shift, key);
+        return;
     }
+    scatter(a, tmp, n, shift, nb, key, start);
     for (std::size_t b = 0; b < nb; ++b)
-        if (start[b + 1] - start[b] > 1)
-            msd(a + start[b], tmp + start[b], start[b + 1] - start[b], shift, key);
+        msd_into(tmp + start[b], a + start[b], start[b + 1] - start[b], shift, key);
+}
+
+// Sorts src[0, n) as msd does, leaving the result in dst[0, n) and src as
+// scratch, so that no level copies the whole array back.
+template <class T, class Key>
+void msd_into(T* src, T* dst, std::size_t n, unsigned bits, Key key) {
+    if (n <= 32 || bits == 0) {
+        std::copy_n(src, n, dst);
+        insertion_sort(dst, n, key);
+        return;
+    }
+    const unsigned shift = bits - digit_for(n, bits);
+    const std::size_t nb = std::size_t{1} << (bits - shift);
+    const offsets start = histogram(src, n, shift, nb, key);
+    if (one_bucket(start, nb)) {
+        msd_into(src, dst, n, shift, key);
+        return;
+    }
+    scatter(src, dst, n, shift, nb, key, start);
+    for (std::size_t b = 0; b < nb; ++b)
+        msd(dst + start[b], src + start[b], start[b + 1] - start[b], shift, key);
 }
 
 }  // namespace detail
