@@ -17,10 +17,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-lexer::lexer(std::streambuf& in, std::size_t block)
-    : in_(in), cap_(block), buf_(new char[block]) {
-    p_ = end_ = buf_.get();
-}
+lexer::lexer(std::streambuf& in, std::size_t block) : in_(in), cap_(block) {}
 
 bool lexer::refill() {
     if (failed_)
@@ -37,7 +34,13 @@ bool lexer::refill() {
                 return false;
             n = std::max<std::streamsize>(in_.in_avail(), 1);
         }
-        n = std::min(n, static_cast<std::streamsize>(cap_));
+        if (!buf_) {
+            // A short input gets a block of its own size, not a whole one.
+            size_ = std::clamp<std::size_t>(static_cast<std::size_t>(n), 4096, cap_);
+            buf_.reset(new char[size_]);
+            p_ = end_ = buf_.get();
+        }
+        n = std::min(n, static_cast<std::streamsize>(size_));
         const std::streamsize got = in_.sgetn(buf_.get(), n);
         end_ = p_ + std::max<std::streamsize>(got, 0);
     } catch (const std::exception& e) {

@@ -40,7 +40,8 @@ private:
     bool skip_space();
 
     std::streambuf& in_;
-    std::size_t cap_;
+    std::size_t cap_;                // largest block
+    std::size_t size_ = 0;           // the block, allocated at the first read
     std::unique_ptr<char[]> buf_;
     const char* p_ = nullptr;
     const char* end_ = nullptr;

@@ -31,11 +31,14 @@ constexpr std::int64_t checkpoint_growth = 8;
 // Ends are numbered in 32 bits.
 constexpr std::int64_t max_records = std::int64_t{1} << 31;
 
-// Room for the records announced, as far as a lying k should be believed.
-// Reserving touches no memory, so an honest k costs nothing extra; a failed
-// reservation only means the storage grows as it fills.
+// Room for the records announced, as far as a lying k should be believed:
+// an honest k up to this bound then costs no copying as the storage fills,
+// and no memory beyond what the records take. A failed reservation only
+// means that the storage grows as it fills.
+constexpr std::int64_t max_reserved = std::int64_t{1} << 21;
+
 void reserve(grid& g, std::int64_t k) {
-    const auto records = static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, std::int64_t{1} << 26));
+    const auto records = static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, max_reserved));
     try {
         g.ends.reserve(2 * records);
         g.across.reserve(records);
@@ -99,6 +102,8 @@ outcome solve(std::streambuf& in) {
         return {exit_system, false, "out of memory"};
     } catch (const std::length_error&) {
         return {exit_system, false, "out of memory"};
+    } catch (const std::exception& e) {
+        return {exit_system, false, e.what()};
     }
 }
 

@@ -110,7 +110,7 @@ outcome check(std::streambuf& in) {
     header h;
     if (auto f = reader.read_header(h))
         return {f->status, false, f->message};
-    if (h.n * h.m > max_cells)
+    if (h.n * h.m > max_cells || h.m > max_cells)
         return {exit_system, false,
                 "a grid of " + std::to_string(h.n) + " rows and " +
                     std::to_string(h.m) + " columns is too large to hold"};
