@@ -4,7 +4,10 @@
 #include "place.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
+#include "search.h"
 #include "sort.h"
 
 namespace ferrow {
@@ -22,24 +25,32 @@ bool disjoint(const std::vector<stretch>& runs, unsigned shift) {
     return true;
 }
 
-}  // namespace
+// Sweeps the rows from top to bottom, holding the down runs that cross the
+// current row, and answers whether one of them covers a stretch of that
+// row. Needs g.down sorted by start and pairwise disjoint.
+// Each query costs O(log d) for d down runs, besides the runs it passes:
+// two Fenwick tree sums and two look-ups of a column among those of the
+// down runs.
+class vertical_sweep {
+public:
+    explicit vertical_sweep(const grid& g);
 
-bool place(grid& g) {
-    const auto by_start = [](const stretch& r) { return r.start; };
-    radix_sort(g.across, g.rb + g.cb, by_start);
-    if (!disjoint(g.across, g.cb))
-        return false;
-    radix_sort(g.down, g.rb + g.cb, by_start);
-    if (!disjoint(g.down, g.rb))
-        return false;
-    if (g.across.empty() || g.down.empty())
-        return true;
-    vertical_sweep sweep(g);
-    for (const stretch& r : g.across)
-        if (sweep.covers(g.row(r.start), g.col(r.start), r.last))
-            return false;
-    return true;
-}
+    // Whether a down run covers a cell of row r in columns a to b. Rows
+    // must not decrease from one call to the next.
+    bool covers(std::uint32_t r, std::uint32_t a, std::uint32_t b);
+
+private:
+    void advance(std::uint32_t r);
+    void add(std::size_t i, std::int32_t d);
+    std::int32_t prefix(std::size_t i) const;
+
+    std::vector<std::uint32_t> cols;   // distinct columns of the down runs
+    std::vector<std::uint64_t> opens;  // first row << 32 | column index
+    std::vector<std::uint64_t> closes; // last row << 32 | column index
+    std::vector<std::int32_t> tree;    // Fenwick tree of open runs per column
+    std::size_t next_open = 0, next_close = 0;
+    sorted_index<std::uint32_t> col_index;
+};
 
 vertical_sweep::vertical_sweep(const grid& g) {
     opens.reserve(g.down.size());
@@ -86,6 +97,25 @@ bool vertical_sweep::covers(std::uint32_t r, std::uint32_t a, std::uint32_t b) {
     const std::size_t lo = col_index.below(cols, a);
     const std::size_t hi = col_index.upto(cols, b);
     return lo < hi && prefix(hi) - prefix(lo) > 0;
+}
+
+}  // namespace
+
+bool place(grid& g) {
+    const auto by_start = [](const stretch& r) { return r.start; };
+    radix_sort(g.across, g.rb + g.cb, by_start);
+    if (!disjoint(g.across, g.cb))
+        return false;
+    radix_sort(g.down, g.rb + g.cb, by_start);
+    if (!disjoint(g.down, g.rb))
+        return false;
+    if (g.across.empty() || g.down.empty())
+        return true;
+    vertical_sweep sweep(g);
+    for (const stretch& r : g.across)
+        if (sweep.covers(g.row(r.start), g.col(r.start), r.last))
+            return false;
+    return true;
 }
 
 }  // namespace ferrow
