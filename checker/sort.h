@@ -58,9 +58,6 @@ void insertion_sort(T* a, std::size_t n, Key key) {
     }
 }
 
-template <class T, class Key>
-void msd_into(T* src, T* dst, std::size_t n, unsigned bits, Key key);
-
 // The digit, of `bits` at most, that splits n keys spread evenly into
 // pieces of about one: as wide as n is long, within 4 to 11 bits.
 inline unsigned digit_for(std::size_t n, unsigned bits) {
@@ -68,45 +65,29 @@ inline unsigned digit_for(std::size_t n, unsigned bits) {
     return std::min(bits, std::clamp(width, 4u, digit));
 }
 
-// Sorts a[0, n) stably by the key bits below `bits`, most significant digit
-// first, using tmp[0, n) as scratch; short pieces are insertion-sorted.
+// Sorts src[0, n) stably by the key bits below `bits`, most significant
+// digit first; short pieces are insertion-sorted. The result lands in src,
+// or in dst when `into` is set, the other array serving as scratch: each
+// level scatters into the other array and sorts the pieces back, so that no
+// level copies the whole array.
 template <class T, class Key>
-void msd(T* a, T* tmp, std::size_t n, unsigned bits, Key key) {
+void msd(T* src, T* dst, std::size_t n, unsigned bits, Key key, bool into) {
     if (n <= 32 || bits == 0) {
-        insertion_sort(a, n, key);
-        return;
-    }
-    const unsigned shift = bits - digit_for(n, bits);
-    const std::size_t nb = std::size_t{1} << (bits - shift);
-    const offsets start = histogram(a, n, shift, nb, key);
-    if (one_bucket(start, nb)) {
-        msd(a, tmp, n, shift, key);
-        return;
-    }
-    scatter(a, tmp, n, shift, nb, key, start);
-    for (std::size_t b = 0; b < nb; ++b)
-        msd_into(tmp + start[b], a + start[b], start[b + 1] - start[b], shift, key);
-}
-
-// Sorts src[0, n) as msd does, leaving the result in dst[0, n) and src as
-// scratch, so that no level copies the whole array back.
-template <class T, class Key>
-void msd_into(T* src, T* dst, std::size_t n, unsigned bits, Key key) {
-    if (n <= 32 || bits == 0) {
-        std::copy_n(src, n, dst);
-        insertion_sort(dst, n, key);
+        if (into)
+            std::copy_n(src, n, dst);
+        insertion_sort(into ? dst : src, n, key);
         return;
     }
     const unsigned shift = bits - digit_for(n, bits);
     const std::size_t nb = std::size_t{1} << (bits - shift);
     const offsets start = histogram(src, n, shift, nb, key);
     if (one_bucket(start, nb)) {
-        msd_into(src, dst, n, shift, key);
+        msd(src, dst, n, shift, key, into);
         return;
     }
     scatter(src, dst, n, shift, nb, key, start);
     for (std::size_t b = 0; b < nb; ++b)
-        msd(dst + start[b], src + start[b], start[b + 1] - start[b], shift, key);
+        msd(dst + start[b], src + start[b], start[b + 1] - start[b], shift, key, !into);
 }
 
 }  // namespace detail
@@ -150,7 +131,7 @@ void radix_sort(std::vector<T>& v, unsigned bits, Key key) {
         return;
     }
     if (bits > 3 * detail::digit) {
-        detail::msd(v.data(), tmp.data(), size, bits, key);
+        detail::msd(v.data(), tmp.data(), size, bits, key, false);
         return;
     }
     for (unsigned shift = 0; shift < bits; shift += detail::digit) {
