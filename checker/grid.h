@@ -19,13 +19,23 @@ struct stretch {
     std::uint32_t last;
 };
 
+// A segment end whose cell key is too wide to share 64 bits with the end's
+// number, in 12 bytes: sorting moves every byte several times.
+struct wide_end {
+    std::uint32_t low, high, end;
+    std::uint64_t key() const { return std::uint64_t{high} << 32 | low; }
+};
+
 // The grid as the records leave it. A cell is named by its key: the row
 // above the column bits, so that keys ascend in row-major order.
 struct grid {
     explicit grid(const header& h)
         : n(h.n), m(h.m),
           rb(h.n > 1 ? static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(h.n - 1))) : 0),
-          cb(h.m > 1 ? static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(h.m - 1))) : 0) {}
+          cb(h.m > 1 ? static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(h.m - 1))) : 0),
+          wide(rb + cb + static_cast<unsigned>(std::bit_width(
+                             static_cast<std::uint64_t>(std::clamp<std::int64_t>(h.k, 1, std::int64_t{1} << 31)) * 2 - 1)) >
+               64) {}
 
     std::uint64_t key(std::int32_t r, std::int32_t c) const {
         return static_cast<std::uint64_t>(r) << cb | static_cast<std::uint32_t>(c);
@@ -39,8 +49,13 @@ struct grid {
     // A segment that stays on its start cell has at most one inner cell
     // here: a second one would be the first again.
     void add(const segment& s) {
-        ends.push_back(key(s.row, s.col));
-        ends.push_back(key(s.far_row, s.far_col));
+        if (wide) {
+            push_wide(key(s.row, s.col));
+            push_wide(key(s.far_row, s.far_col));
+        } else {
+            ends.push_back(key(s.row, s.col));
+            ends.push_back(key(s.far_row, s.far_col));
+        }
         if (s.inner == 0)
             return;
         if (s.dr == 0) {
@@ -53,12 +68,22 @@ struct grid {
         }
     }
 
+    void push_wide(std::uint64_t key) {
+        wide_ends.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                             static_cast<std::uint32_t>(wide_ends.size())});
+    }
+
     std::int64_t n, m;
     unsigned rb, cb;  // bits of a row index and of a column index
+    // Whether cell keys and end numbers, as many as the header announces,
+    // take more than 64 bits together.
+    bool wide;
 
-    // Keys of the segment ends in placement order: end 2i is the start cell
-    // of record i, end 2i + 1 its far end.
+    // The segment ends in placement order: end 2i is the start cell of
+    // record i, end 2i + 1 its far end. Their cell keys, or, when wide,
+    // each key with its end number.
     std::vector<std::uint64_t> ends;
+    std::vector<wide_end> wide_ends;
     // Inner cells: runs along a row, keyed row-major, and runs down a
     // column, keyed column-major (column above the row bits).
     std::vector<stretch> across, down;

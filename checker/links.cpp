@@ -72,38 +72,28 @@ bool build(grid& g, Sorted& sorted, Key key, End end, links& out) {
     return true;
 }
 
-// An end with a key too wide to share 64 bits with its end number, in 12
-// bytes: the sort moves every byte several times.
-struct wide_end {
-    std::uint32_t low, high, end;
-    std::uint64_t key() const { return std::uint64_t{high} << 32 | low; }
-};
-
 }  // namespace
 
 bool link(grid& g, links& out) {
-    const std::size_t size = g.ends.size();
     const unsigned kb = g.rb + g.cb;
-    const unsigned eb = size > 1 ? static_cast<unsigned>(std::bit_width(size - 1)) : 0;
-    if (kb + eb <= 64) {
-        // Cell key above the end number, in the end array's own storage.
-        for (std::size_t e = 0; e < size; ++e)
-            g.ends[e] = g.ends[e] << eb | e;
-        const std::uint64_t mask = (std::uint64_t{1} << eb) - 1;
-        const auto key = [eb](std::uint64_t x) { return x >> eb; };
-        radix_sort(g.ends, kb, key);
-        const bool ok = build(g, g.ends, key, [mask](std::uint64_t x) { return x & mask; }, out);
-        release(g.ends);
+    if (g.wide) {
+        const auto key = [](const wide_end& x) { return x.key(); };
+        radix_sort(g.wide_ends, kb, key);
+        const bool ok = build(g, g.wide_ends, key, [](const wide_end& x) { return x.end; }, out);
+        release(g.wide_ends);
         return ok;
     }
-    std::vector<wide_end> wide(size);
+    // The cell key above the end number, in the end array's own storage.
+    const std::size_t size = g.ends.size();
+    const unsigned eb = size > 1 ? static_cast<unsigned>(std::bit_width(size - 1)) : 0;
     for (std::size_t e = 0; e < size; ++e)
-        wide[e] = {static_cast<std::uint32_t>(g.ends[e]), static_cast<std::uint32_t>(g.ends[e] >> 32),
-                   static_cast<std::uint32_t>(e)};
+        g.ends[e] = g.ends[e] << eb | e;
+    const std::uint64_t mask = (std::uint64_t{1} << eb) - 1;
+    const auto key = [eb](std::uint64_t x) { return x >> eb; };
+    radix_sort(g.ends, kb, key);
+    const bool ok = build(g, g.ends, key, [mask](std::uint64_t x) { return x & mask; }, out);
     release(g.ends);
-    radix_sort(wide, kb, [](const wide_end& x) { return x.key(); });
-    return build(g, wide, [](const wide_end& x) { return x.key(); },
-                 [](const wide_end& x) { return x.end; }, out);
+    return ok;
 }
 
 }  // namespace ferrow

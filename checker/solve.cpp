@@ -40,7 +40,10 @@ constexpr std::int64_t max_reserved = std::int64_t{1} << 21;
 void reserve(grid& g, std::int64_t k) {
     const auto records = static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, max_reserved));
     try {
-        g.ends.reserve(2 * records);
+        if (g.wide)
+            g.wide_ends.reserve(2 * records);
+        else
+            g.ends.reserve(2 * records);
         g.across.reserve(records);
         g.down.reserve(records);
     } catch (const std::exception&) {

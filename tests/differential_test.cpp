@@ -51,12 +51,21 @@ struct instance_maker {
         return pick(2, 9);
     }
 
-    std::string make(std::int64_t max_side, std::int64_t max_k) {
+    // A random instance on a grid of at most max_side by max_side cells.
+    // When far is given, it receives the same instance moved to the far
+    // edge of the largest grid: rows, columns or both (far_rows, far_cols)
+    // grown to 2147483647 and the segments shifted to their end.
+    std::string make(std::int64_t max_side, std::int64_t max_k, std::string* far = nullptr,
+                     bool far_rows = true, bool far_cols = true) {
         const std::int64_t n = chance(5) ? 0 : pick(1, max_side);
         const std::int64_t m = chance(5) ? 0 : pick(1, max_side);
         const std::int64_t k = chance(3) ? -pick(1, 5) : pick(0, max_k);
-        std::ostringstream out;
-        out << n << space() << m << space() << k;
+        const std::int64_t largest = 2147483647;
+        const std::int64_t dx = far_rows ? largest - n : 0, dy = far_cols ? largest - m : 0;
+        std::ostringstream out, shifted;
+        std::string sp[2] = {space(), space()};
+        out << n << sp[0] << m << sp[1] << k;
+        shifted << (far_rows ? largest : n) << sp[0] << (far_cols ? largest : m) << sp[1] << k;
         const std::int64_t written = chance(5) ? pick(0, std::max<std::int64_t>(k, 0)) : k;
         for (std::int64_t i = 0; i < written; ++i) {
             const std::int64_t r = pick(0, 999) < 5 ? pick(-1, n) : pick(0, std::max<std::int64_t>(n - 1, 0));
@@ -74,11 +83,19 @@ struct instance_maker {
             }
             const int dr = dir == 'D' ? 1 : dir == 'U' ? -1 : 0;
             const int dc = dir == 'R' ? 1 : dir == 'L' ? -1 : 0;
-            out << space() << r + 1 << space() << c + 1 << space()
-                << length(r, c, dr, dc, n, m) << (chance(20) ? "" : space()) << dir;
+            const std::string s1 = space(), s2 = space(), s3 = space();
+            const std::string s4 = chance(20) ? "" : space();
+            const std::int64_t len = length(r, c, dr, dc, n, m);
+            out << s1 << r + 1 << s2 << c + 1 << s3 << len << s4 << dir;
+            shifted << s1 << r + 1 + dx << s2 << c + 1 + dy << s3 << len << s4 << dir;
         }
-        if (chance(10))
-            out << space() << "trailing junk " << pick(0, 9);
+        if (chance(10)) {
+            const std::string junk = space() + "trailing junk " + std::to_string(pick(0, 9));
+            out << junk;
+            shifted << junk;
+        }
+        if (far)
+            *far = shifted.str();
         return out.str();
     }
 };
@@ -116,6 +133,31 @@ TEST(differential, small_instances) {
     EXPECT_GT(yes, 4000);
     EXPECT_GT(no, 6000);
     EXPECT_GT(bad, 3000);
+}
+
+// The same instances moved to the far edge of the largest grid, where cell
+// keys take up to 62 bits, must get the same verdicts: the rules look only
+// at how the cells lie to one another.
+TEST(differential, far_edge_of_the_largest_grid) {
+    const std::uint64_t seed = 314159;
+    instance_maker make{std::mt19937_64(seed)};
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string far;
+        const std::string input = make.make(i % 2 ? 8 : 3, i % 4 == 0 ? 30 : 10, &far, i % 3 != 1, i % 3 != 2);
+        std::stringbuf in{input};
+        const ferrow::outcome want = model::solve(in);
+        if (want.status != 0)
+            continue;  // records off the small grid may lie on the large one
+        std::stringbuf far_in{far};
+        const ferrow::outcome got = ferrow::solve(far_in);
+        ASSERT_TRUE(got.status == 0 && got.verdict == want.verdict)
+            << "instance " << i << " of seed " << seed << ": model " << want.verdict
+            << " on the small grid, ferrow status " << got.status << " verdict " << got.verdict
+            << " '" << got.message << "' on the large one\nsmall:\n" << input << "\nlarge:\n" << far;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 // Large enough to pass the checkpoints at which placement is checked while
