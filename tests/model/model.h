@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <streambuf>
+#include <vector>
 
 #include "ferrow.h"
 
@@ -26,8 +25,8 @@ using grid = std::vector<std::vector<node>>;
 grid build_grid(std::int32_t n, std::int32_t m);
 
 // Reads one instance and decides it cell by cell, with the same reading and
-// the same errors as ferrow. Grids of more than max_cells cells are refused
-// with status 2.
+// the same errors as ferrow. Grids of more than max_cells cells, or rows of
+// more, are refused with status 2.
 ferrow::outcome solve(std::streambuf& in);
 
 // Cells beyond this many (each about 40 bytes) are refused up front rather
