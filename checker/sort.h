@@ -39,12 +39,15 @@ inline bool one_bucket(const offsets& start, std::size_t nb) {
     return false;
 }
 
-// Moves src[0, n) stably into dst by the digit at `shift`.
+// Moves src[0, n) stably into dst by the digit at `shift`. Only the nb
+// bucket starts in use are copied: the pieces of a deep level are short.
 template <class T, class Key>
 void scatter(const T* src, T* dst, std::size_t n, unsigned shift, std::size_t nb, Key key,
-             offsets start) {
+             const offsets& start) {
+    std::array<std::size_t, buckets> next;
+    std::copy_n(start.begin(), nb, next.begin());
     for (std::size_t i = 0; i < n; ++i)
-        dst[start[(key(src[i]) >> shift) & (nb - 1)]++] = src[i];
+        dst[next[(key(src[i]) >> shift) & (nb - 1)]++] = src[i];
 }
 
 template <class T, class Key>
