@@ -100,9 +100,15 @@ struct instance_maker {
     }
 };
 
-void compare(const std::string& input, const char* what, std::uint64_t seed, int i) {
+// How many instances ended in each kind of outcome.
+struct tally {
+    int yes = 0, no = 0, bad = 0;
+};
+
+void compare(const std::string& input, const char* what, std::uint64_t seed, int i, tally& seen) {
     std::stringbuf a{input}, b{input};
     const ferrow::outcome got = ferrow::solve(a);
+    (got.status != 0 ? seen.bad : got.verdict ? seen.yes : seen.no)++;
     const ferrow::outcome want = model::solve(b);
     const bool same = got.status == want.status && got.verdict == want.verdict &&
                       got.message == want.message;
@@ -117,22 +123,19 @@ void compare(const std::string& input, const char* what, std::uint64_t seed, int
 TEST(differential, small_instances) {
     const std::uint64_t seed = 20261215;
     instance_maker make{std::mt19937_64(seed)};
-    int yes = 0, no = 0, bad = 0;
+    tally seen;
     for (int i = 0; i < 20000; ++i) {
         // Small grids crowd the ends together, where the rules meet.
         const std::string input = make.make(i % 2 ? 8 : 3, i % 4 == 0 ? 30 : 10);
-        compare(input, "small", seed, i);
+        compare(input, "small", seed, i, seen);
         if (HasFatalFailure())
             return;
-        std::stringbuf in{input};
-        const auto o = ferrow::solve(in);
-        (o.status != 0 ? bad : o.verdict ? yes : no)++;
     }
     // The mix shows that every kind of outcome is exercised.
-    std::printf("outcomes: %d Yes, %d No, %d errors\n", yes, no, bad);
-    EXPECT_GT(yes, 4000);
-    EXPECT_GT(no, 6000);
-    EXPECT_GT(bad, 3000);
+    std::printf("outcomes: %d Yes, %d No, %d errors\n", seen.yes, seen.no, seen.bad);
+    EXPECT_GT(seen.yes, 4000);
+    EXPECT_GT(seen.no, 6000);
+    EXPECT_GT(seen.bad, 3000);
 }
 
 // The same instances moved to the far edge of the largest grid, where cell
@@ -167,7 +170,7 @@ TEST(differential, far_edge_of_the_largest_grid) {
 TEST(differential, many_records) {
     const std::uint64_t seed = 7;
     instance_maker make{std::mt19937_64(seed)};
-    int yes = 0, no = 0, bad = 0;
+    tally seen;
     for (int i = 0; i < 16; ++i) {
         const std::int64_t side = 1000, k = make.pick(60000, 300000);
         const int fate = i % 4;
@@ -205,17 +208,13 @@ TEST(differential, many_records) {
                 out << rec.str() << '\n';
             }
         }
-        const std::string input = out.str();
-        compare(input, "large", seed, i);
+        compare(out.str(), "large", seed, i, seen);
         if (HasFatalFailure())
             return;
-        std::stringbuf in{input};
-        const auto o = ferrow::solve(in);
-        (o.status != 0 ? bad : o.verdict ? yes : no)++;
     }
-    EXPECT_GT(yes, 0);
-    EXPECT_GT(no, 3);
-    EXPECT_GT(bad, 3);
+    EXPECT_GT(seen.yes, 0);
+    EXPECT_GT(seen.no, 3);
+    EXPECT_GT(seen.bad, 3);
 }
 
 }  // namespace
