@@ -26,16 +26,17 @@ struct wide_end {
     std::uint64_t key() const { return std::uint64_t{high} << 32 | low; }
 };
 
+// The bits that hold every number below count.
+inline unsigned bits_below(std::int64_t count) {
+    return count > 1 ? static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(count - 1))) : 0;
+}
+
 // The grid as the records leave it. A cell is named by its key: the row
 // above the column bits, so that keys ascend in row-major order.
 struct grid {
     explicit grid(const header& h)
-        : n(h.n), m(h.m),
-          rb(h.n > 1 ? static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(h.n - 1))) : 0),
-          cb(h.m > 1 ? static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(h.m - 1))) : 0),
-          wide(rb + cb + static_cast<unsigned>(std::bit_width(
-                             static_cast<std::uint64_t>(std::clamp<std::int64_t>(h.k, 1, std::int64_t{1} << 31)) * 2 - 1)) >
-               64) {}
+        : n(h.n), m(h.m), rb(bits_below(h.n)), cb(bits_below(h.m)),
+          wide(rb + cb + bits_below(2 * std::clamp<std::int64_t>(h.k, 1, std::int64_t{1} << 31)) > 64) {}
 
     std::uint64_t key(std::int32_t r, std::int32_t c) const {
         return static_cast<std::uint64_t>(r) << cb | static_cast<std::uint32_t>(c);
