@@ -1,6 +1,7 @@
-// ferrow: the lexer. Each character costs one comparison against the end of
-// the block besides its own test; line feeds are counted a block at a time,
-// only for messages.
+// ferrow: the lexer. An item that ends well inside the block is read
+// without testing for the block's end at each character; items that cross a
+// block's end take the careful path. Line feeds are counted a block at a
+// time, only for messages.
 #include "lexer.h"
 
 #include <algorithm>
@@ -14,6 +15,16 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The signed value of a magnitude read, if it lies in [lo, hi].
+lex fit(bool neg, std::uint64_t mag, std::int64_t lo, std::int64_t hi, std::int64_t& v) {
+    const std::uint64_t limit =
+        neg ? 0 - static_cast<std::uint64_t>(lo) : static_cast<std::uint64_t>(hi);
+    if ((neg && lo > 0) || (!neg && hi < 0) || mag > limit)
+        return lex::out_of_range;
+    v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+    return v < lo || v > hi ? lex::out_of_range : lex::ok;
+}
 
 }  // namespace
 
@@ -78,12 +89,7 @@ lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
             mag = mag * 10 + static_cast<unsigned>(*q++ - '0');
         if (q != digits && !is_digit(*q)) {
             p_ = q;
-            const std::uint64_t limit =
-                neg ? 0 - static_cast<std::uint64_t>(lo) : static_cast<std::uint64_t>(hi);
-            if ((neg && lo > 0) || (!neg && hi < 0) || mag > limit)
-                return lex::out_of_range;
-            v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
-            return v < lo || v > hi ? lex::out_of_range : lex::ok;
+            return fit(neg, mag, lo, hi, v);
         }
     }
     bool neg = false;
@@ -109,14 +115,7 @@ lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
     } while ((p_ != end_ || refill()) && is_digit(*p_));
     if (failed_)
         return lex::read_error;
-    const std::uint64_t limit =
-        neg ? 0 - static_cast<std::uint64_t>(lo) : static_cast<std::uint64_t>(hi);
-    if (sig > 19 || (neg && lo > 0) || (!neg && hi < 0) || mag > limit)
-        return lex::out_of_range;
-    v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
-    if (v < lo || v > hi)
-        return lex::out_of_range;
-    return lex::ok;
+    return sig > 19 ? lex::out_of_range : fit(neg, mag, lo, hi, v);
 }
 
 lex lexer::character(char& c) {
