@@ -27,6 +27,13 @@ failure instance_reader::bad(std::int64_t index, const std::string& what) const 
     return {exit_input, where + what};
 }
 
+failure instance_reader::missing(std::int64_t index, const char* what) const {
+    std::string text = std::string(what) + ": missing, the input ends";
+    if (index >= 0)
+        text += " after " + std::to_string(index) + " of " + std::to_string(h_.k) + " records";
+    return bad(index, text);
+}
+
 std::optional<failure> instance_reader::item(const char* what, std::int64_t index,
                                              std::int64_t lo, std::int64_t hi,
                                              std::int64_t& v) {
@@ -34,11 +41,7 @@ std::optional<failure> instance_reader::item(const char* what, std::int64_t inde
     case lex::ok:
         return std::nullopt;
     case lex::end:
-        if (index >= 0)
-            return bad(index, std::string(what) + ": missing, the input ends after " +
-                                  std::to_string(index) + " of " +
-                                  std::to_string(h_.k) + " records");
-        return bad(index, std::string(what) + ": missing, the input ends");
+        return missing(index, what);
     case lex::not_a_number:
         return bad(index, std::string(what) + ": not a number");
     case lex::out_of_range:
@@ -68,9 +71,7 @@ std::optional<failure> instance_reader::read_segment(std::int64_t index, segment
     case lex::read_error:
         return failure{exit_system, "read error: " + lex_.error()};
     default:
-        return bad(index, "dir: missing, the input ends after " +
-                              std::to_string(index) + " of " +
-                              std::to_string(h_.k) + " records");
+        return missing(index, "dir");
     }
     s.x = static_cast<std::int32_t>(x);
     s.y = static_cast<std::int32_t>(y);

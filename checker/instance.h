@@ -60,7 +60,9 @@ public:
 private:
     std::optional<failure> item(const char* what, std::int64_t index,
                                 std::int64_t lo, std::int64_t hi, std::int64_t& v);
+    // A message for record index (or the header, for -1) at the current line.
     failure bad(std::int64_t index, const std::string& what) const;
+    failure missing(std::int64_t index, const char* what) const;
 
     lexer lex_;
     header h_;
