@@ -1,7 +1,9 @@
 // Fuzz target: arbitrary bytes as ferrow's standard input. The run must end
 // in exactly one verdict line or exactly one message with a documented
-// status; and on grids small enough for the dense model checker, ferrow and
-// the model must agree on the outcome.
+// status; on grids small enough for the dense model checker, ferrow and the
+// model must agree on the outcome; and a verdict must not change when the
+// instance moves to the far corner of the largest grid, where cell keys
+// take 62 bits.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "ferrow.h"
+#include "instance.h"
 #include "lexer.h"
 #include "model.h"
 
@@ -30,6 +33,26 @@ bool small_grid(const std::string& input) {
     return lex.integer(0, 2147483647, n) == ferrow::lex::ok &&
            lex.integer(0, 2147483647, m) == ferrow::lex::ok && n <= model_cells && m <= model_cells &&
            n * m <= model_cells;
+}
+
+// The records of input that could be read, moved to the far corner of the
+// largest grid. When reading stopped early, the records before the stop
+// still hold the clash that decided No.
+std::string far_corner(const std::string& input) {
+    std::stringbuf in{input};
+    ferrow::instance_reader reader(in);
+    ferrow::header h;
+    if (reader.read_header(h))
+        return {};
+    std::string records;
+    std::int64_t count = 0;
+    ferrow::segment s;
+    const std::int64_t largest = 2147483647, dx = largest - h.n, dy = largest - h.m;
+    for (; count < h.k && !reader.read_segment(count, s); ++count)
+        records += std::to_string(s.x + dx) + ' ' + std::to_string(s.y + dy) + ' ' +
+                   std::to_string(s.len) + ' ' + s.dir + '\n';
+    return std::to_string(largest) + ' ' + std::to_string(largest) + ' ' + std::to_string(count) +
+           '\n' + records;
 }
 
 }  // namespace
@@ -60,6 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "ferrow " + std::to_string(got.status) + "/" + std::to_string(got.verdict) + " '" +
                      got.message + "', model " + std::to_string(want.status) + "/" +
                      std::to_string(want.verdict) + " '" + want.message + "'");
+        if (want.status == 0) {
+            std::stringbuf far{far_corner(input)};
+            const ferrow::outcome moved = ferrow::solve(far);
+            if (moved.status != 0 || moved.verdict != want.verdict)
+                fail("the verdict changes at the far corner",
+                     "ferrow " + std::to_string(moved.status) + "/" + std::to_string(moved.verdict) +
+                         " '" + moved.message + "', model " + std::to_string(want.verdict));
+        }
     }
     return 0;
 }
