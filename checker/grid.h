@@ -35,7 +35,7 @@ inline unsigned bits_below(std::int64_t count) {
 // above the column bits, so that keys ascend in row-major order.
 struct grid {
     explicit grid(const header& h)
-        : n(h.n), m(h.m), rb(bits_below(h.n)), cb(bits_below(h.m)),
+        : rb(bits_below(h.n)), cb(bits_below(h.m)),
           wide(rb + cb + bits_below(2 * std::clamp<std::int64_t>(h.k, 1, std::int64_t{1} << 31)) > 64) {}
 
     std::uint64_t key(std::int32_t r, std::int32_t c) const {
@@ -50,13 +50,8 @@ struct grid {
     // A segment that stays on its start cell has at most one inner cell
     // here: a second one would be the first again.
     void add(const segment& s) {
-        if (wide) {
-            push_wide(key(s.row, s.col));
-            push_wide(key(s.far_row, s.far_col));
-        } else {
-            ends.push_back(key(s.row, s.col));
-            ends.push_back(key(s.far_row, s.far_col));
-        }
+        push_end(key(s.row, s.col));
+        push_end(key(s.far_row, s.far_col));
         if (s.inner == 0)
             return;
         if (s.dr == 0) {
@@ -69,12 +64,15 @@ struct grid {
         }
     }
 
-    void push_wide(std::uint64_t key) {
-        wide_ends.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
-                             static_cast<std::uint32_t>(wide_ends.size())});
+    // Appends the next segment end, numbered in placement order.
+    void push_end(std::uint64_t key) {
+        if (wide)
+            wide_ends.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                                 static_cast<std::uint32_t>(wide_ends.size())});
+        else
+            ends.push_back(key);
     }
 
-    std::int64_t n, m;
     unsigned rb, cb;  // bits of a row index and of a column index
     // Whether cell keys and end numbers, as many as the header announces,
     // take more than 64 bits together.
