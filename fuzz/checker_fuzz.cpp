@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <sstream>
 #include <string>
 
 #include "ferrow.h"
 #include "instance.h"
-#include "lexer.h"
 #include "model.h"
 
 namespace {
@@ -28,11 +26,9 @@ constexpr std::int64_t model_cells = 4096;
 
 bool small_grid(const std::string& input) {
     std::stringbuf in{input};
-    ferrow::lexer lex(in, 64);
-    std::int64_t n = 0, m = 0;
-    return lex.integer(0, 2147483647, n) == ferrow::lex::ok &&
-           lex.integer(0, 2147483647, m) == ferrow::lex::ok && n <= model_cells && m <= model_cells &&
-           n * m <= model_cells;
+    ferrow::header h;
+    return !ferrow::instance_reader(in).read_header(h) && h.n <= model_cells && h.m <= model_cells &&
+           h.n * h.m <= model_cells;
 }
 
 // The records of input that could be read, moved to the far corner of the
