@@ -28,7 +28,7 @@ bool propagate(links& g) {
             for (unsigned j = 0; j <= last; ++j)
                 if (g.adj[w + j] == u) {
                     g.adj[w + j] = g.adj[w + last];
-                    g.state[w] = static_cast<std::uint8_t>(g.state[w] - 1);
+                    g.state[w] = static_cast<std::uint8_t>(g.state[w] - 1);  // the count is the low bits
                     break;
                 }
         }
