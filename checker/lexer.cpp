@@ -28,8 +28,6 @@ lex fit(bool neg, std::uint64_t mag, std::int64_t lo, std::int64_t hi, std::int6
 
 }  // namespace
 
-lexer::lexer(std::streambuf& in, std::size_t block) : in_(in), cap_(block) {}
-
 bool lexer::refill() {
     if (failed_)
         return false;
@@ -46,8 +44,7 @@ bool lexer::refill() {
             n = std::max<std::streamsize>(in_.in_avail(), 1);
         }
         if (!buf_) {
-            // A short input gets a block of its own size, not a whole one.
-            size_ = std::clamp<std::size_t>(static_cast<std::size_t>(n), 4096, cap_);
+            size_ = std::clamp(static_cast<std::size_t>(n), least_block, block_size);
             buf_.reset(new char[size_]);
             p_ = end_ = buf_.get();
         }

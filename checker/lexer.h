@@ -19,7 +19,7 @@ enum class lex { ok, end, not_a_number, out_of_range, read_error };
 // looked at.
 class lexer {
 public:
-    explicit lexer(std::streambuf& in, std::size_t block = 1 << 20);
+    explicit lexer(std::streambuf& in) : in_(in) {}
 
     // Skips whitespace and reads an integer into v, which must lie in
     // [lo, hi]; the integer ends before the first character that is not a
@@ -39,8 +39,11 @@ private:
     bool refill();
     bool skip_space();
 
+    // The largest block; a short input gets a block of its own size.
+    static constexpr std::size_t block_size = std::size_t{1} << 20;
+    static constexpr std::size_t least_block = 4096;
+
     std::streambuf& in_;
-    std::size_t cap_;                // largest block
     std::size_t size_ = 0;           // the block, allocated at the first read
     std::unique_ptr<char[]> buf_;
     const char* p_ = nullptr;

@@ -1,5 +1,6 @@
-// The lexer on long inputs, read in blocks of many sizes, so that items
-// straddle block ends: every item must come back as written.
+// The lexer on long inputs that arrive a few bytes at a time, so that items
+// straddle the ends of the blocks it takes: every item must come back as
+// written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "lexer.h"
+#include "trickle_buf.h"
 
 namespace {
 
@@ -51,16 +53,16 @@ TEST(lexer, items_across_block_ends) {
     text += " +";
     want.push_back({ferrow::lex::not_a_number, 0});
 
-    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4093}, std::size_t{1} << 20}) {
-        std::stringbuf in{text};
-        ferrow::lexer lex(in, block);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4093}, text.size()}) {
+        trickle_buf in{text, piece};
+        ferrow::lexer lex(in);
         for (std::size_t i = 0; i < want.size(); ++i) {
             std::int64_t v = 0;
             const ferrow::lex how = lex.integer(lo, hi, v);
             ASSERT_EQ(static_cast<int>(how), static_cast<int>(want[i].how))
-                << "item " << i << " with blocks of " << block << " bytes, line " << lex.line();
+                << "item " << i << " arriving in pieces of " << piece << " bytes, line " << lex.line();
             if (how == ferrow::lex::ok) {
-                ASSERT_EQ(v, want[i].value) << "item " << i << " with blocks of " << block << " bytes";
+                ASSERT_EQ(v, want[i].value) << "item " << i << " arriving in pieces of " << piece << " bytes";
             }
         }
         std::int64_t v = 0;
@@ -69,8 +71,8 @@ TEST(lexer, items_across_block_ends) {
 }
 
 TEST(lexer, counts_lines_and_reads_characters) {
-    std::stringbuf in{"1\n\n  2\r\n3R\n\n?"};
-    ferrow::lexer lex(in, 3);
+    trickle_buf in{"1\n\n  2\r\n3R\n\n?", 3};
+    ferrow::lexer lex(in);
     std::int64_t v = 0;
     char c = 0;
     ASSERT_EQ(lex.integer(0, 9, v), ferrow::lex::ok);
