@@ -7,7 +7,7 @@
 int main() {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
-    const ferrow::outcome o = model::solve(*std::cin.rdbuf());
+    const model::result o = model::solve(*std::cin.rdbuf());
     if (o.status != 0) {
         std::cerr << "ferrow_model: " << o.message << '\n';
         return o.status;

@@ -3,38 +3,42 @@
 
 namespace ferrow {
 
-std::pair<std::int64_t, std::int64_t> dfs(links& g, node u, std::vector<node>& stack) {
-    if (g.state[u] & visited)
+std::pair<std::int64_t, std::int64_t> dfs(end_cells& cells, node u, buffer<node>& stack) {
+    if (!cells.visit(u))
         return {0, 0};
-    std::int64_t cells = 0, entries = 0;
-    g.state[u] |= visited;
-    stack.assign(1, u);
+    std::int64_t count = 0, entries = 0;
+    stack.clear();
+    stack.push_back(u);
     while (!stack.empty()) {
         const node v = stack.back();
         stack.pop_back();
-        ++cells;
-        const unsigned count = g.count(v);
-        entries += count;
-        for (unsigned i = 0; i < count; ++i) {
-            const node w = g.adj[v + i];
-            if (!(g.state[w] & visited)) {
-                g.state[w] |= visited;
+        ++count;
+        const std::span<const node> links = cells.links(v);
+        entries += static_cast<std::int64_t>(links.size());
+        for (const node w : links)
+            if (cells.visit(w))
                 stack.push_back(w);
-            }
-        }
     }
-    return {cells, entries};
+    return {count, entries};
 }
 
-bool balance(links& g) {
-    std::vector<node> stack;
-    for (std::size_t p = 0; p < g.state.size(); ++p)
-        if ((g.state[p] & (head | visited)) == head) {
-            const auto [cells, entries] = dfs(g, static_cast<node>(p), stack);
-            if (cells < entries / 2)
-                return false;
+balance_test balance(end_cells cells) {
+    balance_test out{std::move(cells), 0, std::nullopt, std::nullopt};
+    buffer<node> stack;
+    for (const node u : out.cells.nodes()) {
+        const auto [count, entries] = dfs(out.cells, u, stack);
+        if (count == 0)
+            continue;  // reached from an earlier root
+        const group g{u, count, entries};
+        ++out.groups;
+        if (!out.fullest || g.entries - 2 * g.cells > out.fullest->entries - 2 * out.fullest->cells)
+            out.fullest = g;
+        if (g.cells < g.entries / 2) {
+            out.unbalanced = g;
+            break;
         }
-    return true;
+    }
+    return out;
 }
 
 }  // namespace ferrow

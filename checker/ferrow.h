@@ -8,10 +8,15 @@
 
 namespace ferrow {
 
-// What a run comes to: a verdict (status 0), or the exit status and message
-// of input that breaks the format (1) or of a failure of the system (2).
+// Exit statuses of ferrow.
+inline constexpr int exit_verdict = 0;  // Yes or No was written
+inline constexpr int exit_input = 1;    // the input breaks the format
+inline constexpr int exit_system = 2;   // memory, reading or writing failed
+
+// What a run comes to: a verdict (status exit_verdict), or the status and
+// message of input that breaks the format or of a failure of the system.
 struct outcome {
-    int status = 0;
+    int status = exit_verdict;
     bool verdict = false;
     std::string message;
 };

@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "ferrow.h"
-#include "instance.h"
 
 namespace ferrow {
 

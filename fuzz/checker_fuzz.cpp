@@ -10,83 +10,84 @@
 #include <sstream>
 #include <string>
 
+#include "check_input.h"
 #include "ferrow.h"
-#include "instance.h"
 #include "model.h"
+#include "reading.h"
 
 namespace {
 
 // Cells up to which the model is asked too.
 constexpr std::int64_t model_cells = 4096;
 
-[[noreturn]] void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "ferrow fuzz: %s: %s\n", what, detail.c_str());
-    std::abort();
+std::string describe(const ferrow::outcome& o) {
+    return o.status == ferrow::exit_verdict ? (o.verdict ? "Yes" : "No") : "status " + std::to_string(o.status) + " '" + o.message + "'";
 }
 
-bool small_grid(const std::string& input) {
-    std::stringbuf in{input};
+bool small_grid(std::string_view input) {
+    std::stringbuf in{std::string(input)};
     ferrow::header h;
-    return !ferrow::instance_reader(in).read_header(h) && h.n <= model_cells && h.m <= model_cells &&
+    return !ferrow::reader(in).read_header(h) && h.n <= model_cells && h.m <= model_cells &&
            h.n * h.m <= model_cells;
 }
 
 // The records of input that could be read, moved to the far corner of the
 // largest grid. When reading stopped early, the records before the stop
 // still hold the clash that decided No.
-std::string far_corner(const std::string& input) {
-    std::stringbuf in{input};
-    ferrow::instance_reader reader(in);
+std::string far_corner(std::string_view input) {
+    std::stringbuf in{std::string(input)};
+    ferrow::reader reader(in);
     ferrow::header h;
     if (reader.read_header(h))
         return {};
     std::string records;
     std::int64_t count = 0;
+    ferrow::record r;
     ferrow::segment s;
     const std::int64_t largest = 2147483647, dx = largest - h.n, dy = largest - h.m;
-    for (; count < h.k && !reader.read_segment(count, s); ++count)
-        records += std::to_string(s.x + dx) + ' ' + std::to_string(s.y + dy) + ' ' +
-                   std::to_string(s.len) + ' ' + s.dir + '\n';
-    return std::to_string(largest) + ' ' + std::to_string(largest) + ' ' + std::to_string(count) +
-           '\n' + records;
+    for (; count < h.k && !reader.read_record(count, r, s); ++count)
+        records += std::to_string(r.x + dx) + ' ' + std::to_string(r.y + dy) + ' ' + std::to_string(r.len) + ' ' +
+                   r.dir + '\n';
+    return std::to_string(largest) + ' ' + std::to_string(largest) + ' ' + std::to_string(count) + '\n' + records;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-
-    std::istringstream in(input);
+std::optional<std::string> check_input(std::string_view input) {
+    std::istringstream in{std::string(input)};
     std::ostringstream out, err;
     const int status = ferrow::run(in, out, err);
     const std::string o = out.str(), e = err.str();
-    if (status == 0) {
+    if (status == ferrow::exit_verdict) {
         if ((o != "Yes\n" && o != "No\n") || !e.empty())
-            fail("verdict run", "stdout '" + o + "', stderr '" + e + "'");
-    } else if (status != 1 && status != 2) {
-        fail("status", std::to_string(status));
-    } else if (!o.empty() || e.rfind("ferrow: ", 0) != 0 || e.back() != '\n' ||
-               e.find('\n') != e.size() - 1) {
-        fail("failed run", "status " + std::to_string(status) + ", stdout '" + o + "', stderr '" + e + "'");
+            return "verdict run: stdout '" + o + "', stderr '" + e + "'";
+    } else if (status != ferrow::exit_input && status != ferrow::exit_system) {
+        return "status " + std::to_string(status);
+    } else if (!o.empty() || e.rfind("ferrow: ", 0) != 0 || e.back() != '\n' || e.find('\n') != e.size() - 1) {
+        return "failed run: status " + std::to_string(status) + ", stdout '" + o + "', stderr '" + e + "'";
     }
 
-    if (small_grid(input)) {
-        std::stringbuf a{input}, b{input};
-        const ferrow::outcome got = ferrow::solve(a);
-        const ferrow::outcome want = model::solve(b);
-        if (got.status != want.status || got.verdict != want.verdict || got.message != want.message)
-            fail("ferrow and the model disagree",
-                 "ferrow " + std::to_string(got.status) + "/" + std::to_string(got.verdict) + " '" +
-                     got.message + "', model " + std::to_string(want.status) + "/" +
-                     std::to_string(want.verdict) + " '" + want.message + "'");
-        if (want.status == 0) {
-            std::stringbuf far{far_corner(input)};
-            const ferrow::outcome moved = ferrow::solve(far);
-            if (moved.status != 0 || moved.verdict != want.verdict)
-                fail("the verdict changes at the far corner",
-                     "ferrow " + std::to_string(moved.status) + "/" + std::to_string(moved.verdict) +
-                         " '" + moved.message + "', model " + std::to_string(want.verdict));
-        }
+    if (!small_grid(input))
+        return std::nullopt;
+    std::stringbuf a{std::string(input)}, b{std::string(input)};
+    const ferrow::outcome got = ferrow::solve(a);
+    const model::result r = model::solve(b);
+    const ferrow::outcome want{r.status, r.verdict, r.message};
+    if (got.status != want.status || got.verdict != want.verdict || got.message != want.message)
+        return "ferrow and the model disagree: ferrow " + describe(got) + ", model " + describe(want);
+    if (want.status == ferrow::exit_verdict) {
+        std::stringbuf far{far_corner(input)};
+        const ferrow::outcome moved = ferrow::solve(far);
+        if (moved.status != ferrow::exit_verdict || moved.verdict != want.verdict)
+            return "the verdict changes at the far corner: ferrow " + describe(moved) + ", model " + describe(want);
+    }
+    return std::nullopt;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (auto wrong = check_input({reinterpret_cast<const char*>(data), size})) {
+        std::fprintf(stderr, "ferrow fuzz: %s\n", wrong->c_str());
+        std::abort();
     }
     return 0;
 }

@@ -1,8 +1,10 @@
-// ferrow_fuzz_replay: runs the fuzz target on saved inputs, so that any
-// compiler can re-run the corpus and every input that once failed.
+// ferrow_fuzz_replay: runs the fuzz target's checks on saved inputs, so that
+// any compiler can re-run the corpus and every input that once failed.
 //
 //   ferrow_fuzz_replay PATH...   (files, or folders of files)
-#include <cstdint>
+//
+// Names every input that fails and why; exits 1 when any failed.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "check_input.h"
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
             files.push_back(p);
         }
     }
+    std::sort(files.begin(), files.end());
+    std::size_t failed = 0;
     for (const auto& f : files) {
         std::ifstream in(f, std::ios::binary);
         if (!in) {
@@ -31,8 +35,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        if (auto wrong = check_input(bytes)) {
+            std::printf("FAIL %s: %s\n", f.c_str(), wrong->c_str());
+            ++failed;
+        }
     }
-    std::printf("replayed %zu inputs: %zu passed, 0 failed\n", files.size(), files.size());
-    return 0;
+    std::printf("replayed %zu inputs: %zu passed, %zu failed\n", files.size(), files.size() - failed, failed);
+    return failed == 0 ? 0 : 1;
 }

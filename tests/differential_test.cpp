@@ -12,6 +12,7 @@
 
 #include "ferrow.h"
 #include "model.h"
+#include "outcome.h"
 
 namespace {
 
@@ -105,19 +106,19 @@ struct tally {
     int yes = 0, no = 0, bad = 0;
 };
 
+ferrow::outcome model_outcome(const std::string& input) {
+    std::stringbuf in{input};
+    const model::result r = model::solve(in);
+    return {r.status, r.verdict, r.message};
+}
+
 void compare(const std::string& input, const char* what, std::uint64_t seed, int i, tally& seen) {
-    std::stringbuf a{input}, b{input};
-    const ferrow::outcome got = ferrow::solve(a);
-    (got.status != 0 ? seen.bad : got.verdict ? seen.yes : seen.no)++;
-    const ferrow::outcome want = model::solve(b);
-    const bool same = got.status == want.status && got.verdict == want.verdict &&
-                      got.message == want.message;
-    ASSERT_TRUE(same) << what << " instance " << i << " of seed " << seed << "\n"
-                      << "ferrow: status " << got.status << " verdict " << got.verdict
-                      << " message '" << got.message << "'\n"
-                      << "model:  status " << want.status << " verdict " << want.verdict
-                      << " message '" << want.message << "'\n"
-                      << (input.size() < 4000 ? "input:\n" + input : "input of " + std::to_string(input.size()) + " bytes");
+    std::stringbuf in{input};
+    const ferrow::outcome got = ferrow::solve(in);
+    (got.status != ferrow::exit_verdict ? seen.bad : got.verdict ? seen.yes : seen.no)++;
+    ASSERT_EQ(got, model_outcome(input))
+        << what << " instance " << i << " of seed " << seed << " (ferrow, then the model)\n"
+        << (input.size() < 4000 ? "input:\n" + input : "input of " + std::to_string(input.size()) + " bytes");
 }
 
 TEST(differential, small_instances) {
@@ -148,16 +149,14 @@ TEST(differential, far_edge_of_the_largest_grid) {
     for (int i = 0; i < 20000; ++i) {
         std::string far;
         const std::string input = make.make(i % 2 ? 8 : 3, i % 4 == 0 ? 30 : 10, &far, i % 3 != 1, i % 3 != 2);
-        std::stringbuf in{input};
-        const ferrow::outcome want = model::solve(in);
-        if (want.status != 0)
+        const ferrow::outcome want = model_outcome(input);
+        if (want.status != ferrow::exit_verdict)
             continue;  // records off the small grid may lie on the large one
         std::stringbuf far_in{far};
         const ferrow::outcome got = ferrow::solve(far_in);
-        ASSERT_TRUE(got.status == 0 && got.verdict == want.verdict)
-            << "instance " << i << " of seed " << seed << ": model " << want.verdict
-            << " on the small grid, ferrow status " << got.status << " verdict " << got.verdict
-            << " '" << got.message << "' on the large one\nsmall:\n" << input << "\nlarge:\n" << far;
+        ASSERT_EQ(got, want) << "instance " << i << " of seed " << seed
+                             << ": ferrow on the large grid, then the model on the small one\nsmall:\n"
+                             << input << "\nlarge:\n" << far;
         ++compared;
     }
     EXPECT_GT(compared, 10000);
@@ -215,6 +214,13 @@ TEST(differential, many_records) {
     EXPECT_GT(seen.yes, 0);
     EXPECT_GT(seen.no, 3);
     EXPECT_GT(seen.bad, 3);
+}
+
+// The model's own limit: a grid too large to hold is refused, so that the
+// harnesses can hand it any header.
+TEST(model, refuses_a_grid_too_large_to_hold) {
+    EXPECT_EQ(model_outcome("100000 100000 0"),
+              (ferrow::outcome{ferrow::exit_system, false, "a grid of 100000 rows and 100000 columns is too large to hold"}));
 }
 
 }  // namespace

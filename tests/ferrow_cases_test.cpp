@@ -1,12 +1,12 @@
 // ferrow: verdicts and input errors, as tables of instances.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "failing_stream.h"
 #include "ferrow.h"
+#include "outcome.h"
 
 namespace {
 
@@ -20,9 +20,8 @@ void check_verdicts(const verdict_case* cases, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const auto& c = cases[i];
         std::stringbuf in{std::string(c.input)};
-        const ferrow::outcome o = ferrow::solve(in);
-        EXPECT_EQ(o.status, 0) << c.name << ": " << o.message << "\ninput: " << c.input;
-        EXPECT_EQ(o.verdict, c.verdict) << c.name << "\ninput: " << c.input;
+        EXPECT_EQ(ferrow::solve(in), (ferrow::outcome{ferrow::exit_verdict, c.verdict, {}}))
+            << c.name << "\ninput: " << c.input;
     }
 }
 
@@ -67,6 +66,9 @@ TEST(verdict, placement) {
         {"other letter, len 2: self loop", "3 3 1 2 2 2 r", true},
         {"other letter, len 3: occupied self loop", "3 3 1 2 2 3 x", false},
         {"other letter, len 4: clash on itself", "3 3 1 2 2 4 ?", false},
+        {"lower-case r stays: len 3 occupies its own start cell", "3 3 1 2 1 3 r", false},
+        {"lower-case r stays: len 2 on a grid of one cell", "1 1 1 1 1 2 r", true},
+        {"lower-case r stays: two of them on one cell", "1 2 2 1 1 2 r 1 1 2 r", false},
         {"end cell on an inner cell, its other end free", "6 6 2 2 2 2 R 1 3 3 D", true},
     };
     CHECK_VERDICTS(cases);
@@ -100,45 +102,74 @@ TEST(verdict, balance_edges) {
 struct error_case {
     const char* name;
     std::string input;
-    int status;
-    const char* message;  // regex the whole message must match
+    const char* message;
 };
 
 TEST(errors, input_that_breaks_the_format) {
     const error_case cases[] = {
-        {"empty input", "", 1, "line 1: n: missing, the input ends"},
-        {"truncated header", "2 4", 1, "line 1: k: missing, the input ends"},
-        {"word for a number", "2 four 3", 1, "line 1: m: not a number"},
-        {"lone sign", "2 + 3", 1, "line 1: m: not a number"},
-        {"negative rows", "-1 4 0", 1, "line 1: n: out of range \\(0 to 2147483647\\)"},
-        {"columns beyond 32 bits", "1 2147483648 0", 1, "line 1: m: out of range .*"},
-        {"k beyond 64 bits", "1 1 9223372036854775808", 1, "line 1: k: out of range .*"},
-        {"k far beyond 64 bits", "1 1 -99999999999999999999999", 1, "line 1: k: out of range .*"},
-        {"fewer records than k", "2 4 3\n2 1 3 R\n2 2 2 U\n", 1,
+        {"empty input", "", "line 1: n: missing, the input ends"},
+        {"whitespace only", "\n\t\r\n ", "line 3: n: missing, the input ends"},
+        {"truncated header", "2 4", "line 1: k: missing, the input ends"},
+        {"word for a number", "2 four 3", "line 1: m: not a number"},
+        {"lone sign", "2 - 3", "line 1: m: not a number"},
+        {"negative rows", "-1 4 0", "line 1: n: out of range (0 to 2147483647)"},
+        {"rows one past", "2147483648 4 0", "line 1: n: out of range (0 to 2147483647)"},
+        {"columns beyond 32 bits", "1 2147483648 0", "line 1: m: out of range (0 to 2147483647)"},
+        {"columns far past", "4 99999999999999999999999999 0", "line 1: m: out of range (0 to 2147483647)"},
+        {"k one past", "1 1 9223372036854775808",
+         "line 1: k: out of range (-9223372036854775808 to 9223372036854775807)"},
+        {"k one below", "1 1 -9223372036854775809",
+         "line 1: k: out of range (-9223372036854775808 to 9223372036854775807)"},
+        {"k far beyond 64 bits", "1 1 -99999999999999999999999",
+         "line 1: k: out of range (-9223372036854775808 to 9223372036854775807)"},
+        {"fewer records than k", "2 4 3\n2 1 3 R\n2 2 2 U\n",
          "line 4: record 3: x: missing, the input ends after 2 of 3 records"},
-        {"record without its letter", "2 4 1\n2 1 3", 1,
+        {"huge k, few records", "2 4 9223372036854775807\n2 1 3 R\n",
+         "line 3: record 2: x: missing, the input ends after 1 of 9223372036854775807 records"},
+        {"record without its letter", "2 4 1\n2 1 3",
          "line 2: record 1: dir: missing, the input ends after 0 of 1 records"},
-        {"len beyond 32 bits", "2 4 1\n2 1 2147483648 R", 1,
-         "line 2: record 1: len: out of range \\(-2147483648 to 2147483647\\)"},
-        {"start row 0", "3 3 1 0 1 2 R", 1,
-         "line 1: record 1: start cell at row 0, column 1 is outside the grid of 3 rows and 3 columns"},
-        {"start column past the edge", "3 3 1 1 4 2 L", 1, "line 1: record 1: start cell .*"},
-        {"far end above the grid", "3 3 1 1 1 3 U", 1,
-         "line 1: record 1: far end at row -1, column 1 is outside .*"},
-        {"short len steps off the grid", "3 3 1 1 1 -7 L", 1,
-         "line 1: record 1: far end at row 1, column 0 is outside .*"},
-        {"huge len does not wrap", "3 3 1 1 1 2147483647 R", 1,
-         "line 1: record 1: far end at row 1, column 2147483647 is outside .*"},
-        {"bad record after a good one", "3 3 2\n1 1 2 R\n\n1 1 3 L", 1, "line 4: record 2: far end .*"},
-        {"NUL where a number belongs", std::string("1 1 1\n1 \0 1 R", 12), 1,
-         "line 2: record 1: y: not a number"},
+        {"not a number in a record", "2 4 3\n2 1 3 R\n2 2 Q U\n", "line 3: record 2: len: not a number"},
+        {"x one past", "1 1 1\n2147483648 1 2 R",
+         "line 2: record 1: x: out of range (-2147483648 to 2147483647)"},
+        {"len beyond 32 bits", "2 4 1\n2 1 2147483648 R",
+         "line 2: record 1: len: out of range (-2147483648 to 2147483647)"},
+        {"len far below", "1 1 1\n1 1 -99999999999999999999 R",
+         "line 2: record 1: len: out of range (-2147483648 to 2147483647)"},
+        {"len of many digits", "2 4 1\n1 1 9999999999999999999999",
+         "line 2: record 1: len: out of range (-2147483648 to 2147483647)"},
+        {"start row 0", "3 3 1\n0 1 2 R",
+         "line 2: record 1: start cell at row 0, column 1 is outside the grid of 3 rows and 3 columns"},
+        {"start row past the edge", "3 3 1\n4 1 2 U",
+         "line 2: record 1: start cell at row 4, column 1 is outside the grid of 3 rows and 3 columns"},
+        {"start column 0", "3 3 1\n1 0 2 R",
+         "line 2: record 1: start cell at row 1, column 0 is outside the grid of 3 rows and 3 columns"},
+        {"start column past the edge", "3 3 1\n1 4 2 L",
+         "line 2: record 1: start cell at row 1, column 4 is outside the grid of 3 rows and 3 columns"},
+        {"grid without cells", "0 5 1\n1 1 2 x",
+         "line 2: record 1: start cell at row 1, column 1 is outside the grid of 0 rows and 5 columns"},
+        {"far end above the grid", "3 3 1\n1 1 3 U\n",
+         "line 2: record 1: far end at row -1, column 1 is outside the grid of 3 rows and 3 columns"},
+        {"short len steps above the grid", "3 3 1\n1 1 2 U",
+         "line 2: record 1: far end at row 0, column 1 is outside the grid of 3 rows and 3 columns"},
+        {"far end below the grid", "3 3 1\n2 1 3 D",
+         "line 2: record 1: far end at row 4, column 1 is outside the grid of 3 rows and 3 columns"},
+        {"far end right of the grid", "3 3 1\n1 2 3 R",
+         "line 2: record 1: far end at row 1, column 4 is outside the grid of 3 rows and 3 columns"},
+        {"short len steps left of the grid", "3 3 1\n1 1 -4 L",
+         "line 2: record 1: far end at row 1, column 0 is outside the grid of 3 rows and 3 columns"},
+        {"huge len does not wrap", "3 3 1\n1 1 2147483647 D",
+         "line 2: record 1: far end at row 2147483647, column 1 is outside the grid of 3 rows and 3 columns"},
+        {"huge len does not wrap across", "3 3 1 1 1 2147483647 R",
+         "line 1: record 1: far end at row 1, column 2147483647 is outside the grid of 3 rows and 3 columns"},
+        {"bad record after a good one", "3 3 2\n1 1 2 R\n\n1 1 3 L",
+         "line 4: record 2: far end at row 1, column -1 is outside the grid of 3 rows and 3 columns"},
+        {"NUL where a number belongs", std::string("2 4 1\n2 \0 1 3 R", 13), "line 2: record 1: y: not a number"},
+        {"byte beyond ASCII where a number belongs", "2 4 1\n\xff 1 3 R", "line 2: record 1: x: not a number"},
     };
     for (const auto& c : cases) {
         std::stringbuf in{c.input};
-        const ferrow::outcome o = ferrow::solve(in);
-        EXPECT_EQ(o.status, c.status) << c.name << "\ninput: " << c.input;
-        EXPECT_TRUE(std::regex_match(o.message, std::regex(c.message)))
-            << c.name << ": message '" << o.message << "' does not match /" << c.message << "/";
+        EXPECT_EQ(ferrow::solve(in), (ferrow::outcome{ferrow::exit_input, false, c.message}))
+            << c.name << "\ninput: " << c.input;
     }
 }
 
@@ -146,35 +177,33 @@ TEST(errors, objection_before_bad_text_stays_no) {
     for (const char* input : {"6 6 9 2 1 5 R 1 3 4 D", "6 6 9 2 1 5 R 1 3 4 D 99999999999 x",
                               "3 3 5 2 2 4 * 0 0 0 0"}) {
         std::stringbuf in{std::string(input)};
-        const ferrow::outcome o = ferrow::solve(in);
-        EXPECT_EQ(o.status, 0) << input << ": " << o.message;
-        EXPECT_FALSE(o.verdict) << input;
+        EXPECT_EQ(ferrow::solve(in), (ferrow::outcome{ferrow::exit_verdict, false, {}})) << input;
     }
 }
 
 TEST(run, verdict_line_and_write_error) {
     std::istringstream in("2 4 3 2 1 3 R 2 2 2 U 1 2 2 R");
     std::ostringstream out, err;
-    EXPECT_EQ(ferrow::run(in, out, err), 0);
+    EXPECT_EQ(ferrow::run(in, out, err), ferrow::exit_verdict);
     EXPECT_EQ(out.str(), "Yes\n");
     EXPECT_EQ(err.str(), "");
 
     std::istringstream no("1 1 2 1 1 2 . 1 1 0 .");
     std::ostringstream out2;
-    EXPECT_EQ(ferrow::run(no, out2, err), 0);
+    EXPECT_EQ(ferrow::run(no, out2, err), ferrow::exit_verdict);
     EXPECT_EQ(out2.str(), "No\n");
 
     std::istringstream again("0 0 0");
     failing_buf full;
     std::ostream broken(&full);
-    EXPECT_EQ(ferrow::run(again, broken, err), 2);
+    EXPECT_EQ(ferrow::run(again, broken, err), ferrow::exit_system);
     EXPECT_EQ(err.str(), "ferrow: write error: output stream failed\n");
 }
 
 TEST(run, bad_input_message_and_status) {
     std::istringstream in("2 4 x");
     std::ostringstream out, err;
-    EXPECT_EQ(ferrow::run(in, out, err), 1);
+    EXPECT_EQ(ferrow::run(in, out, err), ferrow::exit_input);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "ferrow: line 1: k: not a number\n");
 }

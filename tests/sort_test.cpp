@@ -1,12 +1,16 @@
-// The radix sort against std::stable_sort, for narrow and wide keys.
+// The radix sort against std::stable_sort, and the sorted index against
+// std::lower_bound and std::upper_bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
-#include "sort.h"
+#include "buffer.h"
+#include "radix_sort.h"
+#include "sorted_index.h"
 
 namespace {
 
@@ -15,6 +19,17 @@ struct item {
     std::uint32_t order;
     bool operator==(const item&) const = default;
 };
+
+// Sorts a copy of v with the radix sort and compares it with std::stable_sort.
+bool sorts_like_stable_sort(const std::vector<item>& v, unsigned bits) {
+    ferrow::buffer<item> got;
+    for (const item& x : v)
+        got.push_back(x);
+    ferrow::radix_sort(got, bits, [](const item& x) { return x.key; });
+    std::vector<item> want = v;
+    std::stable_sort(want.begin(), want.end(), [](const item& a, const item& b) { return a.key < b.key; });
+    return std::equal(want.begin(), want.end(), got.begin(), got.end());
+}
 
 TEST(radix_sort, matches_stable_sort) {
     std::mt19937_64 rng(42);
@@ -27,11 +42,7 @@ TEST(radix_sort, matches_stable_sort) {
                 std::vector<item> v(size);
                 for (std::size_t i = 0; i < size; ++i)
                     v[i] = {(rng() % spread * 0x9e3779b97f4a7c15ULL) & mask, static_cast<std::uint32_t>(i)};
-                std::vector<item> want = v;
-                std::stable_sort(want.begin(), want.end(),
-                                 [](const item& a, const item& b) { return a.key < b.key; });
-                ferrow::radix_sort(v, bits, [](const item& x) { return x.key; });
-                ASSERT_TRUE(v == want) << "bits " << bits << ", size " << size << ", spread " << spread;
+                ASSERT_TRUE(sorts_like_stable_sort(v, bits)) << "bits " << bits << ", size " << size << ", spread " << spread;
             }
         }
 }
@@ -45,12 +56,45 @@ TEST(radix_sort, merges_a_few_ascending_runs) {
             for (std::size_t i = 0, n = rng() % 300; i < n; ++i, key += rng() % 3)
                 v.push_back({key, static_cast<std::uint32_t>(v.size())});
         }
-        std::vector<item> want = v;
-        std::stable_sort(want.begin(), want.end(),
-                         [](const item& a, const item& b) { return a.key < b.key; });
-        ferrow::radix_sort(v, 20, [](const item& x) { return x.key; });
-        ASSERT_TRUE(v == want) << runs << " runs";
+        ASSERT_TRUE(sorts_like_stable_sort(v, 20)) << runs << " runs";
     }
+}
+
+// Sorted keys of every kind of spread: evenly over the range, crowded into
+// one bucket, repeated, at both ends of the range; and values asked at, just
+// around and far from the keys.
+TEST(sorted_index, ranks_like_lower_and_upper_bound) {
+    std::mt19937_64 rng(2026);
+    const auto key = [](std::uint64_t x) { return x; };
+    for (const unsigned bits : {1u, 5u, 20u, 31u, 40u, 63u})
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{100}, std::size_t{5000}})
+            for (int shape = 0; shape < 4; ++shape) {
+                const std::uint64_t top = (std::uint64_t{1} << bits) - 1;
+                std::vector<std::uint64_t> keys(size);
+                for (auto& k : keys) {
+                    const std::uint64_t r = rng() & top;
+                    k = shape == 0 ? r : shape == 1 ? r % 16 : shape == 2 ? top - r % 3 : (r & ~std::uint64_t{0xff});
+                }
+                std::sort(keys.begin(), keys.end());
+                const std::span<const std::uint64_t> all(keys);
+                const ferrow::sorted_index index(all, key, bits);
+                std::vector<std::uint64_t> asked{0, top, top / 2};
+                for (const std::uint64_t k : keys) {
+                    asked.push_back(k);
+                    if (k > 0)
+                        asked.push_back(k - 1);
+                    if (k < top)
+                        asked.push_back(k + 1);
+                }
+                for (int i = 0; i < 200; ++i)
+                    asked.push_back(rng() & top);
+                for (const std::uint64_t x : asked) {
+                    const auto lower = static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), x) - keys.begin());
+                    const auto upper = static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), x) - keys.begin());
+                    ASSERT_EQ(index.below(all, key, x), lower) << "bits " << bits << ", size " << size << ", shape " << shape << ", x " << x;
+                    ASSERT_EQ(index.upto(all, key, x), upper) << "bits " << bits << ", size " << size << ", shape " << shape << ", x " << x;
+                }
+            }
 }
 
 }  // namespace

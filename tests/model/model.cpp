@@ -1,35 +1,142 @@
-// The model checker over a dense grid. Reads the instance and runs the
-// three phases in order, each ending the run at its first objection:
-// segment placement, forced-end propagation, component balance.
+// The model checker over a dense grid. Reads the instance one character at
+// a time and runs the three phases in order, each ending the run at its
+// first objection: segment placement, forced-end propagation, component
+// balance.
 //
 // Time O(n*m + k + total inner cells); memory O(n*m + k).
-#include <deque>
-#include <new>
-#include <utility>
-
-#include "instance.h"
 #include "model.h"
 
-namespace model {
+#include <deque>
+#include <new>
+#include <optional>
+#include <utility>
 
-using namespace ferrow;
+namespace model {
 
 namespace {
 
 constexpr std::size_t max_links = 5;
 
-// Marks the inner cells of s occupied and links its two end cells.
+// A failed read: the status and the message.
+struct stop {
+    int status;
+    std::string message;
+};
+
+// Reads items by the input rules, counting the line feeds it has passed.
+class text {
+public:
+    explicit text(std::streambuf& in) : in_(in) {}
+
+    // Skips whitespace; whether a character follows.
+    bool more() {
+        for (int c = in_.sgetc(); c != eof; c = in_.sgetc()) {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')
+                return true;
+            take();
+        }
+        return false;
+    }
+
+    // An integer in [lo, hi] named `what`, of record `index` (or of the
+    // header when index is negative).
+    std::int64_t integer(const char* what, std::int64_t index, std::int64_t lo, std::int64_t hi) {
+        if (!more())
+            fail(missing(what, index));
+        bool negative = false;
+        if (in_.sgetc() == '+' || in_.sgetc() == '-')
+            negative = take() == '-';
+        if (!digit(in_.sgetc()))
+            fail(where(index) + what + ": not a number");
+        // Digits beyond any item's range make it out of range however many follow.
+        std::string digits;
+        while (digit(in_.sgetc())) {
+            const char d = static_cast<char>(take());
+            if (!(digits.empty() && d == '0') && digits.size() < 25)
+                digits += d;
+        }
+        const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+        if (digits.size() > 19)
+            fail(where(index) + what + ": out of range (" + range + ")");
+        const unsigned long long magnitude = digits.empty() ? 0 : std::stoull(digits);
+        // -2^63 is the one value whose magnitude is beyond the signed range.
+        if (negative ? magnitude > 9223372036854775808ULL : magnitude > 9223372036854775807ULL)
+            fail(where(index) + what + ": out of range (" + range + ")");
+        const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+        if (value < lo || value > hi)
+            fail(where(index) + what + ": out of range (" + range + ")");
+        return value;
+    }
+
+    // The next character that is not whitespace, the direction of record index.
+    char letter(std::int64_t index) {
+        if (!more())
+            fail(missing("dir", index));
+        return static_cast<char>(take());
+    }
+
+    std::string where(std::int64_t index) const {
+        return "line " + std::to_string(line_) + ": " + (index >= 0 ? "record " + std::to_string(index + 1) + ": " : "");
+    }
+
+    std::int64_t k = 0;  // records announced, for the message of a missing one
+
+private:
+    static constexpr int eof = std::char_traits<char>::eof();
+    static bool digit(int c) { return c >= '0' && c <= '9'; }
+
+    int take() {
+        const int c = in_.sbumpc();
+        if (c == '\n')
+            ++line_;
+        return c;
+    }
+    std::string missing(const char* what, std::int64_t index) const {
+        std::string message = where(index) + what + ": missing, the input ends";
+        if (index >= 0)
+            message += " after " + std::to_string(index) + " of " + std::to_string(k) + " records";
+        return message;
+    }
+    [[noreturn]] static void fail(std::string message) { throw stop{1, std::move(message)}; }
+
+    std::streambuf& in_;
+    std::int64_t line_ = 1;
+};
+
+// Walks the cells of a record one step at a time, as the rules describe:
+// the start cell, then the inner cells, then the far end.
+struct walk {
+    std::int64_t row, col, dr, dc, inner, far_row, far_col;
+};
+
+walk lay(std::int64_t x, std::int64_t y, std::int64_t len, char dir) {
+    walk w{x - 1, y - 1, 0, 0, 0, 0, 0};
+    if (dir == 'D') w.dr = 1;
+    if (dir == 'U') w.dr = -1;
+    if (dir == 'R') w.dc = 1;
+    if (dir == 'L') w.dc = -1;
+    if (len >= 3) {
+        w.inner = len - 2;
+        w.far_row = w.row + (len - 1) * w.dr;
+        w.far_col = w.col + (len - 1) * w.dc;
+    } else {
+        w.far_row = w.row + w.dr;
+        w.far_col = w.col + w.dc;
+    }
+    return w;
+}
+
+// Marks the inner cells of w occupied and links its two end cells.
 // Objects (false) at the first inner cell that is occupied already.
-bool place(grid& g, const segment& s) {
-    for (std::int64_t t = 1; t <= s.inner; ++t) {
-        node& c = g[static_cast<std::size_t>(s.row + t * s.dr)]
-                   [static_cast<std::size_t>(s.col + t * s.dc)];
+bool place(grid& g, const walk& w) {
+    for (std::int64_t t = 1; t <= w.inner; ++t) {
+        node& c = g[static_cast<std::size_t>(w.row + t * w.dr)][static_cast<std::size_t>(w.col + t * w.dc)];
         if (c.occupied)
             return false;
         c.occupied = true;
     }
-    node& a = g[static_cast<std::size_t>(s.row)][static_cast<std::size_t>(s.col)];
-    node& b = g[static_cast<std::size_t>(s.far_row)][static_cast<std::size_t>(s.far_col)];
+    node& a = g[static_cast<std::size_t>(w.row)][static_cast<std::size_t>(w.col)];
+    node& b = g[static_cast<std::size_t>(w.far_row)][static_cast<std::size_t>(w.far_col)];
     a.adj.push_back(&b);
     b.adj.push_back(&a);
     return true;
@@ -105,24 +212,38 @@ bool balance(grid& g) {
     return true;
 }
 
-outcome check(std::streambuf& in) {
-    instance_reader reader(in);
-    header h;
-    if (auto f = reader.read_header(h))
-        return {f->status, false, f->message};
-    if (h.n * h.m > max_cells || h.m > max_cells)
-        return {exit_system, false,
-                "a grid of " + std::to_string(h.n) + " rows and " +
-                    std::to_string(h.m) + " columns is too large to hold"};
-    grid g = build_grid(static_cast<std::int32_t>(h.n), static_cast<std::int32_t>(h.m));
-    segment s;
-    for (std::int64_t i = 0; i < h.k; ++i) {
-        if (auto f = reader.read_segment(i, s))
-            return {f->status, false, f->message};
-        if (!place(g, s))
+result check(std::streambuf& in) {
+    constexpr std::int64_t side = 2147483647, i32 = 2147483648;
+    text t(in);
+    const std::int64_t n = t.integer("n", -1, 0, side);
+    const std::int64_t m = t.integer("m", -1, 0, side);
+    t.k = t.integer("k", -1, INT64_MIN, INT64_MAX);
+    if (n * m > max_cells || m > max_cells)
+        return {2, false,
+                "a grid of " + std::to_string(n) + " rows and " + std::to_string(m) + " columns is too large to hold"};
+    grid g = build_grid(static_cast<std::int32_t>(n), static_cast<std::int32_t>(m));
+    for (std::int64_t i = 0; i < t.k; ++i) {
+        const std::int64_t x = t.integer("x", i, -i32, i32 - 1);
+        const std::int64_t y = t.integer("y", i, -i32, i32 - 1);
+        const std::int64_t len = t.integer("len", i, -i32, i32 - 1);
+        const char dir = t.letter(i);
+        const walk w = lay(x, y, len, dir);
+        const auto off = [&](const char* what, std::int64_t r, std::int64_t c) -> std::optional<result> {
+            if (r >= 0 && r < n && c >= 0 && c < m)
+                return std::nullopt;
+            return result{1, false,
+                          t.where(i) + what + " at row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
+                              " is outside the grid of " + std::to_string(n) + " rows and " + std::to_string(m) +
+                              " columns"};
+        };
+        if (auto bad = off("start cell", w.row, w.col))
+            return *bad;
+        if (auto bad = off("far end", w.far_row, w.far_col))
+            return *bad;
+        if (!place(g, w))
             return {};
     }
-    return {exit_verdict, propagate(g) && balance(g), {}};
+    return {0, propagate(g) && balance(g), {}};
 }
 
 }  // namespace
@@ -137,11 +258,13 @@ grid build_grid(std::int32_t n, std::int32_t m) {
     return g;
 }
 
-outcome solve(std::streambuf& in) {
+result solve(std::streambuf& in) {
     try {
         return check(in);
+    } catch (const stop& s) {
+        return {s.status, false, s.message};
     } catch (const std::bad_alloc&) {
-        return {exit_system, false, "out of memory"};
+        return {2, false, "out of memory"};
     }
 }
 

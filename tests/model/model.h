@@ -1,12 +1,12 @@
 // The straightforward checker, kept as the model that the tests compare
-// ferrow with: a dense grid of n rows by m cells, each with its own links.
+// ferrow with: a dense grid of n rows by m cells, each with its own links,
+// read character by character. It shares no code with ferrow.
 #pragma once
 
 #include <cstdint>
 #include <streambuf>
+#include <string>
 #include <vector>
-
-#include "ferrow.h"
 
 namespace model {
 
@@ -21,13 +21,20 @@ struct node {
 // pointer to a cell stays valid for the whole run.
 using grid = std::vector<std::vector<node>>;
 
+// What a run comes to: a verdict (status 0), or a status and a message.
+struct result {
+    int status = 0;
+    bool verdict = false;
+    std::string message;
+};
+
 // Builds the grid, each cell carrying its own coordinates.
 grid build_grid(std::int32_t n, std::int32_t m);
 
-// Reads one instance and decides it cell by cell, with the same reading and
-// the same errors as ferrow. Grids of more than max_cells cells, or rows of
-// more, are refused with status 2.
-ferrow::outcome solve(std::streambuf& in);
+// Reads one instance and decides it cell by cell, with ferrow's reading
+// rules and messages. Grids of more than max_cells cells, or rows of more,
+// are refused with status 2.
+result solve(std::streambuf& in);
 
 // Cells beyond this many (each about 40 bytes) are refused up front rather
 // than left to the kernel's out-of-memory killer.

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "buffer.h"
+
 namespace ferrow {
 
 namespace detail {
@@ -70,9 +72,13 @@ inline unsigned digit_for(std::size_t n, unsigned bits) {
 
 // Sorts src[0, n) stably by the key bits below `bits`, most significant
 // digit first; short pieces are insertion-sorted. The result lands in src,
-// or in dst when `into` is set, the other array serving as scratch: each
-// level scatters into the other array and sorts the pieces back, so that no
-// level copies the whole array.
+// or in dst when `into` is set; the other array is scratch.
+//
+// The two arrays take turns: a level scatters its piece from src into dst
+// by one digit, and each bucket then sorts itself from dst back into src,
+// where the result is wanted at the level above, so `into` flips at every
+// level. A piece that only needs insertion sorting is copied across once
+// when its result must change arrays, so no level copies the whole array.
 template <class T, class Key>
 void msd(T* src, T* dst, std::size_t n, unsigned bits, Key key, bool into) {
     if (n <= 32 || bits == 0) {
@@ -105,7 +111,7 @@ void msd(T* src, T* dst, std::size_t n, unsigned bits, Key key, bool into) {
 // digits until the pieces are small: time O(v.size() * d) for the d levels
 // it takes to tell the keys apart. Memory: one copy of v, when unsorted.
 template <class T, class Key>
-void radix_sort(std::vector<T>& v, unsigned bits, Key key) {
+void radix_sort(buffer<T>& v, unsigned bits, Key key) {
     constexpr std::size_t few_runs = 8;
     const std::size_t size = v.size();
     std::vector<std::size_t> runs{0};
@@ -114,7 +120,7 @@ void radix_sort(std::vector<T>& v, unsigned bits, Key key) {
             runs.push_back(i);
     if (runs.size() == 1)
         return;
-    std::vector<T> tmp(size);
+    buffer<T> tmp(size);
     const auto less = [&](const T& x, const T& y) { return key(x) < key(y); };
     if (runs.size() <= few_runs) {
         runs.push_back(size);
@@ -123,9 +129,7 @@ void radix_sort(std::vector<T>& v, unsigned bits, Key key) {
             for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
                 const std::size_t a = runs[r], b = runs[r + 1];
                 const std::size_t c = r + 2 < runs.size() ? runs[r + 2] : b;
-                std::merge(v.begin() + static_cast<std::ptrdiff_t>(a), v.begin() + static_cast<std::ptrdiff_t>(b),
-                           v.begin() + static_cast<std::ptrdiff_t>(b), v.begin() + static_cast<std::ptrdiff_t>(c),
-                           tmp.begin() + static_cast<std::ptrdiff_t>(a), less);
+                std::merge(v.begin() + a, v.begin() + b, v.begin() + b, v.begin() + c, tmp.begin() + a, less);
                 merged.push_back(c);
             }
             v.swap(tmp);

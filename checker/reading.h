@@ -1,0 +1,51 @@
+// ferrow: reading the instance: the header, then one record at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <streambuf>
+#include <string>
+
+#include "lexer.h"
+#include "segment.h"
+
+namespace ferrow {
+
+// Rows and columns are 32-bit signed, so a side holds at most this many cells.
+inline constexpr std::int64_t max_side = 2147483647;
+
+// Why a run ends without a verdict: the exit status and a message.
+struct failure {
+    int status;
+    std::string message;
+};
+
+// The header: rows, columns and the number of records that follow.
+struct header {
+    std::int64_t n = 0, m = 0, k = 0;
+};
+
+// Reads the instance item by item and checks each record against the grid,
+// so that every segment it yields lies wholly inside the grid.
+class reader {
+public:
+    explicit reader(std::streambuf& in) : lex_(in) {}
+
+    std::optional<failure> read_header(header& h);
+
+    // Reads record number index (from 0) of the k the header announced, and
+    // where it lies.
+    std::optional<failure> read_record(std::int64_t index, record& r, segment& s);
+
+private:
+    std::optional<failure> item(const char* what, std::int64_t index,
+                                std::int64_t lo, std::int64_t hi, std::int64_t& v);
+    // A message for record index (or the header, for -1) at the current line.
+    failure bad(std::int64_t index, const std::string& what) const;
+    failure missing(std::int64_t index, const char* what) const;
+
+    lexer lex_;
+    header h_;
+};
+
+}  // namespace ferrow
