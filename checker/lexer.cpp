@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace ferrow {
 
@@ -51,6 +52,8 @@ bool lexer::refill() {
         n = std::min(n, static_cast<std::streamsize>(size_));
         const std::streamsize got = in_.sgetn(buf_.get(), n);
         end_ = p_ + std::max<std::streamsize>(got, 0);
+    } catch (const std::bad_alloc&) {
+        throw;  // memory, not the stream, ran out
     } catch (const std::exception& e) {
         // The stream reports a failed read(2) by throwing; its errno says
         // more than the exception's text.

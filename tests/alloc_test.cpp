@@ -1,7 +1,8 @@
-// ferrow when memory runs out: an allocator that fails after a set number
-// of allocations is put under every allocation that a run makes, one after
-// another. Each run must give its full answer or status 2 and
-// "out of memory", and never crash or leak.
+// ferrow when memory runs out: an allocator that fails at a chosen
+// allocation is put under every allocation that a run makes, one after
+// another, in two ways: that allocation and every one after it fail (memory
+// is gone), or that one alone fails (a passing shortage). Each run must give
+// its full answer or status 2 and "out of memory", and never crash or leak.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,20 +11,20 @@
 #include <string>
 
 #include "ferrow.h"
+#include "outcome.h"
 
 namespace {
 
-long budget = -1;  // allocations left before the next one fails; -1: no limit
-long made = 0;     // allocations made while counting
+long fail_at = -1;   // the allocation, counted from 0, that fails first; -1: none
+bool fail_once = false;  // whether only that one fails
+long made = 0;       // allocations asked for since the count began
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-    if (budget == 0)
+    const long n = made++;
+    if (fail_at >= 0 && (n == fail_at || (!fail_once && n > fail_at)))
         throw std::bad_alloc();
-    if (budget > 0)
-        --budget;
-    ++made;
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -33,11 +34,13 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-ferrow::outcome run_with(const std::string& input, long allowed) {
+ferrow::outcome run_with(const std::string& input, long at, bool once) {
     std::stringbuf in{input};
-    budget = allowed;
+    made = 0;
+    fail_at = at;
+    fail_once = once;
     ferrow::outcome o = ferrow::solve(in);
-    budget = -1;
+    fail_at = -1;
     return o;
 }
 
@@ -48,24 +51,21 @@ TEST(memory, every_failed_allocation_is_reported) {
         "2147483647 2147483647 4 1 1 5 R 7 7 9 D 3 9 2 L 9 3 3 U",  // wide keys
         "3 3 2\n1 1 2 R\n1 1 9 L",                             // bad input
     };
+    const ferrow::outcome out_of_memory{ferrow::exit_system, false, "out of memory"};
     for (const std::string& input : inputs) {
-        made = 0;
-        const ferrow::outcome full = run_with(input, -1);
+        const ferrow::outcome full = run_with(input, -1, false);
         const long needed = made;
         ASSERT_GT(needed, 0);
-        int failures = 0;
-        for (long allowed = 0; allowed < needed; ++allowed) {
-            const ferrow::outcome o = run_with(input, allowed);
-            if (o.status == 2) {
-                EXPECT_EQ(o.message, "out of memory") << input << "\nallowed " << allowed;
-                ++failures;
-            } else {
-                EXPECT_EQ(o.status, full.status) << input << "\nallowed " << allowed;
-                EXPECT_EQ(o.verdict, full.verdict) << input << "\nallowed " << allowed;
-                EXPECT_EQ(o.message, full.message) << input << "\nallowed " << allowed;
+        for (const bool once : {false, true}) {
+            int failures = 0;
+            for (long at = 0; at < needed; ++at) {
+                const ferrow::outcome o = run_with(input, at, once);
+                EXPECT_TRUE(o == full || o == out_of_memory)
+                    << input << "\nallocation " << at << (once ? " alone" : " on") << " failed: " << o;
+                failures += o == out_of_memory ? 1 : 0;
             }
+            EXPECT_GT(failures, 0) << input;
         }
-        EXPECT_GT(failures, 0) << input;
     }
 }
 
