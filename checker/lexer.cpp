@@ -1,7 +1,7 @@
 // ferrow: the lexer. An item that ends well inside the block is read
 // without testing for the block's end at each character; items that cross a
-// block's end take the careful path. Line feeds are counted a block at a
-// time, only for messages.
+// block's end take the careful path. Line feeds are counted only when a
+// place is asked for, and a block at a time as it is let go.
 #include "lexer.h"
 
 #include <algorithm>
@@ -27,12 +27,62 @@ lex fit(bool neg, std::uint64_t mag, std::int64_t lo, std::int64_t hi, std::int6
     return v < lo || v > hi ? lex::out_of_range : lex::ok;
 }
 
+// The line feeds in [p, end), eight bytes at a time: a byte equal to a line
+// feed becomes zero, each zero byte leaves a 1 in its byte, and one
+// multiplication adds the eight bytes up in the top one.
+std::int64_t line_feeds(const char* p, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101, feeds = ones * '\n', low7 = ones * 0x7f;
+    std::int64_t n = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        const std::uint64_t x = w ^ feeds;
+        const std::uint64_t zero = ~(((x & low7) + low7) | x | low7) >> 7;
+        n += static_cast<std::int64_t>((zero * ones) >> 56);
+    }
+    for (; p != end; ++p)
+        n += *p == '\n' ? 1 : 0;
+    return n;
+}
+
 }  // namespace
+
+spot lexer::at(const char* p) const {
+    if (counted_ == nullptr || p < counted_) {
+        counted_ = buf_.get();
+        counted_line_ = base_.line;
+        line_begin_ = nullptr;
+    }
+    counted_line_ += line_feeds(counted_, p);
+    if (const void* last = memrchr(counted_, '\n', static_cast<std::size_t>(p - counted_)))
+        line_begin_ = static_cast<const char*>(last) + 1;
+    counted_ = p;
+    return {counted_line_, line_begin_ != nullptr ? p - line_begin_ + 1 : base_.column + (p - buf_.get())};
+}
+
+spot lexer::start(unsigned back) const {
+    return resolve(starts_[(item_ + remembered - back) % remembered]);
+}
+
+spot lexer::after_last() const { return resolve(after_); }
 
 bool lexer::refill() {
     if (failed_)
         return false;
-    lines_ += std::count(static_cast<const char*>(buf_.get()), end_, '\n');
+    if (buf_) {
+        // The block is about to be overwritten: the places remembered in it
+        // become spots, oldest first, and the next block begins where this
+        // one ends.
+        const auto fix = [this](mark& m) {
+            if (m.at != nullptr)
+                m = {nullptr, at(m.at)};
+        };
+        for (unsigned i = 1; i <= remembered; ++i)
+            fix(starts_[(item_ + i) % remembered]);
+        fix(after_);
+        base_ = at(end_);
+        counted_ = nullptr;
+    }
     p_ = end_ = buf_.get();
     errno = 0;
     try {
@@ -74,9 +124,23 @@ bool lexer::skip_space() {
     }
 }
 
+// Keeps what the failed item holds: `head`, the bytes of it read before,
+// then, unless only its digits count, the bytes from `from` up to the next
+// whitespace, as far as the block goes.
+lex lexer::failed(lex how, std::string head, const char* from, bool digits_only) {
+    found_ = std::move(head);
+    if (!digits_only)
+        for (; from != end_ && !is_space(*from) && found_.size() <= excerpt_size; ++from)
+            found_ += *from;
+    found_more_ = found_.size() > excerpt_size;
+    found_.resize(std::min(found_.size(), excerpt_size));
+    return how;
+}
+
 lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
     if (!skip_space())
         return failed_ ? lex::read_error : lex::end;
+    begin_item();
     if (end_ - p_ > 21) {
         // The common case: an item of at most 19 digits and its sign, ended
         // inside the block, needs no test for the end of the block.
@@ -88,19 +152,36 @@ lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
         while (is_digit(*q) && q - digits < 19)
             mag = mag * 10 + static_cast<unsigned>(*q++ - '0');
         if (q != digits && !is_digit(*q)) {
-            p_ = q;
-            return fit(neg, mag, lo, hi, v);
+            const char* from = p_;
+            p_ = after_.at = q;
+            const lex how = fit(neg, mag, lo, hi, v);
+            return how == lex::ok ? how : out_of_range(from, q);
         }
     }
+    return integer_across(lo, hi, v);
+}
+
+lex lexer::out_of_range(const char* from, const char* to) {
+    return failed(lex::out_of_range, std::string(from, to), nullptr, true);
+}
+
+// The careful path keeps the item's first bytes, which a refill would take
+// away, for the message of an item that fails.
+lex lexer::integer_across(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
+    std::string head;
+    const auto keep = [&head](char c) {
+        if (head.size() <= excerpt_size)
+            head += c;
+    };
     bool neg = false;
     if (*p_ == '+' || *p_ == '-') {
         neg = *p_ == '-';
-        ++p_;
+        keep(*p_++);
         if (p_ == end_ && !refill())
-            return failed_ ? lex::read_error : lex::not_a_number;
+            return failed_ ? lex::read_error : failed(lex::not_a_number, std::move(head), p_, false);
     }
     if (!is_digit(*p_))
-        return lex::not_a_number;
+        return failed(lex::not_a_number, std::move(head), p_, false);
     // 19 significant digits always fit in 64 unsigned bits; more never fit
     // the range of any item.
     std::uint64_t mag = 0;
@@ -111,22 +192,22 @@ lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
             mag = mag * 10 + d;
             sig += (sig > 0 || d != 0) ? 1 : 0;
         }
-        ++p_;
+        keep(*p_++);
     } while ((p_ != end_ || refill()) && is_digit(*p_));
     if (failed_)
         return lex::read_error;
-    return sig > 19 ? lex::out_of_range : fit(neg, mag, lo, hi, v);
+    after_.at = p_;
+    const lex how = sig > 19 ? lex::out_of_range : fit(neg, mag, lo, hi, v);
+    return how == lex::ok ? how : failed(how, std::move(head), nullptr, true);
 }
 
 lex lexer::character(char& c) {
     if (!skip_space())
         return failed_ ? lex::read_error : lex::end;
+    begin_item();
     c = *p_++;
+    after_.at = p_;
     return lex::ok;
-}
-
-std::int64_t lexer::line() const {
-    return lines_ + std::count(static_cast<const char*>(buf_.get()), p_, '\n');
 }
 
 }  // namespace ferrow

@@ -11,12 +11,22 @@ namespace ferrow {
 // How reading one item ended.
 enum class lex { ok, end, not_a_number, out_of_range, read_error };
 
+// A place in the input: its line and its column, counted from 1; a column
+// counts bytes.
+struct spot {
+    std::int64_t line = 1, column = 1;
+    bool operator==(const spot&) const = default;
+};
+
 // Reads whitespace-separated items: integers (optional sign, decimal digits)
 // and single characters. Whitespace is space, tab, line feed, vertical tab,
 // form feed and carriage return. Blocks are taken from the buffer only as far
 // as it holds data already, so reading never waits for input that the items
 // asked for do not need; what a block holds beyond the last item is never
 // looked at.
+//
+// For messages, the lexer can say where each of the last few items began,
+// where the last one ended, and what an item that failed to read holds.
 class lexer {
 public:
     explicit lexer(std::streambuf& in) : in_(in) {}
@@ -29,28 +39,77 @@ public:
     // Skips whitespace and reads the next character, whatever it is.
     lex character(char& c);
 
-    // The 1-based line of the next unread character.
-    std::int64_t line() const;
+    // How many items back start() can see.
+    static constexpr unsigned remembered = 4;
+
+    // Where the item `back` items before the last one began: 0 is the last
+    // item, which may be one that failed to read. back < remembered.
+    spot start(unsigned back) const;
+
+    // Just past the last item read: where an item missing at the end would
+    // have stood. Line 1, column 1 before any item.
+    spot after_last() const;
+
+    // What the last item that failed to read holds: its bytes up to the next
+    // whitespace (for a number out of range, its sign and digits), at most
+    // excerpt_size of them, and whether more followed.
+    static constexpr std::size_t excerpt_size = 16;
+    const std::string& found() const { return found_; }
+    bool found_more() const { return found_more_; }
 
     // What the stream said when a read failed.
     const std::string& error() const { return error_; }
 
 private:
+    // A remembered place: a pointer into the block until the block is
+    // refilled, then its spot.
+    struct mark {
+        const char* at = nullptr;
+        spot where;
+    };
+
     bool refill();
     bool skip_space();
+    void begin_item() {
+        item_ = (item_ + 1) % remembered;
+        starts_[item_].at = p_;
+    }
+    // The paths an item takes when it is not a short number inside the
+    // block, or when it fails, kept out of the way of the common case.
+    [[gnu::noinline]] lex integer_across(std::int64_t lo, std::int64_t hi, std::int64_t& v);
+    [[gnu::noinline, gnu::cold]] lex out_of_range(const char* from, const char* to);
+    [[gnu::noinline, gnu::cold]] lex failed(lex how, std::string head, const char* from, bool digits_only);
+    spot at(const char* p) const;
+    spot resolve(const mark& m) const { return m.at != nullptr ? at(m.at) : m.where; }
 
     // The largest block; a short input gets a block of its own size.
     static constexpr std::size_t block_size = std::size_t{1} << 20;
     static constexpr std::size_t least_block = 4096;
 
     std::streambuf& in_;
-    std::size_t size_ = 0;           // the block, allocated at the first read
+    std::size_t size_ = 0;  // the block, allocated at the first read
     std::unique_ptr<char[]> buf_;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
-    std::int64_t lines_ = 1;  // line of the first character of the block
     bool failed_ = false;
     std::string error_;
+
+    // Where the block begins, and how far its line feeds have been counted:
+    // up to `counted_`, which is on line `counted_line_`, a line that began
+    // at `line_begin_` (or before the block, when that is null).
+    spot base_;
+    mutable const char* counted_ = nullptr;
+    mutable std::int64_t counted_line_ = 1;
+    mutable const char* line_begin_ = nullptr;
+
+    mark starts_[remembered];
+    unsigned item_ = 0;  // the last item's place in starts_
+    mark after_;         // just past the last item read
+
+    // An item read across block ends keeps its first bytes here.
+    std::string head_;
+    std::string found_;
+    bool found_more_ = false;
 };
 
 }  // namespace ferrow

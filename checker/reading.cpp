@@ -1,8 +1,11 @@
 // ferrow: reading the instance, with a message for every way it can break
 // the format: a missing or non-numeric item, a number beyond its type, too
-// few records, or a record that leaves the grid.
+// few records, or a record that leaves the grid. A message points at the
+// item at fault by line and column, says what was expected there and quotes
+// what was found.
 #include "reading.h"
 
+#include <cstdio>
 #include <limits>
 
 #include "ferrow.h"
@@ -16,37 +19,68 @@ constexpr std::int64_t i32_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t i64_min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t i64_max = std::numeric_limits<std::int64_t>::max();
 
-std::string range(std::int64_t lo, std::int64_t hi) {
-    return std::to_string(lo) + " to " + std::to_string(hi);
+std::string count_of(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+std::string grid_of(const header& h) {
+    return "the grid of " + count_of(h.n, "row", "rows") + " and " + count_of(h.m, "column", "columns");
+}
+
+std::string cell_at(std::int64_t x, std::int64_t y) {
+    return "row " + std::to_string(x) + ", column " + std::to_string(y);
 }
 
 }  // namespace
 
-failure reader::bad(std::int64_t index, const std::string& what) const {
-    std::string where = "line " + std::to_string(lex_.line()) + ": ";
-    if (index >= 0)
-        where += "record " + std::to_string(index + 1) + ": ";
-    return {exit_input, where + what};
+std::string quote(std::string_view text, bool more) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    out += '"';
+    if (more)
+        out += "...";
+    return out;
 }
 
-failure reader::missing(std::int64_t index, const char* what) const {
-    std::string text = std::string(what) + ": missing, the input ends";
+failure reader::bad(spot where, std::int64_t index, const char* what, const std::string& expected,
+                    const std::string& found) const {
+    std::string message = "line " + std::to_string(where.line) + ", column " + std::to_string(where.column) + ": ";
     if (index >= 0)
-        text += " after " + std::to_string(index) + " of " + std::to_string(h_.k) + " records";
-    return bad(index, text);
+        message += "record " + std::to_string(index + 1) + ": ";
+    return {exit_input, message + what + ": expected " + expected + ", found " + found};
 }
 
-std::optional<failure> reader::item(const char* what, std::int64_t index, std::int64_t lo,
-                                    std::int64_t hi, std::int64_t& v) {
+failure reader::missing(std::int64_t index, const char* what, const char* expected) const {
+    std::string found = "the end of the input";
+    if (index >= 0)
+        found += " after " + std::to_string(index) + " of " + std::to_string(h_.k) + " records";
+    return bad(lex_.after_last(), index, what, expected, found);
+}
+
+std::optional<failure> reader::item(const char* what, std::int64_t index, std::int64_t lo, std::int64_t hi,
+                                    std::int64_t& v) {
     switch (lex_.integer(lo, hi, v)) {
     case lex::ok:
         return std::nullopt;
     case lex::end:
-        return missing(index, what);
+        return missing(index, what, "an integer");
     case lex::not_a_number:
-        return bad(index, std::string(what) + ": not a number");
+        return bad(lex_.start(0), index, what, "an integer", quote(lex_.found(), lex_.found_more()));
     case lex::out_of_range:
-        return bad(index, std::string(what) + ": out of range (" + range(lo, hi) + ")");
+        return bad(lex_.start(0), index, what, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi),
+                   quote(lex_.found(), lex_.found_more()));
     case lex::read_error:
         break;
     }
@@ -72,29 +106,37 @@ std::optional<failure> reader::read_record(std::int64_t index, record& r, segmen
     case lex::read_error:
         return failure{exit_system, "read error: " + lex_.error()};
     default:
-        return missing(index, "dir");
+        return missing(index, "dir", "a direction letter");
     }
     r.x = static_cast<std::int32_t>(x);
     r.y = static_cast<std::int32_t>(y);
     r.len = static_cast<std::int32_t>(len);
     s = locate(r);
 
-    // The inner cells lie between the start cell and the far end, so the
-    // record is inside the grid when those two are.
-    auto inside = [&](std::int64_t row, std::int64_t col) {
-        return row >= 0 && row < h_.n && col >= 0 && col < h_.m;
-    };
-    auto outside = [&](const char* what, std::int64_t row, std::int64_t col) {
-        return bad(index, std::string(what) + " at row " + std::to_string(row + 1) +
-                              ", column " + std::to_string(col + 1) +
-                              " is outside the grid of " + std::to_string(h_.n) +
-                              " rows and " + std::to_string(h_.m) + " columns");
-    };
-    if (!inside(s.row, s.col))
-        return outside("start cell", s.row, s.col);
-    if (!inside(s.far_row, s.far_col))
-        return outside("far end", s.far_row, s.far_col);
-    return std::nullopt;
+    // The start cell, then the far end: the inner cells lie between the two,
+    // so the record is inside the grid when they are. The items of the
+    // record are the last four read: x three back, dir the last.
+    if (h_.n == 0 || h_.m == 0)
+        return bad(lex_.start(3), index, "x", "no record, since " + grid_of(h_) + " has no cells",
+                   "a record at " + cell_at(x, y));
+    if (s.row < 0 || s.row >= h_.n)
+        return bad(lex_.start(3), index, "x", "a row from 1 to " + std::to_string(h_.n), std::to_string(x));
+    if (s.col < 0 || s.col >= h_.m)
+        return bad(lex_.start(2), index, "y", "a column from 1 to " + std::to_string(h_.m), std::to_string(y));
+    if (s.far_row >= 0 && s.far_row < h_.n && s.far_col >= 0 && s.far_col < h_.m)
+        return std::nullopt;
+    // Steps from the start cell to the edge the segment runs toward. With
+    // none, no length helps and the direction is at fault; with some, the
+    // segment is longer than they allow (a length of 2 or less takes one).
+    const std::int64_t room = s.dr > 0 ? h_.n - 1 - s.row : s.dr < 0 ? s.row : s.dc > 0 ? h_.m - 1 - s.col : s.col;
+    if (room == 0)
+        return bad(lex_.start(0), index, "dir",
+                   "a direction that stays on " + grid_of(h_) + " from " + cell_at(x, y),
+                   quote(std::string_view(&r.dir, 1), false));
+    return bad(lex_.start(1), index, "len",
+               "at most " + std::to_string(room + 1) + " going " + r.dir + " from " + cell_at(x, y) + " on " +
+                   grid_of(h_),
+               std::to_string(len));
 }
 
 }  // namespace ferrow

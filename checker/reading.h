@@ -5,6 +5,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "lexer.h"
 #include "segment.h"
@@ -25,6 +26,11 @@ struct header {
     std::int64_t n = 0, m = 0, k = 0;
 };
 
+// Text quoted for a message: in double quotes, with a double quote and a
+// backslash escaped by a backslash and every byte that does not print
+// written as \xNN; `more` marks text cut short with "..." after the quotes.
+std::string quote(std::string_view text, bool more);
+
 // Reads the instance item by item and checks each record against the grid,
 // so that every segment it yields lies wholly inside the grid.
 class reader {
@@ -40,9 +46,14 @@ public:
 private:
     std::optional<failure> item(const char* what, std::int64_t index,
                                 std::int64_t lo, std::int64_t hi, std::int64_t& v);
-    // A message for record index (or the header, for -1) at the current line.
-    failure bad(std::int64_t index, const std::string& what) const;
-    failure missing(std::int64_t index, const char* what) const;
+    // The message "line L, column C: record R: WHAT: expected EXPECTED,
+    // found FOUND" about item `what` of record index (from 0; without the
+    // record for the header, index -1) at `where`.
+    failure bad(spot where, std::int64_t index, const char* what, const std::string& expected,
+                const std::string& found) const;
+    // The item `what`, which should have been `expected`, is missing: the
+    // input ends. The message points just past the last item.
+    failure missing(std::int64_t index, const char* what, const char* expected) const;
 
     lexer lex_;
     header h_;

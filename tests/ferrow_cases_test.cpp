@@ -107,64 +107,90 @@ struct error_case {
 
 TEST(errors, input_that_breaks_the_format) {
     const error_case cases[] = {
-        {"empty input", "", "line 1: n: missing, the input ends"},
-        {"whitespace only", "\n\t\r\n ", "line 3: n: missing, the input ends"},
-        {"truncated header", "2 4", "line 1: k: missing, the input ends"},
-        {"word for a number", "2 four 3", "line 1: m: not a number"},
-        {"lone sign", "2 - 3", "line 1: m: not a number"},
-        {"negative rows", "-1 4 0", "line 1: n: out of range (0 to 2147483647)"},
-        {"rows one past", "2147483648 4 0", "line 1: n: out of range (0 to 2147483647)"},
-        {"columns beyond 32 bits", "1 2147483648 0", "line 1: m: out of range (0 to 2147483647)"},
-        {"columns far past", "4 99999999999999999999999999 0", "line 1: m: out of range (0 to 2147483647)"},
+        {"empty input", "", "line 1, column 1: n: expected an integer, found the end of the input"},
+        {"whitespace only", "\n\t\r\n ", "line 1, column 1: n: expected an integer, found the end of the input"},
+        {"truncated header", "2 4", "line 1, column 4: k: expected an integer, found the end of the input"},
+        {"header ends with its line", "2 2\n", "line 1, column 4: k: expected an integer, found the end of the input"},
+        {"word for a number", "2 four 3", "line 1, column 3: m: expected an integer, found \"four\""},
+        {"commas between numbers", "2,4,3", "line 1, column 2: m: expected an integer, found \",4,3\""},
+        {"byte-order mark", "\xEF\xBB\xBF" "2 2 0", "line 1, column 1: n: expected an integer, found \"\\xEF\\xBB\\xBF2\""},
+        {"quote and backslash found", "2 \"\\ 3", "line 1, column 3: m: expected an integer, found \"\\\"\\\\\""},
+        {"lone sign", "2 - 3", "line 1, column 3: m: expected an integer, found \"-\""},
+        {"negative rows", "-1 4 0", "line 1, column 1: n: expected an integer from 0 to 2147483647, found \"-1\""},
+        {"rows one past", "2147483648 4 0",
+         "line 1, column 1: n: expected an integer from 0 to 2147483647, found \"2147483648\""},
+        {"columns beyond 32 bits", "1 2147483648 0",
+         "line 1, column 3: m: expected an integer from 0 to 2147483647, found \"2147483648\""},
+        {"columns far past", "4 99999999999999999999999999 0",
+         "line 1, column 3: m: expected an integer from 0 to 2147483647, found \"9999999999999999\"..."},
         {"k one past", "1 1 9223372036854775808",
-         "line 1: k: out of range (-9223372036854775808 to 9223372036854775807)"},
+         "line 1, column 5: k: expected an integer from -9223372036854775808 to 9223372036854775807, "
+         "found \"9223372036854775\"..."},
         {"k one below", "1 1 -9223372036854775809",
-         "line 1: k: out of range (-9223372036854775808 to 9223372036854775807)"},
+         "line 1, column 5: k: expected an integer from -9223372036854775808 to 9223372036854775807, "
+         "found \"-922337203685477\"..."},
         {"k far beyond 64 bits", "1 1 -99999999999999999999999",
-         "line 1: k: out of range (-9223372036854775808 to 9223372036854775807)"},
+         "line 1, column 5: k: expected an integer from -9223372036854775808 to 9223372036854775807, "
+         "found \"-999999999999999\"..."},
         {"fewer records than k", "2 4 3\n2 1 3 R\n2 2 2 U\n",
-         "line 4: record 3: x: missing, the input ends after 2 of 3 records"},
+         "line 3, column 8: record 3: x: expected an integer, found the end of the input after 2 of 3 records"},
         {"huge k, few records", "2 4 9223372036854775807\n2 1 3 R\n",
-         "line 3: record 2: x: missing, the input ends after 1 of 9223372036854775807 records"},
+         "line 2, column 8: record 2: x: expected an integer, found the end of the input after 1 of "
+         "9223372036854775807 records"},
         {"record without its letter", "2 4 1\n2 1 3",
-         "line 2: record 1: dir: missing, the input ends after 0 of 1 records"},
-        {"not a number in a record", "2 4 3\n2 1 3 R\n2 2 Q U\n", "line 3: record 2: len: not a number"},
+         "line 2, column 6: record 1: dir: expected a direction letter, found the end of the input after 0 of 1 records"},
+        {"not a number in a record", "2 4 3\n2 1 3 R\n2 2 Q U\n",
+         "line 3, column 5: record 2: len: expected an integer, found \"Q\""},
+        {"a letter glued to a number", "2 2 1\n1x 1 2 R", "line 2, column 2: record 1: y: expected an integer, found \"x\""},
         {"x one past", "1 1 1\n2147483648 1 2 R",
-         "line 2: record 1: x: out of range (-2147483648 to 2147483647)"},
+         "line 2, column 1: record 1: x: expected an integer from -2147483648 to 2147483647, found \"2147483648\""},
         {"len beyond 32 bits", "2 4 1\n2 1 2147483648 R",
-         "line 2: record 1: len: out of range (-2147483648 to 2147483647)"},
+         "line 2, column 5: record 1: len: expected an integer from -2147483648 to 2147483647, found \"2147483648\""},
         {"len far below", "1 1 1\n1 1 -99999999999999999999 R",
-         "line 2: record 1: len: out of range (-2147483648 to 2147483647)"},
+         "line 2, column 5: record 1: len: expected an integer from -2147483648 to 2147483647, "
+         "found \"-999999999999999\"..."},
         {"len of many digits", "2 4 1\n1 1 9999999999999999999999",
-         "line 2: record 1: len: out of range (-2147483648 to 2147483647)"},
-        {"start row 0", "3 3 1\n0 1 2 R",
-         "line 2: record 1: start cell at row 0, column 1 is outside the grid of 3 rows and 3 columns"},
-        {"start row past the edge", "3 3 1\n4 1 2 U",
-         "line 2: record 1: start cell at row 4, column 1 is outside the grid of 3 rows and 3 columns"},
-        {"start column 0", "3 3 1\n1 0 2 R",
-         "line 2: record 1: start cell at row 1, column 0 is outside the grid of 3 rows and 3 columns"},
+         "line 2, column 5: record 1: len: expected an integer from -2147483648 to 2147483647, "
+         "found \"9999999999999999\"..."},
+        {"start row 0", "3 3 1\n0 1 2 R", "line 2, column 1: record 1: x: expected a row from 1 to 3, found 0"},
+        {"start row past the edge", "3 3 1\n4 1 2 U", "line 2, column 1: record 1: x: expected a row from 1 to 3, found 4"},
+        {"start column 0", "3 3 1\n1 0 2 R", "line 2, column 3: record 1: y: expected a column from 1 to 3, found 0"},
         {"start column past the edge", "3 3 1\n1 4 2 L",
-         "line 2: record 1: start cell at row 1, column 4 is outside the grid of 3 rows and 3 columns"},
+         "line 2, column 3: record 1: y: expected a column from 1 to 3, found 4"},
         {"grid without cells", "0 5 1\n1 1 2 x",
-         "line 2: record 1: start cell at row 1, column 1 is outside the grid of 0 rows and 5 columns"},
+         "line 2, column 1: record 1: x: expected no record, since the grid of 0 rows and 5 columns has no cells, "
+         "found a record at row 1, column 1"},
         {"far end above the grid", "3 3 1\n1 1 3 U\n",
-         "line 2: record 1: far end at row -1, column 1 is outside the grid of 3 rows and 3 columns"},
+         "line 2, column 7: record 1: dir: expected a direction that stays on the grid of 3 rows and 3 columns "
+         "from row 1, column 1, found \"U\""},
         {"short len steps above the grid", "3 3 1\n1 1 2 U",
-         "line 2: record 1: far end at row 0, column 1 is outside the grid of 3 rows and 3 columns"},
+         "line 2, column 7: record 1: dir: expected a direction that stays on the grid of 3 rows and 3 columns "
+         "from row 1, column 1, found \"U\""},
+        {"a grid of one cell", "1 1 1\n1 1 2 R",
+         "line 2, column 7: record 1: dir: expected a direction that stays on the grid of 1 row and 1 column "
+         "from row 1, column 1, found \"R\""},
         {"far end below the grid", "3 3 1\n2 1 3 D",
-         "line 2: record 1: far end at row 4, column 1 is outside the grid of 3 rows and 3 columns"},
+         "line 2, column 5: record 1: len: expected at most 2 going D from row 2, column 1 on the grid of 3 rows and "
+         "3 columns, found 3"},
         {"far end right of the grid", "3 3 1\n1 2 3 R",
-         "line 2: record 1: far end at row 1, column 4 is outside the grid of 3 rows and 3 columns"},
+         "line 2, column 5: record 1: len: expected at most 2 going R from row 1, column 2 on the grid of 3 rows and "
+         "3 columns, found 3"},
         {"short len steps left of the grid", "3 3 1\n1 1 -4 L",
-         "line 2: record 1: far end at row 1, column 0 is outside the grid of 3 rows and 3 columns"},
+         "line 2, column 8: record 1: dir: expected a direction that stays on the grid of 3 rows and 3 columns "
+         "from row 1, column 1, found \"L\""},
         {"huge len does not wrap", "3 3 1\n1 1 2147483647 D",
-         "line 2: record 1: far end at row 2147483647, column 1 is outside the grid of 3 rows and 3 columns"},
+         "line 2, column 5: record 1: len: expected at most 3 going D from row 1, column 1 on the grid of 3 rows and "
+         "3 columns, found 2147483647"},
         {"huge len does not wrap across", "3 3 1 1 1 2147483647 R",
-         "line 1: record 1: far end at row 1, column 2147483647 is outside the grid of 3 rows and 3 columns"},
+         "line 1, column 11: record 1: len: expected at most 3 going R from row 1, column 1 on the grid of 3 rows and "
+         "3 columns, found 2147483647"},
         {"bad record after a good one", "3 3 2\n1 1 2 R\n\n1 1 3 L",
-         "line 4: record 2: far end at row 1, column -1 is outside the grid of 3 rows and 3 columns"},
-        {"NUL where a number belongs", std::string("2 4 1\n2 \0 1 3 R", 13), "line 2: record 1: y: not a number"},
-        {"byte beyond ASCII where a number belongs", "2 4 1\n\xff 1 3 R", "line 2: record 1: x: not a number"},
+         "line 4, column 7: record 2: dir: expected a direction that stays on the grid of 3 rows and 3 columns "
+         "from row 1, column 1, found \"L\""},
+        {"NUL where a number belongs", std::string("2 4 1\n2 \0 1 3 R", 13),
+         "line 2, column 3: record 1: y: expected an integer, found \"\\x00\""},
+        {"byte beyond ASCII where a number belongs", "2 4 1\n\xff 1 3 R",
+         "line 2, column 1: record 1: x: expected an integer, found \"\\xFF\""},
     };
     for (const auto& c : cases) {
         std::stringbuf in{c.input};
@@ -205,7 +231,7 @@ TEST(run, bad_input_message_and_status) {
     std::ostringstream out, err;
     EXPECT_EQ(ferrow::run(in, out, err), ferrow::exit_input);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "ferrow: line 1: k: not a number\n");
+    EXPECT_EQ(err.str(), "ferrow: line 1, column 5: k: expected an integer, found \"x\"\n");
 }
 
 }  // namespace

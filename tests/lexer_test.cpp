@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +13,13 @@
 
 #include "lexer.h"
 #include "trickle_buf.h"
+
+namespace ferrow {
+
+// gtest prints a spot through this.
+inline void PrintTo(const spot& s, std::ostream* os) { *os << "line " << s.line << ", column " << s.column; }
+
+}  // namespace ferrow
 
 namespace {
 
@@ -60,7 +68,8 @@ TEST(lexer, items_across_block_ends) {
             std::int64_t v = 0;
             const ferrow::lex how = lex.integer(lo, hi, v);
             ASSERT_EQ(static_cast<int>(how), static_cast<int>(want[i].how))
-                << "item " << i << " arriving in pieces of " << piece << " bytes, line " << lex.line();
+                << "item " << i << " arriving in pieces of " << piece << " bytes, at line " << lex.start(0).line
+                << ", column " << lex.start(0).column;
             if (how == ferrow::lex::ok) {
                 ASSERT_EQ(v, want[i].value) << "item " << i << " arriving in pieces of " << piece << " bytes";
             }
@@ -70,22 +79,50 @@ TEST(lexer, items_across_block_ends) {
     }
 }
 
-TEST(lexer, counts_lines_and_reads_characters) {
-    trickle_buf in{"1\n\n  2\r\n3R\n\n?", 3};
-    ferrow::lexer lex(in);
-    std::int64_t v = 0;
-    char c = 0;
-    ASSERT_EQ(lex.integer(0, 9, v), ferrow::lex::ok);
-    ASSERT_EQ(lex.integer(0, 9, v), ferrow::lex::ok);
-    EXPECT_EQ(lex.line(), 3);
-    ASSERT_EQ(lex.integer(0, 9, v), ferrow::lex::ok);
-    EXPECT_EQ(v, 3);
-    ASSERT_EQ(lex.character(c), ferrow::lex::ok);
-    EXPECT_EQ(c, 'R');
-    ASSERT_EQ(lex.character(c), ferrow::lex::ok);
-    EXPECT_EQ(c, '?');
-    EXPECT_EQ(lex.line(), 6);
-    EXPECT_EQ(lex.character(c), ferrow::lex::end);
+// Where items begin and end, and what a failed item holds, with the input
+// arriving in pieces of every size up to the whole, so that items and line
+// feeds fall on both sides of a block's end.
+TEST(lexer, knows_where_items_are) {
+    const std::string text = "1\n\n  22\r\n3R\n\n?   -\t\n +12x 99999999999999999999999 ";
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        trickle_buf in{text, piece};
+        ferrow::lexer lex(in);
+        std::int64_t v = 0;
+        char c = 0;
+        const auto where = [&](unsigned back) { return lex.start(back); };
+        EXPECT_EQ(lex.after_last(), (ferrow::spot{1, 1})) << "pieces of " << piece;
+        ASSERT_EQ(lex.integer(0, 99, v), ferrow::lex::ok);
+        ASSERT_EQ(lex.integer(0, 99, v), ferrow::lex::ok);
+        EXPECT_EQ(v, 22);
+        EXPECT_EQ(where(0), (ferrow::spot{3, 3})) << "pieces of " << piece;
+        EXPECT_EQ(where(1), (ferrow::spot{1, 1})) << "pieces of " << piece;
+        EXPECT_EQ(lex.after_last(), (ferrow::spot{3, 5})) << "pieces of " << piece;
+        ASSERT_EQ(lex.integer(0, 9, v), ferrow::lex::ok);
+        ASSERT_EQ(lex.character(c), ferrow::lex::ok);
+        EXPECT_EQ(c, 'R');
+        EXPECT_EQ(where(0), (ferrow::spot{4, 2})) << "pieces of " << piece;
+        ASSERT_EQ(lex.character(c), ferrow::lex::ok);
+        EXPECT_EQ(c, '?');
+        EXPECT_EQ(where(3), (ferrow::spot{3, 3})) << "pieces of " << piece;
+        EXPECT_EQ(where(0), (ferrow::spot{6, 1})) << "pieces of " << piece;
+        // A lone sign, then a number with a letter glued to it, then one far
+        // beyond 64 bits: each failure says where and what.
+        EXPECT_EQ(lex.integer(-9, 9, v), ferrow::lex::not_a_number);
+        EXPECT_EQ(where(0), (ferrow::spot{6, 5})) << "pieces of " << piece;
+        EXPECT_EQ(lex.found(), "-") << "pieces of " << piece;
+        EXPECT_FALSE(lex.found_more());
+        EXPECT_EQ(lex.integer(0, 99, v), ferrow::lex::ok);
+        EXPECT_EQ(v, 12);
+        EXPECT_EQ(where(0), (ferrow::spot{7, 2})) << "pieces of " << piece;
+        EXPECT_EQ(lex.character(c), ferrow::lex::ok);
+        EXPECT_EQ(c, 'x');
+        EXPECT_EQ(lex.integer(0, 99, v), ferrow::lex::out_of_range);
+        EXPECT_EQ(where(0), (ferrow::spot{7, 7})) << "pieces of " << piece;
+        EXPECT_EQ(lex.found(), "9999999999999999") << "pieces of " << piece;
+        EXPECT_TRUE(lex.found_more());
+        EXPECT_EQ(lex.integer(0, 99, v), ferrow::lex::end);
+        EXPECT_EQ(lex.after_last(), (ferrow::spot{7, 30})) << "pieces of " << piece;
+    }
 }
 
 }  // namespace

@@ -23,7 +23,30 @@ struct stop {
     std::string message;
 };
 
-// Reads items by the input rules, counting the line feeds it has passed.
+// A place in the input, line and column from 1.
+struct place_in_text {
+    std::int64_t line = 1, column = 1;
+};
+
+// Text for a message: quoted, with a quote and a backslash escaped, bytes
+// outside printable ASCII as \xNN, and "..." after it when cut at 16 bytes.
+std::string quoted(const std::string& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < bytes.size() && i < 16; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '"' || b == '\\')
+            out += std::string("\\") + static_cast<char>(b);
+        else if (b >= 32 && b < 127)
+            out += static_cast<char>(b);
+        else
+            out += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+    }
+    return out + (bytes.size() > 16 ? "\"..." : "\"");
+}
+
+// Reads items by the input rules, one character at a time, knowing the
+// line and column of the next one.
 class text {
 public:
     explicit text(std::streambuf& in) : in_(in) {}
@@ -31,7 +54,7 @@ public:
     // Skips whitespace; whether a character follows.
     bool more() {
         for (int c = in_.sgetc(); c != eof; c = in_.sgetc()) {
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')
+            if (!space(c))
                 return true;
             take();
         }
@@ -42,41 +65,60 @@ public:
     // header when index is negative).
     std::int64_t integer(const char* what, std::int64_t index, std::int64_t lo, std::int64_t hi) {
         if (!more())
-            fail(missing(what, index));
+            fail(missing(what, "an integer", index));
+        item_start_ = next_;
+        std::string written;
         bool negative = false;
-        if (in_.sgetc() == '+' || in_.sgetc() == '-')
-            negative = take() == '-';
-        if (!digit(in_.sgetc()))
-            fail(where(index) + what + ": not a number");
+        if (in_.sgetc() == '+' || in_.sgetc() == '-') {
+            negative = in_.sgetc() == '-';
+            written += static_cast<char>(take());
+        }
+        if (!digit(in_.sgetc())) {
+            // What stands there, up to the next whitespace.
+            while (in_.sgetc() != eof && !space(in_.sgetc()) && written.size() < 40)
+                written += static_cast<char>(take());
+            fail(where(item_start_, index) + what + ": expected an integer, found " + quoted(written));
+        }
         // Digits beyond any item's range make it out of range however many follow.
         std::string digits;
         while (digit(in_.sgetc())) {
             const char d = static_cast<char>(take());
+            written += d;
             if (!(digits.empty() && d == '0') && digits.size() < 25)
                 digits += d;
         }
-        const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+        const std::string bad = where(item_start_, index) + what + ": expected an integer from " + std::to_string(lo) +
+                                " to " + std::to_string(hi) + ", found " + quoted(written);
         if (digits.size() > 19)
-            fail(where(index) + what + ": out of range (" + range + ")");
+            fail(bad);
         const unsigned long long magnitude = digits.empty() ? 0 : std::stoull(digits);
         // -2^63 is the one value whose magnitude is beyond the signed range.
         if (negative ? magnitude > 9223372036854775808ULL : magnitude > 9223372036854775807ULL)
-            fail(where(index) + what + ": out of range (" + range + ")");
+            fail(bad);
         const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
         if (value < lo || value > hi)
-            fail(where(index) + what + ": out of range (" + range + ")");
+            fail(bad);
+        after_last_ = next_;
         return value;
     }
 
     // The next character that is not whitespace, the direction of record index.
     char letter(std::int64_t index) {
         if (!more())
-            fail(missing("dir", index));
-        return static_cast<char>(take());
+            fail(missing("dir", "a direction letter", index));
+        item_start_ = next_;
+        const char c = static_cast<char>(take());
+        after_last_ = next_;
+        return c;
     }
 
-    std::string where(std::int64_t index) const {
-        return "line " + std::to_string(line_) + ": " + (index >= 0 ? "record " + std::to_string(index + 1) + ": " : "");
+    // Where the last item began.
+    place_in_text item_start() const { return item_start_; }
+
+    // "line L, column C: record R: " (no record for the header).
+    static std::string where(place_in_text p, std::int64_t index) {
+        return "line " + std::to_string(p.line) + ", column " + std::to_string(p.column) + ": " +
+               (index >= 0 ? "record " + std::to_string(index + 1) + ": " : "");
     }
 
     std::int64_t k = 0;  // records announced, for the message of a missing one
@@ -84,15 +126,18 @@ public:
 private:
     static constexpr int eof = std::char_traits<char>::eof();
     static bool digit(int c) { return c >= '0' && c <= '9'; }
+    static bool space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
     int take() {
         const int c = in_.sbumpc();
         if (c == '\n')
-            ++line_;
+            next_ = {next_.line + 1, 1};
+        else
+            ++next_.column;
         return c;
     }
-    std::string missing(const char* what, std::int64_t index) const {
-        std::string message = where(index) + what + ": missing, the input ends";
+    std::string missing(const char* what, const char* expected, std::int64_t index) const {
+        std::string message = where(after_last_, index) + what + ": expected " + expected + ", found the end of the input";
         if (index >= 0)
             message += " after " + std::to_string(index) + " of " + std::to_string(k) + " records";
         return message;
@@ -100,7 +145,7 @@ private:
     [[noreturn]] static void fail(std::string message) { throw stop{1, std::move(message)}; }
 
     std::streambuf& in_;
-    std::int64_t line_ = 1;
+    place_in_text next_, item_start_, after_last_;
 };
 
 // Walks the cells of a record one step at a time, as the rules describe:
@@ -222,24 +267,37 @@ result check(std::streambuf& in) {
         return {2, false,
                 "a grid of " + std::to_string(n) + " rows and " + std::to_string(m) + " columns is too large to hold"};
     grid g = build_grid(static_cast<std::int32_t>(n), static_cast<std::int32_t>(m));
+    const auto rows = std::to_string(n) + (n == 1 ? " row" : " rows");
+    const auto cols = std::to_string(m) + (m == 1 ? " column" : " columns");
+    const std::string the_grid = "the grid of " + rows + " and " + cols;
     for (std::int64_t i = 0; i < t.k; ++i) {
+        place_in_text at[4];
         const std::int64_t x = t.integer("x", i, -i32, i32 - 1);
+        at[0] = t.item_start();
         const std::int64_t y = t.integer("y", i, -i32, i32 - 1);
+        at[1] = t.item_start();
         const std::int64_t len = t.integer("len", i, -i32, i32 - 1);
+        at[2] = t.item_start();
         const char dir = t.letter(i);
+        at[3] = t.item_start();
         const walk w = lay(x, y, len, dir);
-        const auto off = [&](const char* what, std::int64_t r, std::int64_t c) -> std::optional<result> {
-            if (r >= 0 && r < n && c >= 0 && c < m)
-                return std::nullopt;
-            return result{1, false,
-                          t.where(i) + what + " at row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
-                              " is outside the grid of " + std::to_string(n) + " rows and " + std::to_string(m) +
-                              " columns"};
-        };
-        if (auto bad = off("start cell", w.row, w.col))
-            return *bad;
-        if (auto bad = off("far end", w.far_row, w.far_col))
-            return *bad;
+        const std::string start = "row " + std::to_string(x) + ", column " + std::to_string(y);
+        if (n == 0 || m == 0)
+            return {1, false, text::where(at[0], i) + "x: expected no record, since " + the_grid + " has no cells, found a record at " + start};
+        if (w.row < 0 || w.row >= n)
+            return {1, false, text::where(at[0], i) + "x: expected a row from 1 to " + std::to_string(n) + ", found " + std::to_string(x)};
+        if (w.col < 0 || w.col >= m)
+            return {1, false, text::where(at[1], i) + "y: expected a column from 1 to " + std::to_string(m) + ", found " + std::to_string(y)};
+        if (w.far_row < 0 || w.far_row >= n || w.far_col < 0 || w.far_col >= m) {
+            // Count the steps that stay on the grid, one at a time.
+            std::int64_t room = 0;
+            while (room < n + m && w.row + (room + 1) * w.dr >= 0 && w.row + (room + 1) * w.dr < n &&
+                   w.col + (room + 1) * w.dc >= 0 && w.col + (room + 1) * w.dc < m)
+                ++room;
+            if (room == 0)
+                return {1, false, text::where(at[3], i) + "dir: expected a direction that stays on " + the_grid + " from " + start + ", found " + quoted(std::string(1, dir))};
+            return {1, false, text::where(at[2], i) + "len: expected at most " + std::to_string(room + 1) + " going " + dir + " from " + start + " on " + the_grid + ", found " + std::to_string(len)};
+        }
         if (!place(g, w))
             return {};
     }
