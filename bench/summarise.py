@@ -1,0 +1,75 @@
+"""Turns bench/run's raw figures into results.md and scaling.dat.
+
+    python3 bench/summarise.py RAW OUTDIR MACHINE RUNS
+
+RAW holds "NAME LABEL wall user sys faults peak_kb" lines, one per run, and
+"NAME verdict V records R bytes B" lines; every figure quoted is a median.
+The wall times are taken less the median wall time of starting /bin/true
+the same way (the label "start").
+"""
+import statistics
+import sys
+from collections import defaultdict
+
+raw, outdir, machine, runs = sys.argv[1:]
+runs_of = defaultdict(list)
+info = {}
+order = []
+for line in open(raw):
+    f = line.split()
+    if f[1] == "verdict":
+        info[f[0]] = {"verdict": f[2], "records": int(f[4]), "bytes": int(f[6])}
+        continue
+    name, label = f[0], f[1]
+    if name not in order:
+        order.append(name)
+    runs_of[(name, label)].append([float(x) for x in f[2:7]])
+
+
+WALL, USER, SYS, FAULTS, PEAK = range(5)
+
+
+def median(name, label, i):
+    values = [r[i] for r in runs_of.get((name, label), [])]
+    if not values:
+        return None
+    if i == WALL and label != "start":
+        return max(statistics.median(values) - median(name, "start", WALL), 0.0)
+    return statistics.median(values)
+
+
+rows = []
+for name in order:
+    if name.startswith("scale-"):
+        continue
+    w = median(name, "ferrow", WALL)
+    floor = median(name, "floor", WALL)
+    model = median(name, "model", WALL)
+    rows.append(
+        f"| {name} | {info[name]['records']:,} | {info[name]['bytes'] / 1e6:.1f} "
+        f"| {w * 1000:.0f} | {median(name, 'ferrow', USER) * 1000:.0f} | {median(name, 'ferrow', SYS) * 1000:.0f} "
+        f"| {median(name, 'ferrow', FAULTS):,.0f} | {median(name, 'ferrow', PEAK) / 1024:.1f} "
+        f"| {floor * 1000:.0f} | {w / floor:.2f} | {median(name, 'stream', WALL) * 1000:.0f} "
+        f"| {'' if model is None else f'{model * 1000:.0f}'} | {'' if model is None else f'{model / w:.1f}'} "
+        f"| {info[name]['verdict']} |")
+
+scaling = ["records ferrow_ms floor_ms stream_ms"]
+scale_rows = []
+for name in order:
+    if not name.startswith("scale-"):
+        continue
+    r = info[name]["records"]
+    f, fl, st = (median(name, x, WALL) * 1000 for x in ("ferrow", "floor", "stream"))
+    scaling.append(f"{r} {f:.2f} {fl:.2f} {st:.2f}")
+    scale_rows.append(f"| {r:,} | {f:.1f} | {fl:.1f} | {st:.1f} |")
+
+with open(f"{outdir}/scaling.dat", "w") as out:
+    out.write("\n".join(scaling) + "\n")
+with open(f"{outdir}/results.md", "w") as out:
+    out.write(f"Machine: {machine}. Medians of {runs} runs of each command, taken in turn.\n\n")
+    out.write("| workload | records | input MB | ferrow ms | user ms | kernel ms | minor faults | peak MiB "
+              "| floor ms | ferrow / floor | stream floor ms | dense checker ms | dense / ferrow | verdict |\n")
+    out.write("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+    out.write("\n".join(rows) + "\n\n")
+    out.write("| records | ferrow ms | floor ms | stream floor ms |\n|---|---|---|---|\n")
+    out.write("\n".join(scale_rows) + "\n")
