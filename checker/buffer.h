@@ -5,17 +5,21 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
-#include <span>
 #include <type_traits>
 #include <utility>
+
+#include "memory.h"
 
 namespace ferrow {
 
 // A growable array of trivially copyable values. Unlike std::vector, it
 // never fills what it grows with: new elements hold whatever the storage
-// held until they are written. Its storage can be handed to an array of
-// another type (recast), for a phase that rewrites an array in place into
-// smaller values. Throws std::bad_alloc when memory runs out.
+// held until they are written. Small arrays live on the heap; from
+// memory::large bytes on, an array lives in a block of the memory pool,
+// where growing moves pages instead of copying them and the storage of an
+// array let go serves the next one. Its storage can be handed to an array
+// of another type (recast), for a phase that rewrites an array in place
+// into smaller values. Throws std::bad_alloc when memory runs out.
 template <class T>
 class buffer {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -25,12 +29,13 @@ public:
     // n elements, not filled.
     explicit buffer(std::size_t n) { resize(n); }
     buffer(buffer&& o) noexcept
-        : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), cap_(std::exchange(o.cap_, 0)) {}
+        : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), cap_(std::exchange(o.cap_, 0)),
+          bytes_(std::exchange(o.bytes_, 0)), pooled_(std::exchange(o.pooled_, false)) {}
     buffer& operator=(buffer&& o) noexcept {
         buffer(std::move(o)).swap(*this);
         return *this;
     }
-    ~buffer() { ::operator delete(data_); }
+    ~buffer() { release(); }
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -66,29 +71,46 @@ public:
             return;
         if (n > max_size())
             throw std::bad_alloc();
-        T* p = static_cast<T*>(::operator new(n * sizeof(T)));
-        if (size_ > 0)
-            std::memcpy(p, data_, size_ * sizeof(T));
-        ::operator delete(data_);
-        data_ = p;
-        cap_ = n;
+        std::size_t bytes = n * sizeof(T);
+        if (pooled_) {
+            data_ = static_cast<T*>(memory::grow(data_, bytes_, bytes));
+        } else {
+            const bool pooled = bytes >= memory::large;
+            T* p = static_cast<T*>(pooled ? memory::take(bytes) : ::operator new(bytes));
+            const std::size_t size = size_;
+            if (size > 0)
+                std::memcpy(p, data_, size * sizeof(T));
+            release();
+            data_ = p;
+            size_ = size;
+            pooled_ = pooled;
+        }
+        bytes_ = bytes;
+        cap_ = bytes / sizeof(T);
     }
     void clear() { size_ = 0; }
     void swap(buffer& o) noexcept {
         std::swap(data_, o.data_);
         std::swap(size_, o.size_);
         std::swap(cap_, o.cap_);
+        std::swap(bytes_, o.bytes_);
+        std::swap(pooled_, o.pooled_);
     }
 
     // Hands the storage, its contents as they lie, to an array of n values
-    // of type U, which must fit in it.
+    // of type U, which must fit in it; whole pages beyond them go back to
+    // the pool for the next phase.
     template <class U>
     buffer<U> recast(std::size_t n) && {
         buffer<U> out;
+        if (pooled_)
+            bytes_ = memory::shrink(data_, bytes_, n * sizeof(U));
         out.data_ = reinterpret_cast<U*>(std::exchange(data_, nullptr));
         out.size_ = n;
-        out.cap_ = std::exchange(cap_, 0) * sizeof(T) / sizeof(U);
-        size_ = 0;
+        out.bytes_ = std::exchange(bytes_, 0);
+        out.cap_ = out.bytes_ / sizeof(U);
+        out.pooled_ = std::exchange(pooled_, false);
+        size_ = cap_ = 0;
         return out;
     }
 
@@ -98,8 +120,20 @@ private:
 
     static constexpr std::size_t max_size() { return static_cast<std::size_t>(-1) / 2 / sizeof(T); }
 
+    void release() noexcept {
+        if (pooled_)
+            memory::give(data_, bytes_);
+        else
+            ::operator delete(data_);
+        data_ = nullptr;
+        size_ = cap_ = bytes_ = 0;
+        pooled_ = false;
+    }
+
     T* data_ = nullptr;
     std::size_t size_ = 0, cap_ = 0;
+    std::size_t bytes_ = 0;  // the storage's whole size
+    bool pooled_ = false;    // whether the storage is a block of the pool
 };
 
 }  // namespace ferrow

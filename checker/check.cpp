@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "memory.h"
 #include "reading.h"
 
 namespace ferrow {
@@ -21,9 +22,10 @@ namespace {
 constexpr std::int64_t first_checkpoint = std::int64_t{1} << 18;
 constexpr std::int64_t checkpoint_growth = 8;
 
-// Room for the records announced, as far as a lying k should be believed:
-// an honest k up to this bound then costs no copying as the storage fills,
-// and no memory beyond what the records take.
+// Room made up front for the records announced, as far as a lying k should
+// be believed. The room is address space, not memory: pages that no record
+// reaches are never touched. An honest k then costs no growing as the
+// arrays fill.
 constexpr std::int64_t max_reserved = std::int64_t{1} << 21;
 
 outcome verdict(bool yes) { return {exit_verdict, yes, {}}; }
@@ -35,25 +37,32 @@ outcome no(evidence* why, rule r) {
     return verdict(false);
 }
 
-outcome decide(std::streambuf& in, evidence* why) {
-    // Reading and placement.
+// What reading and placement leave: the inner cells of the segments, found
+// apart, and their ends.
+struct placed {
+    placement place;
+    end_list ends;
+};
+
+// Reads the header and the records, placing each; a clash or input that
+// breaks the format ends it early, with the outcome.
+std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) {
     reader read(in);
     header h;
     if (auto f = read.read_header(h))
-        return {f->status, false, f->message};
+        return outcome{f->status, false, f->message};
     const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
-    placement place(keys);
-    end_list ends(keys, h.k);
+    placed out{placement(keys), end_list(keys, h.k)};
     try {
         const auto records = static_cast<std::size_t>(std::clamp<std::int64_t>(h.k, 0, max_reserved));
-        place.reserve(records);
-        ends.reserve(records);
+        out.place.reserve(records);
+        out.ends.reserve(records);
     } catch (const std::bad_alloc&) {
-        // Without the room, the storage grows as it fills.
+        // Without the room, the arrays grow as they fill.
     }
     const auto placement_decides = [&] {
         if (why)
-            why->place = std::move(place);
+            why->place = std::move(out.place);
         return no(why, rule::placement);
     };
     record r;
@@ -61,34 +70,43 @@ outcome decide(std::streambuf& in, evidence* why) {
     std::int64_t checkpoint = first_checkpoint;
     for (std::int64_t i = 0; i < h.k; ++i) {
         if (i == max_records)
-            return {exit_system, false, "more than 2147483648 records"};
+            return outcome{exit_system, false, "more than 2147483648 records"};
         if (auto f = read.read_record(i, r, s)) {
             // A clash before the broken record decides: with the records
             // one at a time, the run would have ended there.
-            if (!place.apart())
+            if (!out.place.apart())
                 return placement_decides();
-            return {f->status, false, f->message};
+            return outcome{f->status, false, f->message};
         }
         if (why)
             why->records.push_back(r);
-        ends.add(s);
-        if (!place.add(s, static_cast<std::uint32_t>(i)))
+        out.ends.add(s);
+        if (!out.place.add(s))
             return placement_decides();
         if (i + 1 == checkpoint && i + 1 < h.k) {
-            if (!place.apart())
+            if (!out.place.apart())
                 return placement_decides();
             checkpoint *= checkpoint_growth;
         }
     }
-    if (!place.apart())
+    if (!out.place.apart())
         return placement_decides();
+    return out;
+}
+
+outcome decide(std::streambuf& in, evidence* why) {
+    // Reading and placement.
+    auto read = read_and_place(in, why);
+    if (auto* o = std::get_if<outcome>(&read))
+        return *o;
+    placed& p = std::get<placed>(read);
 
     // End cells: the five-end limit.
-    auto built = end_cells::build(std::move(ends), place, why != nullptr);
+    auto built = end_cells::build(std::move(p.ends), p.place, why != nullptr);
     if (why)
-        why->place = std::move(place);
+        why->place = std::move(p.place);
     else
-        place = placement(keys);  // the runs are not asked again
+        p.place = placement(cell_keys(0, 0));  // the runs are not asked again
     if (auto* c = std::get_if<crowded_cell>(&built)) {
         if (why)
             why->crowded = std::move(*c);
@@ -116,15 +134,19 @@ outcome decide(std::streambuf& in, evidence* why) {
 }  // namespace
 
 outcome check(std::streambuf& in, evidence* why) {
+    outcome o;
     try {
-        return decide(in, why);
+        o = decide(in, why);
     } catch (const std::bad_alloc&) {
-        return {exit_system, false, "out of memory"};
+        o = {exit_system, false, "out of memory"};
     } catch (const std::length_error&) {
-        return {exit_system, false, "out of memory"};
+        o = {exit_system, false, "out of memory"};
     } catch (const std::exception& e) {
-        return {exit_system, false, e.what()};
+        o = {exit_system, false, e.what()};
     }
+    // The blocks kept for reuse between the phases go back to the system.
+    memory::trim();
+    return o;
 }
 
 outcome solve(std::streambuf& in) { return check(in, nullptr); }

@@ -57,7 +57,7 @@ std::variant<end_cells, crowded_cell> end_cells::link(buffer<Entry> sorted, Key 
         why_cells_.resize(size);
         why_ends_.resize(size);
     }
-    placement::owners owners(place);
+    placement::inner_cells inner_cells(place);
     for (std::size_t p = 0; p < size;) {
         const std::uint64_t k = key(sorted[p]);
         std::size_t q = p + 1;
@@ -70,7 +70,7 @@ std::variant<end_cells, crowded_cell> end_cells::link(buffer<Entry> sorted, Key 
                     c.records.push_back(static_cast<std::uint32_t>(end(sorted[i]) >> 1));
             return c;
         }
-        const bool inner = owners.of(keys_.of_row_major(k)).has_value();
+        const bool inner = inner_cells.has(keys_.of_row_major(k));
         state_[p] = static_cast<std::uint8_t>(head_bit | (q - p) | (inner ? occupied_bit : 0));
         if (why) {
             why_cells_[p] = k;

@@ -24,12 +24,12 @@ public:
     // For the k records the header announces.
     end_list(const cell_keys& keys, std::int64_t k);
 
-    // Makes room for the ends of that many records.
-    void reserve(std::size_t records) {
+    // Makes room for the ends of that many segments.
+    void reserve(std::size_t segments) {
         if (wide_)
-            wide_ends_.reserve(2 * records);
+            wide_ends_.reserve(2 * segments);
         else
-            narrow_.reserve(2 * records);
+            narrow_.reserve(2 * segments);
     }
 
     // Adds the two ends of the next segment.

@@ -49,7 +49,7 @@ std::int64_t line_feeds(const char* p, const char* end) {
 
 spot lexer::at(const char* p) const {
     if (counted_ == nullptr || p < counted_) {
-        counted_ = buf_.get();
+        counted_ = buf_.data();
         counted_line_ = base_.line;
         line_begin_ = nullptr;
     }
@@ -57,7 +57,7 @@ spot lexer::at(const char* p) const {
     if (const void* last = memrchr(counted_, '\n', static_cast<std::size_t>(p - counted_)))
         line_begin_ = static_cast<const char*>(last) + 1;
     counted_ = p;
-    return {counted_line_, line_begin_ != nullptr ? p - line_begin_ + 1 : base_.column + (p - buf_.get())};
+    return {counted_line_, line_begin_ != nullptr ? p - line_begin_ + 1 : base_.column + (p - buf_.data())};
 }
 
 spot lexer::start(unsigned back) const {
@@ -69,7 +69,7 @@ spot lexer::after_last() const { return resolve(after_); }
 bool lexer::refill() {
     if (failed_)
         return false;
-    if (buf_) {
+    if (!buf_.empty()) {
         // The block is about to be overwritten: the places remembered in it
         // become spots, oldest first, and the next block begins where this
         // one ends.
@@ -83,7 +83,7 @@ bool lexer::refill() {
         base_ = at(end_);
         counted_ = nullptr;
     }
-    p_ = end_ = buf_.get();
+    p_ = end_ = buf_.data();
     errno = 0;
     try {
         // Take what the buffer holds already, or wait for at least one byte.
@@ -94,13 +94,12 @@ bool lexer::refill() {
                 return false;
             n = std::max<std::streamsize>(in_.in_avail(), 1);
         }
-        if (!buf_) {
-            size_ = std::clamp(static_cast<std::size_t>(n), least_block, block_size);
-            buf_.reset(new char[size_]);
-            p_ = end_ = buf_.get();
+        if (buf_.empty()) {
+            buf_.resize(std::clamp(static_cast<std::size_t>(n), least_block, block_size));
+            p_ = end_ = buf_.data();
         }
-        n = std::min(n, static_cast<std::streamsize>(size_));
-        const std::streamsize got = in_.sgetn(buf_.get(), n);
+        n = std::min(n, static_cast<std::streamsize>(buf_.size()));
+        const std::streamsize got = in_.sgetn(buf_.data(), n);
         end_ = p_ + std::max<std::streamsize>(got, 0);
     } catch (const std::bad_alloc&) {
         throw;  // memory, not the stream, ran out

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <streambuf>
 #include <string>
+
+#include "buffer.h"
 
 namespace ferrow {
 
@@ -82,13 +83,14 @@ private:
     spot at(const char* p) const;
     spot resolve(const mark& m) const { return m.at != nullptr ? at(m.at) : m.where; }
 
-    // The largest block; a short input gets a block of its own size.
-    static constexpr std::size_t block_size = std::size_t{1} << 20;
+    // The largest block; a short input gets a block of its own size. The
+    // block stays below the size of the memory pool's arrays: it lives
+    // while reading only, and the pool's pages serve better later.
+    static constexpr std::size_t block_size = memory::large - 4096;
     static constexpr std::size_t least_block = 4096;
 
     std::streambuf& in_;
-    std::size_t size_ = 0;  // the block, allocated at the first read
-    std::unique_ptr<char[]> buf_;
+    buffer<char> buf_;  // the block, allocated at the first read
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     bool failed_ = false;

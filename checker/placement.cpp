@@ -10,15 +10,13 @@ namespace ferrow {
 
 namespace {
 
-std::uint32_t tag(std::uint32_t record, bool backwards) { return record << 1 | (backwards ? 1u : 0u); }
-
 // Whether two of the runs, sorted by their first cell, overlap; the line
 // (row or column) of a run lies above `shift` bits of its first cell's key.
 bool overlap(std::span<const inner_run> runs, unsigned shift) {
     const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
     for (std::size_t i = 1; i < runs.size(); ++i)
-        if (runs[i].first >> shift == runs[i - 1].first >> shift &&
-            (runs[i].first & mask) <= runs[i - 1].last)
+        if (runs[i].first() >> shift == runs[i - 1].first() >> shift &&
+            (runs[i].first() & mask) <= runs[i - 1].last)
             return true;
     return false;
 }
@@ -42,30 +40,31 @@ private:
     void add(std::size_t i, std::int32_t d);
     std::int32_t prefix(std::size_t i) const;
 
-    std::vector<std::uint32_t> cols;    // distinct columns of the runs down
+    buffer<std::uint32_t> cols;    // distinct columns of the runs down
     buffer<std::uint64_t> opens;   // first row << 32 | column index
     buffer<std::uint64_t> closes;  // last row << 32 | column index
-    std::vector<std::int32_t> tree;     // Fenwick tree of open runs per column
+    buffer<std::int32_t> tree;     // Fenwick tree of open runs per column
     std::size_t next_open = 0, next_close = 0;
     sorted_index col_index;
 };
 
 vertical_sweep::vertical_sweep(std::span<const inner_run> down, const cell_keys& keys) {
-    opens.reserve(down.size());
-    closes.reserve(down.size());
+    opens.resize(down.size());
+    closes.resize(down.size());
+    std::size_t i = 0;
     for (const inner_run& r : down) {
-        const cell first = keys.of_col_major(r.first);
+        const cell first = keys.of_col_major(r.first());
         if (cols.empty() || cols.back() != first.col)
             cols.push_back(first.col);
         const std::uint64_t index = cols.size() - 1;
-        opens.push_back(std::uint64_t{first.row} << 32 | index);
-        closes.push_back(std::uint64_t{r.last} << 32 | index);
+        opens[i] = std::uint64_t{first.row} << 32 | index;
+        closes[i++] = std::uint64_t{r.last} << 32 | index;
     }
     const auto row = [](std::uint64_t x) { return x >> 32; };
     radix_sort(opens, keys.row_bits(), row);
     radix_sort(closes, keys.row_bits(), row);
     tree.assign(cols.size() + 1, 0);
-    col_index = sorted_index(std::span<const std::uint32_t>(cols), [](std::uint32_t c) { return c; }, 31);
+    col_index = sorted_index(std::span<const std::uint32_t>(cols.data(), cols.size()), [](std::uint32_t c) { return c; }, 31);
 }
 
 void vertical_sweep::add(std::size_t i, std::int32_t d) {
@@ -91,7 +90,7 @@ void vertical_sweep::advance(std::uint32_t r) {
 bool vertical_sweep::covers(std::uint32_t r, std::uint32_t a, std::uint32_t b) {
     advance(r);
     const auto col = [](std::uint32_t c) { return c; };
-    const std::span<const std::uint32_t> all(cols);
+    const std::span<const std::uint32_t> all(cols.data(), cols.size());
     const std::size_t lo = col_index.below(all, col, a);
     const std::size_t hi = col_index.upto(all, col, b);
     return lo < hi && prefix(hi) - prefix(lo) > 0;
@@ -99,14 +98,14 @@ bool vertical_sweep::covers(std::uint32_t r, std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
-bool placement::add(const segment& s, std::uint32_t record) {
+bool placement::add(const segment& s) {
     if (s.inner == 0)
         return true;
     const auto row = static_cast<std::uint32_t>(s.row), col = static_cast<std::uint32_t>(s.col);
     if (!s.moves()) {
         // Every inner cell is the start cell: held once, and a second one
         // is the first again.
-        across_.push_back({keys_.row_major({row, col}), col, tag(record, false)});
+        across_.push_back({keys_.row_major({row, col}), col});
         if (s.inner >= 2)
             self_clash_ = true;
         return !self_clash_;
@@ -114,10 +113,10 @@ bool placement::add(const segment& s, std::uint32_t record) {
     // The inner cells run from one step past the start cell to `inner` steps.
     if (s.dr == 0) {
         const auto a = static_cast<std::uint32_t>(s.col + s.dc), b = static_cast<std::uint32_t>(s.col + s.dc * s.inner);
-        across_.push_back({keys_.row_major({row, std::min(a, b)}), std::max(a, b), tag(record, s.dc < 0)});
+        across_.push_back({keys_.row_major({row, std::min(a, b)}), std::max(a, b)});
     } else {
         const auto a = static_cast<std::uint32_t>(s.row + s.dr), b = static_cast<std::uint32_t>(s.row + s.dr * s.inner);
-        down_.push_back({keys_.col_major({std::min(a, b), col}), std::max(a, b), tag(record, s.dr < 0)});
+        down_.push_back({keys_.col_major({std::min(a, b), col}), std::max(a, b)});
     }
     return true;
 }
@@ -125,7 +124,7 @@ bool placement::add(const segment& s, std::uint32_t record) {
 bool placement::apart() {
     if (self_clash_)
         return false;
-    const auto by_first = [](const inner_run& r) { return r.first; };
+    const auto by_first = [](const inner_run& r) { return r.first(); };
     radix_sort(across_, keys_.bits(), by_first);
     if (overlap(across_, keys_.col_bits()))
         return false;
@@ -136,39 +135,39 @@ bool placement::apart() {
         return true;
     vertical_sweep sweep(down_, keys_);
     for (const inner_run& r : across_) {
-        const cell first = keys_.of_row_major(r.first);
+        const cell first = keys_.of_row_major(r.first());
         if (sweep.covers(first.row, first.col, r.last))
             return false;
     }
     return true;
 }
 
-placement::owners::owners(const placement& p)
-    : p_(p), down_index_(p.down(), [](const inner_run& r) { return r.first; }, p.keys_.bits()) {}
+placement::inner_cells::inner_cells(const placement& p)
+    : p_(p), down_index_(p.down(), [](const inner_run& r) { return r.first(); }, p.keys_.bits()) {}
 
-std::optional<std::uint32_t> placement::owners::of(cell c) {
+bool placement::inner_cells::has(cell c) {
     // Across: the runs ascend, and so do the cells asked; skip the runs
     // that end before c.
     const std::span<const inner_run> across = p_.across();
-    const std::uint64_t line = c.row;
-    while (next_across_ < across.size() &&
-           (p_.keys_.line_of_row_major(across[next_across_].first) < line ||
-            (p_.keys_.line_of_row_major(across[next_across_].first) == line && across[next_across_].last < c.col)))
+    const cell_keys& keys = p_.keys_;
+    while (next_across_ < across.size()) {
+        const cell first = keys.of_row_major(across[next_across_].first());
+        if (first.row > c.row || (first.row == c.row && across[next_across_].last >= c.col))
+            break;
         ++next_across_;
+    }
     if (next_across_ < across.size()) {
-        const inner_run& r = across[next_across_];
-        if (p_.keys_.line_of_row_major(r.first) == line && p_.keys_.of_row_major(r.first).col <= c.col)
-            return r.record();
+        const cell first = keys.of_row_major(across[next_across_].first());
+        if (first.row == c.row && first.col <= c.col)
+            return true;
     }
     // Down: the last run that starts at or before c in column-major order
     // must reach it.
     const std::span<const inner_run> down = p_.down();
     if (down.empty())
-        return std::nullopt;
-    const std::size_t i = down_index_.upto(down, [](const inner_run& r) { return r.first; }, p_.keys_.col_major(c));
-    if (i > 0 && p_.keys_.line_of_col_major(down[i - 1].first) == c.col && down[i - 1].last >= c.row)
-        return down[i - 1].record();
-    return std::nullopt;
+        return false;
+    const std::size_t i = down_index_.upto(down, [](const inner_run& r) { return r.first(); }, keys.col_major(c));
+    return i > 0 && keys.line_of_col_major(down[i - 1].first()) == c.col && down[i - 1].last >= c.row;
 }
 
 }  // namespace ferrow

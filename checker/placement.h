@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "buffer.h"
@@ -14,15 +13,18 @@
 namespace ferrow {
 
 // A straight run of inner cells: the inner cells of one segment, along a row
-// (a run across) or down a column (a run down).
+// (a run across) or down a column (a run down). Its first cell's key is
+// split in two words, so that a run takes 12 bytes rather than 16: sorting
+// moves every byte several times.
 struct inner_run {
-    std::uint64_t first;  // its first cell: row-major key across, column-major down
-    std::uint32_t last;   // the column (across) or row (down) of its last cell
-    std::uint32_t tag;    // record number << 1, | 1 when the segment starts at `last`
+    std::uint32_t low, high;  // its first cell: row-major key across, column-major down
+    std::uint32_t last;       // the column (across) or row (down) of its last cell
 
-    std::uint32_t record() const { return tag >> 1; }
-    bool backwards() const { return (tag & 1) != 0; }
+    inner_run(std::uint64_t first, std::uint32_t end)
+        : low(static_cast<std::uint32_t>(first)), high(static_cast<std::uint32_t>(first >> 32)), last(end) {}
+    std::uint64_t first() const { return std::uint64_t{high} << 32 | low; }
 };
+static_assert(sizeof(inner_run) == 12);
 
 // The inner cells of the segments placed so far, held as runs, so that a
 // segment of any length costs the same. Two segments clash exactly when two
@@ -32,16 +34,16 @@ class placement {
 public:
     explicit placement(const cell_keys& keys) : keys_(keys) {}
 
-    // Makes room for the runs of that many records.
-    void reserve(std::size_t records) {
-        across_.reserve(records);
-        down_.reserve(records);
+    // Makes room for the inner cells of that many segments.
+    void reserve(std::size_t segments) {
+        across_.reserve(segments);
+        down_.reserve(segments);
     }
 
-    // Takes the inner cells of a segment of record number `record`. Returns
-    // false when the segment clashes with itself: staying on its start cell
-    // with two inner cells or more, it covers that cell twice.
-    bool add(const segment& s, std::uint32_t record);
+    // Takes the inner cells of a segment. Returns false when the segment
+    // clashes with itself: staying on its start cell with two inner cells or
+    // more, it covers that cell twice.
+    bool add(const segment& s);
 
     // Whether the inner cells of the segments placed so far are pairwise
     // apart. Sorts the runs: across by row-major key, down by column-major
@@ -49,14 +51,13 @@ public:
     // Fenwick tree over the columns of the runs down); memory O(r).
     bool apart();
 
-    // Answers which record has a cell as an inner cell, for cells asked in
-    // ascending row-major order, after apart() has found the runs apart.
-    // Each answer costs O(1) amortised across and O(log d) for d runs down.
-    class owners {
+    // Answers whether a cell is an inner cell, for cells asked in ascending
+    // row-major order, after apart() has found the runs apart. Each answer
+    // costs O(1) amortised across and O(log d) for d runs down.
+    class inner_cells {
     public:
-        explicit owners(const placement& p);
-        // The record that has c as an inner cell, if any.
-        std::optional<std::uint32_t> of(cell c);
+        explicit inner_cells(const placement& p);
+        bool has(cell c);
 
     private:
         const placement& p_;

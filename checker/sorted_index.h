@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "buffer.h"
 
 namespace ferrow {
 
@@ -58,7 +59,7 @@ private:
     }
 
     unsigned shift_ = 0;
-    std::vector<std::uint32_t> first_;
+    buffer<std::uint32_t> first_;
 };
 
 }  // namespace ferrow

@@ -1,0 +1,181 @@
+// ferrow: the block pool. Blocks are mappings of their own, so that any of
+// them can grow, split or go back to the system alone. The pool keeps at
+// most a few dozen free blocks; one run of the checker has fewer large
+// arrays than that.
+#include "memory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+namespace ferrow::memory {
+
+namespace {
+
+struct block {
+    void* at;
+    std::size_t size;
+};
+
+constexpr std::size_t most_free = 32;
+
+struct pool {
+    std::mutex lock;
+    block free[most_free];
+    std::size_t count = 0;
+};
+
+pool& the_pool() {
+    static pool p;
+    return p;
+}
+
+std::size_t whole_pages(std::size_t bytes) {
+    if (bytes > SIZE_MAX - huge_page)
+        throw std::bad_alloc();
+    return (bytes + huge_page - 1) / huge_page * huge_page;
+}
+
+// Asks for huge pages on [p, p + size). Where the kernel does not offer
+// them (EINVAL), the block makes do with small ones; any other refusal means
+// it could not keep its promise of memory.
+void advise(void* p, std::size_t size) {
+    if (madvise(p, size, MADV_HUGEPAGE) != 0 && errno != EINVAL)
+        throw std::bad_alloc();
+}
+
+// A fresh mapping of `size` bytes at a huge page's boundary: a huge page
+// more is mapped, and what lies outside the boundary is cut away.
+void* map(std::size_t size) {
+    void* p = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
+    if (aligned > start)
+        munmap(p, aligned - start);
+    if (const std::size_t tail = start + size + huge_page - (aligned + size); tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void unmap(block b) noexcept { munmap(b.at, b.size); }
+
+// Removes free block i from the pool and returns it.
+block take_free(pool& p, std::size_t i) {
+    const block b = p.free[i];
+    p.free[i] = p.free[--p.count];
+    return b;
+}
+
+void keep(pool& p, block b) noexcept {
+    if (p.count == most_free) {
+        // Full: the smallest of the pool and b goes back to the system.
+        auto smallest = std::min_element(p.free, p.free + p.count, [](block x, block y) { return x.size < y.size; });
+        if (smallest->size < b.size)
+            std::swap(*smallest, b);
+        unmap(b);
+        return;
+    }
+    p.free[p.count++] = b;
+}
+
+// Grows block b to `size` bytes: in place when the addresses after it are
+// free, otherwise moved onto a fresh mapping at a huge page's boundary. Either
+// way the block keeps its request for huge pages, and on failure it stays
+// as it was.
+void* enlarge(block b, std::size_t size) {
+    void* p = mremap(b.at, b.size, size, 0);
+    if (p == MAP_FAILED) {
+        void* target = map(size);
+        p = mremap(b.at, b.size, size, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+        if (p == MAP_FAILED) {
+            munmap(target, size);
+            throw std::bad_alloc();
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+void* take(std::size_t& bytes) {
+    const std::size_t size = whole_pages(bytes);
+    pool& p = the_pool();
+    std::unique_lock hold(p.lock);
+    // The smallest free block that is large enough; failing that, the
+    // largest, grown: either way pages that were touched before serve again.
+    std::size_t best = p.count, largest = p.count;
+    for (std::size_t i = 0; i < p.count; ++i) {
+        if (p.free[i].size >= size && (best == p.count || p.free[i].size < p.free[best].size))
+            best = i;
+        if (largest == p.count || p.free[i].size > p.free[largest].size)
+            largest = i;
+    }
+    if (best < p.count) {
+        const block b = take_free(p, best);
+        bytes = b.size;
+        return b.at;
+    }
+    if (largest < p.count) {
+        const block b = take_free(p, largest);
+        hold.unlock();
+        try {
+            void* at = enlarge(b, size);
+            bytes = size;
+            return at;
+        } catch (const std::bad_alloc&) {
+            give(b.at, b.size);
+            throw;
+        }
+    }
+    hold.unlock();
+    void* at = map(size);
+    try {
+        advise(at, size);
+    } catch (const std::bad_alloc&) {
+        munmap(at, size);
+        throw;
+    }
+    bytes = size;
+    return at;
+}
+
+void* grow(void* p, std::size_t size, std::size_t& bytes) {
+    const std::size_t wanted = whole_pages(bytes);
+    if (wanted <= size) {
+        bytes = size;
+        return p;
+    }
+    void* at = enlarge({p, size}, wanted);
+    bytes = wanted;
+    return at;
+}
+
+std::size_t shrink(void* p, std::size_t size, std::size_t keep_bytes) {
+    const std::size_t kept = std::max(whole_pages(keep_bytes), small_page);
+    if (kept >= size)
+        return size;
+    give(static_cast<char*>(p) + kept, size - kept);
+    return kept;
+}
+
+void give(void* p, std::size_t size) noexcept {
+    pool& pl = the_pool();
+    const std::lock_guard hold(pl.lock);
+    keep(pl, {p, size});
+}
+
+void trim() noexcept {
+    pool& p = the_pool();
+    const std::lock_guard hold(p.lock);
+    for (std::size_t i = 0; i < p.count; ++i)
+        unmap(p.free[i]);
+    p.count = 0;
+}
+
+}  // namespace ferrow::memory

@@ -1,0 +1,39 @@
+// ferrow: where the checker's large arrays live: blocks of whole huge pages,
+// kept and reused from one phase to the next.
+#pragma once
+
+#include <cstddef>
+
+namespace ferrow::memory {
+
+// The size of a huge page: blocks begin at a multiple of it, so that the
+// kernel can back every whole huge page of a block with one. Their sizes are
+// whole small pages, so that a block's tail costs no more than it holds.
+// Arrays smaller than `large` come from operator new instead.
+inline constexpr std::size_t huge_page = std::size_t{2} << 20;
+inline constexpr std::size_t small_page = 4096;
+inline constexpr std::size_t large = std::size_t{1} << 20;
+
+// A block of at least `bytes` bytes that asks the kernel for transparent
+// huge pages where it offers them on request. A block given back
+// earlier is taken when one is large enough (its pages are then resident
+// already, and hold what they held), or grown when none is. `bytes` is set
+// to the block's whole size. Throws std::bad_alloc when the system refuses.
+void* take(std::size_t& bytes);
+
+// Grows block p of `size` bytes to at least `bytes` (set to the new size),
+// keeping its contents: the kernel moves the pages, nothing is copied.
+void* grow(void* p, std::size_t size, std::size_t& bytes);
+
+// Gives the tail of block p of `size` bytes beyond its first `keep` bytes
+// (rounded up to whole small pages) back to be taken again; returns the
+// size the block keeps.
+std::size_t shrink(void* p, std::size_t size, std::size_t keep);
+
+// Gives block p of `size` bytes back, to be taken again.
+void give(void* p, std::size_t size) noexcept;
+
+// Returns every block given back to the system.
+void trim() noexcept;
+
+}  // namespace ferrow::memory
