@@ -45,11 +45,16 @@ for name in order:
     w = median(name, "ferrow", WALL)
     floor = median(name, "floor", WALL)
     model = median(name, "model", WALL)
+    nothp = median(name, "nothp", WALL)
+    nothp_faults = median(name, "nothp", FAULTS)
     rows.append(
         f"| {name} | {info[name]['records']:,} | {info[name]['bytes'] / 1e6:.1f} "
         f"| {w * 1000:.0f} | {median(name, 'ferrow', USER) * 1000:.0f} | {median(name, 'ferrow', SYS) * 1000:.0f} "
         f"| {median(name, 'ferrow', FAULTS):,.0f} | {median(name, 'ferrow', PEAK) / 1024:.1f} "
-        f"| {floor * 1000:.0f} | {w / floor:.2f} | {median(name, 'stream', WALL) * 1000:.0f} "
+        f"| {floor * 1000:.0f} | {w / floor:.2f} "
+        f"| {'' if nothp is None else f'{nothp * 1000:.0f}'} "
+        f"| {'' if nothp is None else f'{nothp_faults:,.0f}'} "
+        f"| {median(name, 'stream', WALL) * 1000:.0f} "
         f"| {'' if model is None else f'{model * 1000:.0f}'} | {'' if model is None else f'{model / w:.1f}'} "
         f"| {info[name]['verdict']} |")
 
@@ -68,8 +73,9 @@ with open(f"{outdir}/scaling.dat", "w") as out:
 with open(f"{outdir}/results.md", "w") as out:
     out.write(f"Machine: {machine}. Medians of {runs} runs of each command, taken in turn.\n\n")
     out.write("| workload | records | input MB | ferrow ms | user ms | kernel ms | minor faults | peak MiB "
-              "| floor ms | ferrow / floor | stream floor ms | dense checker ms | dense / ferrow | verdict |\n")
-    out.write("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+              "| floor ms | ferrow / floor | no huge pages ms | no huge pages faults | stream floor ms "
+              "| dense checker ms | dense / ferrow | verdict |\n")
+    out.write("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
     out.write("\n".join(rows) + "\n\n")
     out.write("| records | ferrow ms | floor ms | stream floor ms |\n|---|---|---|---|\n")
     out.write("\n".join(scale_rows) + "\n")
