@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "buffer.h"
 #include "end_cells.h"
@@ -37,6 +38,23 @@ struct balance_test {
 // costs no call depth. Time O(nodes + links of the group); memory one
 // stack entry per node of the group.
 std::pair<std::int64_t, std::int64_t> dfs(end_cells& cells, node u, buffer<node>& stack);
+
+// A connected part of an unbalanced group that holds exactly one record
+// more than it has cells (two loops joined), as nodes and records; or, should
+// the group hold no such part, the whole group, `whole` set.
+struct bicycle {
+    std::vector<node> nodes;
+    std::vector<std::uint32_t> records;
+    bool whole = false;
+};
+
+// Finds a small bicycle in the unbalanced group of `root`, on end cells
+// that kept their ends (asked why) and that the balance test left: earlier
+// groups are marked again, then a breadth-first search from the root, along
+// the stored links, stops at the second record that closes a loop; the
+// bicycle is the two loops' records and the tree paths that join their ends.
+// Time O(nodes before the root + links of the part searched).
+bicycle witness(end_cells& cells, node root);
 
 // Collects the groups from root nodes in row-major order; every group needs
 // at least half as many cells as link entries, the half rounded down.

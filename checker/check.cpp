@@ -51,6 +51,10 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) 
     header h;
     if (auto f = read.read_header(h))
         return outcome{f->status, false, f->message};
+    if (why) {
+        why->rows = h.n;
+        why->cols = h.m;
+    }
     const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
     placed out{placement(keys), end_list(keys, h.k)};
     try {
@@ -79,7 +83,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) 
             return outcome{f->status, false, f->message};
         }
         if (why)
-            why->records.push_back(r);
+            why->records.add(r, read.record_line());
         out.ends.add(s);
         if (!out.place.add(s))
             return placement_decides();

@@ -4,13 +4,13 @@
 
 #include <optional>
 #include <streambuf>
-#include <vector>
 
 #include "balance.h"
 #include "end_cells.h"
 #include "ferrow.h"
 #include "placement.h"
 #include "propagation.h"
+#include "record_log.h"
 #include "segment.h"
 
 namespace ferrow {
@@ -21,7 +21,8 @@ enum class rule { placement, ends, forced, balance };
 // What a run keeps when it is asked why: every record read, in input
 // order, and the values of the phases that ran, up to the one that decided.
 struct evidence {
-    std::vector<record> records;
+    std::int64_t rows = 0, cols = 0;         // the grid, once the header is read
+    record_log records;
     std::optional<rule> decided;             // the rule that decided No
     std::optional<placement> place;          // from placement on
     std::optional<crowded_cell> crowded;     // when the five-end limit decided

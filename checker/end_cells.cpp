@@ -53,10 +53,8 @@ std::variant<end_cells, crowded_cell> end_cells::link(buffer<Entry> sorted, Key 
                                                       const placement& place, bool why) {
     const std::size_t size = sorted.size();
     state_.assign(size, 0);
-    if (why) {
-        why_cells_.resize(size);
+    if (why)
         why_ends_.resize(size);
-    }
     placement::inner_cells inner_cells(place);
     for (std::size_t p = 0; p < size;) {
         const std::uint64_t k = key(sorted[p]);
@@ -72,11 +70,9 @@ std::variant<end_cells, crowded_cell> end_cells::link(buffer<Entry> sorted, Key 
         }
         const bool inner = inner_cells.has(keys_.of_row_major(k));
         state_[p] = static_cast<std::uint8_t>(head_bit | (q - p) | (inner ? occupied_bit : 0));
-        if (why) {
-            why_cells_[p] = k;
+        if (why)
             for (std::size_t i = p; i < q; ++i)
                 why_ends_[i] = static_cast<std::uint32_t>(end(sorted[i]));
-        }
         p = q;
     }
 

@@ -77,8 +77,7 @@ public:
     // Numbers the end cells in row-major order, marks occupied those that
     // are inner cells of a placed segment, and links the two ends of every
     // segment. Objects with the first cell that carries more than max_ends
-    // ends. When asked why, also keeps each node's cell and each link's
-    // record. Time O(e * b / 11 + e log d) for e ends, b key bits and d runs
+    // ends. When asked why, also keeps the segment end behind each link. Time O(e * b / 11 + e log d) for e ends, b key bits and d runs
     // down; memory 5 bytes an end, 17 while building.
     static std::variant<end_cells, crowded_cell> build(end_list ends, const placement& place, bool why);
 
@@ -106,10 +105,17 @@ public:
         return first;
     }
 
-    // What only the explanation asks, kept when asked why: the cell of a
-    // node, and the record of the segment that gave u its i-th link.
-    cell cell_of(node u) const { return keys_.of_row_major(why_cells_[u]); }
-    std::uint32_t record_of(node u, std::size_t i) const { return why_ends_[u + i] >> 1; }
+    // What only the explanation asks, kept when asked why: the segment end
+    // that gave u its i-th link (its record is the end number / 2), and a
+    // segment end that lies on u's cell, even when u holds no link any more.
+    std::uint32_t end_of(node u, std::size_t i) const { return why_ends_[u + i]; }
+    std::uint32_t end_at(node u) const { return why_ends_[u]; }
+
+    // Clears every node's visited mark.
+    void forget_visits() {
+        for (std::uint8_t& s : state_)
+            s = static_cast<std::uint8_t>(s & ~visited_bit);
+    }
 
 private:
     // A node's state byte, at its first slot: how many links it holds now,
@@ -139,7 +145,6 @@ private:
     cell_keys keys_;
     buffer<node> adj_;            // one slot per end, nodes in row-major order
     buffer<std::uint8_t> state_;  // one per slot, meaningful at a node's first
-    buffer<std::uint64_t> why_cells_;  // when asked why: the cell key at each node
     buffer<std::uint32_t> why_ends_;   // when asked why: the end of each link
 };
 

@@ -2,6 +2,8 @@
 #include "placement.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
 #include <vector>
 
 #include "radix_sort.h"
@@ -168,6 +170,199 @@ bool placement::inner_cells::has(cell c) {
         return false;
     const std::size_t i = down_index_.upto(down, [](const inner_run& r) { return r.first(); }, keys.col_major(c));
     return i > 0 && keys.line_of_col_major(down[i - 1].first()) == c.col && down[i - 1].last >= c.row;
+}
+
+}  // namespace ferrow
+
+namespace ferrow {
+
+namespace {
+
+// A run of inner cells with its record, rebuilt from the records read: on
+// line `line` (a row across, a column down), from `lo` to `hi`.
+struct run_of {
+    std::uint32_t line, lo, hi;
+    std::uint32_t record;
+};
+
+// The runs of the records, across and down; a segment that stays on its
+// start cell has a run of that one cell across.
+void runs_of(const record_log& records, std::vector<run_of>& across, std::vector<run_of>& down) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const segment s = locate(records.at(i));
+        if (s.inner == 0)
+            continue;
+        const auto id = static_cast<std::uint32_t>(i);
+        if (!s.moves()) {
+            across.push_back({static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col),
+                              static_cast<std::uint32_t>(s.col), id});
+        } else if (s.dr == 0) {
+            const std::int64_t a = s.col + s.dc, b = s.col + s.dc * s.inner;
+            across.push_back({static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(std::min(a, b)),
+                              static_cast<std::uint32_t>(std::max(a, b)), id});
+        } else {
+            const std::int64_t a = s.row + s.dr, b = s.row + s.dr * s.inner;
+            down.push_back({static_cast<std::uint32_t>(s.col), static_cast<std::uint32_t>(std::min(a, b)),
+                            static_cast<std::uint32_t>(std::max(a, b)), id});
+        }
+    }
+    const auto order = [](const run_of& x, const run_of& y) { return x.line != y.line ? x.line < y.line : x.lo < y.lo; };
+    std::sort(across.begin(), across.end(), order);
+    std::sort(down.begin(), down.end(), order);
+}
+
+constexpr std::uint32_t no_record = ~std::uint32_t{0};
+
+// For runs sorted by line and start: the least, over pairs of overlapping
+// runs, of the later record of the pair. The open runs of a line sit in a
+// heap by record; those that end before a run starts are dropped as they
+// come to the top.
+std::uint32_t first_overlap_on_lines(const std::vector<run_of>& runs) {
+    std::uint32_t best = no_record;
+    using open = std::pair<std::uint32_t, std::uint32_t>;  // record, last cell
+    std::priority_queue<open, std::vector<open>, std::greater<>> heap;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (j > 0 && runs[j].line != runs[j - 1].line)
+            heap = {};
+        while (!heap.empty() && heap.top().second < runs[j].lo)
+            heap.pop();
+        if (!heap.empty())
+            best = std::min(best, std::max(runs[j].record, heap.top().first));
+        heap.push({runs[j].record, runs[j].hi});
+    }
+    return best;
+}
+
+// The same for a run across and a run down that cross: the rows are swept
+// from the top, a segment tree over the runs down (in column order) holding
+// the record of each run open at the current row.
+std::uint32_t first_crossing(const std::vector<run_of>& across, const std::vector<run_of>& down) {
+    std::uint32_t best = no_record;
+    if (across.empty() || down.empty())
+        return best;
+    std::size_t size = 1;
+    while (size < down.size())
+        size *= 2;
+    std::vector<std::uint32_t> tree(2 * size, no_record);
+    const auto set = [&](std::size_t leaf, std::uint32_t v) {
+        for (tree[leaf += size] = v; leaf > 1; leaf /= 2)
+            tree[leaf / 2] = std::min(tree[leaf], tree[leaf ^ 1]);
+    };
+    const auto least = [&](std::size_t lo, std::size_t hi) {  // over leaves [lo, hi)
+        std::uint32_t m = no_record;
+        for (lo += size, hi += size; lo < hi; lo /= 2, hi /= 2) {
+            if (lo & 1)
+                m = std::min(m, tree[lo++]);
+            if (hi & 1)
+                m = std::min(m, tree[--hi]);
+        }
+        return m;
+    };
+    std::vector<std::size_t> opens(down.size()), closes(down.size());
+    for (std::size_t i = 0; i < down.size(); ++i)
+        opens[i] = closes[i] = i;
+    std::sort(opens.begin(), opens.end(), [&](std::size_t a, std::size_t b) { return down[a].lo < down[b].lo; });
+    std::sort(closes.begin(), closes.end(), [&](std::size_t a, std::size_t b) { return down[a].hi < down[b].hi; });
+    std::size_t next_open = 0, next_close = 0;
+    for (const run_of& a : across) {  // in row order
+        for (; next_open < opens.size() && down[opens[next_open]].lo <= a.line; ++next_open)
+            set(opens[next_open], down[opens[next_open]].record);
+        for (; next_close < closes.size() && down[closes[next_close]].hi < a.line; ++next_close)
+            set(closes[next_close], no_record);
+        const auto column = [](const run_of& d, std::uint32_t c) { return d.line < c; };
+        const auto from = static_cast<std::size_t>(std::lower_bound(down.begin(), down.end(), a.lo, column) - down.begin());
+        const auto to = static_cast<std::size_t>(std::lower_bound(down.begin(), down.end(), a.hi + 1, column) - down.begin());
+        const std::uint32_t m = least(from, to);
+        if (m != no_record)
+            best = std::min(best, std::max(a.record, m));
+    }
+    return best;
+}
+
+}  // namespace
+
+placement_clash first_clash(const record_log& records) {
+    std::vector<run_of> across, down;
+    runs_of(records, across, down);
+    std::uint32_t later = std::min({first_overlap_on_lines(across), first_overlap_on_lines(down),
+                                    first_crossing(across, down)});
+    // A segment that stays on its start cell with two inner cells or more
+    // clashes with itself.
+    for (std::size_t i = 0; i < records.size() && i < later; ++i) {
+        const segment s = locate(records.at(i));
+        if (!s.moves() && s.inner >= 2) {
+            later = static_cast<std::uint32_t>(i);
+            break;
+        }
+    }
+    // The first cell along the later record, from its start, that an earlier
+    // record has as an inner cell; its own start cell when none has.
+    const segment s = locate(records.at(later));
+    placement_clash out{{static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col)}, later, later};
+    // Staying on its start cell, the segment meets it again at its second
+    // step; an earlier record must have it by the first to come before.
+    std::int64_t nearest = s.moves() ? s.inner + 1 : 2;
+    const auto consider = [&](std::int64_t t, std::uint32_t record) {
+        if (t >= 1 && t <= s.inner && t < nearest) {
+            nearest = t;
+            out.earlier = record;
+            out.at = {static_cast<std::uint32_t>(s.row + t * s.dr), static_cast<std::uint32_t>(s.col + t * s.dc)};
+        }
+    };
+    // The step t at which the later segment reaches a cell of run r, if it
+    // does: its first cell of r along its way.
+    const auto along = [&](const run_of& r, bool is_across) {
+        const std::int64_t line = is_across ? s.row : s.col, pos = is_across ? s.col : s.row;
+        const std::int32_t step = is_across ? s.dc : s.dr, cross = is_across ? s.dr : s.dc;
+        if (cross == 0 && step == 0)
+            return std::int64_t{r.line == line && r.lo <= pos && pos <= r.hi ? 1 : 0};
+        if (cross == 0) {  // along the same kind of line
+            if (r.line != line)
+                return std::int64_t{0};
+            const std::int64_t from = step > 0 ? pos + 1 : pos - s.inner, to = step > 0 ? pos + s.inner : pos - 1;
+            const std::int64_t lo = std::max<std::int64_t>(from, r.lo), hi = std::min<std::int64_t>(to, r.hi);
+            if (lo > hi)
+                return std::int64_t{0};
+            return step > 0 ? lo - pos : pos - hi;
+        }
+        // Across the run's line: the one cell where the segment crosses it.
+        const std::int64_t t = (static_cast<std::int64_t>(r.line) - line) * cross;
+        const std::int64_t at = pos;
+        return r.lo <= at && at <= r.hi ? t : std::int64_t{0};
+    };
+    for (const run_of& r : across)
+        if (r.record < later)
+            consider(along(r, true), r.record);
+    for (const run_of& r : down)
+        if (r.record < later)
+            consider(along(r, false), r.record);
+    return out;
+}
+
+inner_owners::inner_owners(const record_log& records) {
+    std::vector<run_of> across, down;
+    runs_of(records, across, down);
+    for (const run_of& r : across)
+        across_.push_back({r.line, r.lo, r.hi, r.record});
+    for (const run_of& r : down)
+        down_.push_back({r.line, r.lo, r.hi, r.record});
+}
+
+std::optional<std::size_t> inner_owners::of(cell c) const {
+    const auto find = [](const std::vector<owned_run>& runs, std::uint32_t line, std::uint32_t pos)
+        -> std::optional<std::size_t> {
+        const owned_run probe{line, pos, pos, 0};
+        auto it = std::upper_bound(runs.begin(), runs.end(), probe);
+        if (it == runs.begin())
+            return std::nullopt;
+        --it;
+        if (it->line == line && it->first <= pos && pos <= it->last)
+            return it->record;
+        return std::nullopt;
+    };
+    if (auto r = find(across_, c.row, c.col))
+        return r;
+    return find(down_, c.col, c.row);
 }
 
 }  // namespace ferrow

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 #include <span>
 
 #include "buffer.h"
 #include "cell_keys.h"
+#include "record_log.h"
 #include "segment.h"
 #include "sorted_index.h"
 
@@ -72,6 +75,39 @@ private:
     cell_keys keys_;
     buffer<inner_run> across_, down_;
     bool self_clash_ = false;
+};
+
+// Why placement objected: the first record, in input order, that meets an
+// inner cell already taken (`later`), the first such cell along it from its
+// start, and the record that took that cell (`earlier`; the same record when
+// a segment that stays on its start cell covers it twice). Records count
+// from 0.
+struct placement_clash {
+    cell at;
+    std::size_t earlier = 0, later = 0;
+};
+
+// Works out the clash among the records read, of which some clash. The runs
+// are rebuilt with their records; for each run, the earliest record among
+// the runs that overlap it (on its line: a sweep with a heap of the open
+// runs; across it: a sweep of the rows with a segment tree of minima over
+// the runs down) gives the first record that meets a taken cell. Time
+// O(k log k); memory 16 bytes a run.
+placement_clash first_clash(const record_log& records);
+
+// Which record has a cell as an inner cell, among records placed apart.
+// Time O(k log k) to build, O(log k) a look-up; memory 16 bytes a run.
+class inner_owners {
+public:
+    explicit inner_owners(const record_log& records);
+    std::optional<std::size_t> of(cell c) const;
+
+private:
+    struct owned_run {
+        std::uint32_t line, first, last, record;  // a row (across) or column (down)
+        bool operator<(const owned_run& o) const { return line != o.line ? line < o.line : first < o.first; }
+    };
+    std::vector<owned_run> across_, down_;
 };
 
 }  // namespace ferrow

@@ -13,8 +13,6 @@ forcing propagate(end_cells cells, bool why) {
     for (const node u : c.nodes())
         if (c.occupied(u))
             queue.push_back(u);
-    if (why)
-        out.forced_by.resize(c.node_bound());
     for (std::size_t front = 0; front < queue.size(); ++front) {
         const node u = queue[front];
         // The walk reads a copy of u's links, as the lists of the ends it
@@ -32,8 +30,11 @@ forcing propagate(end_cells cells, bool why) {
             queue.push_back(w);
             c.drop(w, u);
             ++out.forced;
-            if (why)
-                out.forced_by[w] = static_cast<std::uint32_t>(u + i);
+            if (why) {
+                if (out.forced_by.empty())
+                    out.forced_by.assign(c.node_bound(), forcing::none);
+                out.forced_by[w] = u;
+            }
         }
     }
     return out;

@@ -27,9 +27,10 @@ struct forcing {
     end_cells cells;
     std::uint64_t forced = 0;
     std::optional<forced_clash> clash;
-    // When asked why: for each forced node, its forcing node's first slot
-    // plus the place of the forcing link, i.e. the slot of that link.
-    buffer<std::uint32_t> forced_by;
+    // When asked why, and once an end is forced: the node that forced each
+    // node, or `none`. The forcing link is the node's first link to it.
+    buffer<node> forced_by;
+    static constexpr node none = ~node{0};
 };
 
 // Every occupied node forces the other ends of its links, first in, first

@@ -43,6 +43,9 @@ public:
     // where it lies.
     std::optional<failure> read_record(std::int64_t index, record& r, segment& s);
 
+    // The line on which the record just read starts.
+    std::int64_t record_line() const { return lex_.start(3).line; }
+
 private:
     std::optional<failure> item(const char* what, std::int64_t index,
                                 std::int64_t lo, std::int64_t hi, std::int64_t& v);
