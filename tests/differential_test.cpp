@@ -10,9 +10,11 @@
 #include <string>
 #include <unordered_set>
 
+#include "explain.h"
 #include "ferrow.h"
 #include "model.h"
 #include "outcome.h"
+#include "witness.h"
 
 namespace {
 
@@ -112,13 +114,29 @@ ferrow::outcome model_outcome(const std::string& input) {
     return {r.status, r.verdict, r.message};
 }
 
+// How many explanations each rule decided, placement to balance.
+int decided_by[4];
+
+// The explanation must give ferrow's outcome, and a witness that the
+// independent check accepts.
+void explained(const std::string& input, const ferrow::outcome& got, const std::string& where) {
+    std::stringbuf in{input};
+    const ferrow::explain::explanation e = ferrow::explain::explain(in, true);
+    if (e.decided)
+        ++decided_by[static_cast<int>(*e.decided)];
+    ASSERT_EQ(e.result, got) << where << " (the explanation, then ferrow)";
+    if (auto wrong = check_witness(input, e))
+        FAIL() << where << ": " << *wrong;
+}
+
 void compare(const std::string& input, const char* what, std::uint64_t seed, int i, tally& seen) {
     std::stringbuf in{input};
     const ferrow::outcome got = ferrow::solve(in);
     (got.status != ferrow::exit_verdict ? seen.bad : got.verdict ? seen.yes : seen.no)++;
-    ASSERT_EQ(got, model_outcome(input))
-        << what << " instance " << i << " of seed " << seed << " (ferrow, then the model)\n"
-        << (input.size() < 4000 ? "input:\n" + input : "input of " + std::to_string(input.size()) + " bytes");
+    const std::string where = std::string(what) + " instance " + std::to_string(i) + " of seed " + std::to_string(seed) +
+                              "\n" + (input.size() < 4000 ? "input:\n" + input : "input of " + std::to_string(input.size()) + " bytes");
+    ASSERT_EQ(got, model_outcome(input)) << where << "\n(ferrow, then the model)";
+    explained(input, got, where);
 }
 
 TEST(differential, small_instances) {
@@ -132,8 +150,11 @@ TEST(differential, small_instances) {
         if (HasFatalFailure())
             return;
     }
-    // The mix shows that every kind of outcome is exercised.
-    std::printf("outcomes: %d Yes, %d No, %d errors\n", seen.yes, seen.no, seen.bad);
+    // The mix shows that every kind of outcome, and every rule, is exercised.
+    std::printf("outcomes: %d Yes, %d No, %d errors; No by placement %d, ends %d, forced ends %d, balance %d\n",
+                seen.yes, seen.no, seen.bad, decided_by[0], decided_by[1], decided_by[2], decided_by[3]);
+    for (const int n : decided_by)
+        EXPECT_GT(n, 200);
     EXPECT_GT(seen.yes, 4000);
     EXPECT_GT(seen.no, 6000);
     EXPECT_GT(seen.bad, 3000);
@@ -157,6 +178,9 @@ TEST(differential, far_edge_of_the_largest_grid) {
         ASSERT_EQ(got, want) << "instance " << i << " of seed " << seed
                              << ": ferrow on the large grid, then the model on the small one\nsmall:\n"
                              << input << "\nlarge:\n" << far;
+        explained(far, got, "instance " + std::to_string(i) + " of seed " + std::to_string(seed) + " at the far corner:\n" + far);
+        if (HasFatalFailure() || HasFailure())
+            return;
         ++compared;
     }
     EXPECT_GT(compared, 10000);

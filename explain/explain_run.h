@@ -1,0 +1,18 @@
+// ferrow-explain: the program over its arguments and streams.
+#pragma once
+
+#include <iosfwd>
+
+namespace ferrow::explain {
+
+// Exit status of a command line that cannot be followed; the others are
+// ferrow's.
+inline constexpr int exit_usage = 64;
+
+// ferrow-explain [OPTION]... [FILE]: reads FILE, or `in` when there is none
+// or it is "-", writes the verdict line and the explanation on out (or one
+// JSON document with --json; a picture to the file of --svg), and a message
+// on err when it cannot. Returns the exit status.
+int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace ferrow::explain

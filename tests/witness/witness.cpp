@@ -1,0 +1,232 @@
+// The witness check: a reader and a geometry of its own, sharing nothing
+// with ferrow but the explanation's plain fields.
+#include "witness.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ferrow::explain::chain;
+using ferrow::explain::explanation;
+using point = std::pair<std::int64_t, std::int64_t>;  // row, column from 0
+
+struct rec {
+    std::int64_t x, y, len;
+    char dir;
+    std::int64_t line;
+    point start, far;
+    std::vector<point> inner;
+    bool walked = true;
+};
+
+// Reads the header and as many records as follow whole.
+struct input_records {
+    std::int64_t n = 0, m = 0, k = 0;
+    std::vector<rec> records;
+};
+
+input_records read(const std::string& text) {
+    input_records in;
+    std::size_t p = 0;
+    std::int64_t line = 1;
+    const auto skip = [&] {
+        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p])) && text[p] != '\0') {
+            line += text[p] == '\n' ? 1 : 0;
+            ++p;
+        }
+    };
+    const auto number = [&](std::int64_t& v) {
+        skip();
+        std::size_t q = p;
+        if (q < text.size() && (text[q] == '+' || text[q] == '-'))
+            ++q;
+        if (q == text.size() || !std::isdigit(static_cast<unsigned char>(text[q])))
+            return false;
+        while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q])))
+            ++q;
+        try {
+            v = std::stoll(text.substr(p, q - p));
+        } catch (...) {
+            return false;
+        }
+        p = q;
+        return true;
+    };
+    if (!number(in.n) || !number(in.m) || !number(in.k))
+        return in;
+    for (std::int64_t i = 0; i < in.k; ++i) {
+        rec r{};
+        skip();
+        r.line = line;
+        if (!number(r.x) || !number(r.y) || !number(r.len))
+            break;
+        skip();
+        if (p == text.size())
+            break;
+        r.dir = text[p++];
+        const int dr = r.dir == 'D' ? 1 : r.dir == 'U' ? -1 : 0, dc = r.dir == 'R' ? 1 : r.dir == 'L' ? -1 : 0;
+        r.start = {r.x - 1, r.y - 1};
+        const std::int64_t steps = r.len >= 3 ? r.len - 1 : 1;
+        r.far = {r.start.first + steps * dr, r.start.second + steps * dc};
+        if (r.len - 2 > 1000000)
+            r.walked = false;
+        for (std::int64_t t = 1; r.walked && t <= r.len - 2; ++t)
+            r.inner.push_back({r.start.first + t * dr, r.start.second + t * dc});
+        in.records.push_back(r);
+    }
+    return in;
+}
+
+point as_point(ferrow::cell c) { return {c.row, c.col}; }
+
+std::string shown(point p) { return "(" + std::to_string(p.first + 1) + "," + std::to_string(p.second + 1) + ")"; }
+
+bool inner_of(const rec& r, point p) { return std::find(r.inner.begin(), r.inner.end(), p) != r.inner.end(); }
+
+bool carries_end(const input_records& in, point p) {
+    return std::any_of(in.records.begin(), in.records.end(), [&](const rec& r) { return r.start == p || r.far == p; });
+}
+
+// A chain: its seed an inner cell of its record and carrying segment ends,
+// each step a record joining the cell before and its cell, the last `to`.
+std::optional<std::string> check_chain(const input_records& in, const chain& c, point to) {
+    if (c.inner_of >= in.records.size() || !inner_of(in.records[c.inner_of], as_point(c.seed)))
+        return "the chain's seed " + shown(as_point(c.seed)) + " is not an inner cell of its record";
+    if (!carries_end(in, as_point(c.seed)))
+        return "the chain's seed carries no segment end";
+    point at = as_point(c.seed);
+    for (const chain::step& s : c.steps) {
+        if (s.record >= in.records.size())
+            return "a chain step names a record not read";
+        const rec& r = in.records[s.record];
+        const point next = as_point(s.forced);
+        if (!((r.start == at && r.far == next) || (r.far == at && r.start == next)))
+            return "record " + std::to_string(s.record + 1) + " does not join " + shown(at) + " and " + shown(next);
+        at = next;
+    }
+    if (at != to)
+        return "the chain ends at " + shown(at) + ", not at " + shown(to);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> check_witness(const std::string& input, const explanation& e) {
+    const input_records in = read(input);
+    for (std::size_t i = 0; i < e.records.size(); ++i) {
+        if (i >= in.records.size())
+            return "the explanation kept more records than the input holds";
+        const ferrow::record r = e.records.at(i);
+        const rec& want = in.records[i];
+        if (r.x != want.x || r.y != want.y || r.len != want.len || r.dir != want.dir || e.records.line(i) != want.line)
+            return "record " + std::to_string(i + 1) + " is not kept as read";
+    }
+    if (std::any_of(in.records.begin(), in.records.end(), [](const rec& r) { return !r.walked; }))
+        return std::nullopt;
+    for (const std::size_t i : e.notes)
+        if (i >= in.records.size() || std::string("DURL").find(in.records[i].dir) != std::string::npos)
+            return "a note names a record whose letter moves it";
+    if (!e.decided)
+        return std::nullopt;
+    const point at = as_point(e.at);
+    switch (*e.decided) {
+    case ferrow::rule::placement: {
+        const std::size_t earlier = e.named.at(0), later = e.named.at(1);
+        if (earlier > later || later >= in.records.size())
+            return "the placement witness names records out of order";
+        // Placed one at a time, nothing clashes before `later`, whose first
+        // taken cell is `at`, taken by `earlier`.
+        std::map<point, std::size_t> taken;
+        for (std::size_t i = 0; i < later; ++i)
+            for (const point& p : in.records[i].inner)
+                if (!taken.emplace(p, i).second)
+                    return "records clash before record " + std::to_string(later + 1);
+        for (const point& p : in.records[later].inner) {
+            const auto found = taken.find(p);
+            if (found != taken.end()) {
+                if (p != at || found->second != earlier)
+                    return "the first taken cell along record " + std::to_string(later + 1) + " is " + shown(p) +
+                           ", taken by record " + std::to_string(found->second + 1);
+                return std::nullopt;
+            }
+            taken.emplace(p, later);
+        }
+        return "record " + std::to_string(later + 1) + " meets no inner cell already taken";
+    }
+    case ferrow::rule::ends: {
+        std::map<point, std::vector<std::size_t>> ends;
+        for (std::size_t i = 0; i < in.records.size(); ++i) {
+            ends[in.records[i].start].push_back(i);
+            ends[in.records[i].far].push_back(i);
+        }
+        for (const auto& [p, records] : ends)
+            if (records.size() > 5) {
+                if (p != at)
+                    return "the first cell with more than five ends is " + shown(p);
+                if (records != e.named)
+                    return "the records of the ends on " + shown(p) + " differ";
+                return std::nullopt;
+            }
+        return "no cell carries more than five ends";
+    }
+    case ferrow::rule::forced: {
+        if (auto wrong = check_chain(in, e.forcing, at))
+            return wrong;
+        if (e.holder_inner_of) {
+            if (*e.holder_inner_of >= in.records.size() || !inner_of(in.records[*e.holder_inner_of], at))
+                return "the holder does not have " + shown(at) + " as an inner cell";
+            return std::nullopt;
+        }
+        if (!e.holder_chain)
+            return "no holder";
+        return check_chain(in, *e.holder_chain, at);
+    }
+    case ferrow::rule::balance: {
+        if (!(e.group.cells < e.group.entries / 2))
+            return "the group's counts pass the rule";
+        std::set<point> cells;
+        for (const ferrow::cell c : e.witness_cells)
+            cells.insert(as_point(c));
+        if (cells.size() != e.witness_cells.size())
+            return "the witness names a cell twice";
+        std::set<std::size_t> records(e.witness_records.begin(), e.witness_records.end());
+        if (records.size() != e.witness_records.size())
+            return "the witness names a record twice";
+        if (!e.whole_group && records.size() != cells.size() + 1)
+            return "the witness holds " + std::to_string(records.size()) + " records and " +
+                   std::to_string(cells.size()) + " cells";
+        // Connected through its records, each within its cells.
+        std::map<point, point> parent;
+        for (const point& p : cells)
+            parent[p] = p;
+        const auto root = [&](point p) {
+            while (parent[p] != p)
+                p = parent[p] = parent[parent[p]];
+            return p;
+        };
+        for (const std::size_t i : records) {
+            if (i >= in.records.size())
+                return "the witness names a record not read";
+            const rec& r = in.records[i];
+            if (cells.count(r.start) == 0 || cells.count(r.far) == 0) {
+                if (e.whole_group)
+                    continue;
+                return "record " + std::to_string(i + 1) + " leaves the witness's cells";
+            }
+            parent[root(r.start)] = root(r.far);
+        }
+        for (const point& p : cells)
+            if (root(p) != root(*cells.begin()))
+                return "the witness is not connected";
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
