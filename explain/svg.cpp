@@ -1,6 +1,7 @@
 // ferrow-explain: the picture: a window of at most 64 x 64 cells around the
 // deciding cell, drawn in local coordinates and labelled with the rows and
-// columns of the input.
+// columns of the input. Marks on a cell keep off its corners, so that the
+// deciding cell's colour shows there.
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
@@ -123,13 +124,13 @@ void write_svg(std::ostream& out, const explanation& e) {
     // The witness's cells, outlined; forced ends, ringed.
     for (const cell c : marked)
         if (inside(c.row, c.col))
-            out << "<rect x=\"" << x_of(c.col) + 2 << "\" y=\"" << y_of(c.row) + 2 << "\" width=\"" << size - 4
-                << "\" height=\"" << size - 4 << "\" fill=\"none\" stroke=\"" << witness_colour
-                << "\" stroke-width=\"2\"/>\n";
+            out << "<rect x=\"" << x_of(c.col) + 4 << "\" y=\"" << y_of(c.row) + 4 << "\" width=\"" << size - 8
+                << "\" height=\"" << size - 8 << "\" fill=\"none\" stroke=\"" << witness_colour
+                << "\" stroke-width=\"1.5\"/>\n";
     for (const cell c : e.forced_cells)
         if (inside(c.row, c.col))
-            out << "<circle cx=\"" << x_of(c.col) + size / 2 << "\" cy=\"" << y_of(c.row) + size / 2 << "\" r=\""
-                << size / 2 - 3 << "\" fill=\"none\" stroke=\"" << forced_colour << "\" stroke-width=\"2\"/>\n";
+            out << "<circle cx=\"" << x_of(c.col) + size / 2 << "\" cy=\"" << y_of(c.row) + size / 2
+                << "\" r=\"5\" fill=\"none\" stroke=\"" << forced_colour << "\" stroke-width=\"2\"/>\n";
     // Segments, cut at the window's edge, each labelled with its record.
     for (std::size_t i = 0; i < e.records.size(); ++i) {
         const segment s = locate(e.records.at(i));

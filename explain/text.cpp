@@ -16,6 +16,10 @@ constexpr std::size_t shown = 10;
 
 std::string where(cell c) { return "row " + std::to_string(c.row + 1) + ", column " + std::to_string(c.col + 1); }
 
+std::string count_of(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
 std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 
 // "record R (line L: x y len dir)", counted from 1 as in the input.
@@ -53,13 +57,15 @@ void write_chain(std::ostream& out, const explanation& e, const chain& c) {
 void write_text(std::ostream& out, const explanation& e) {
     out << (e.result.verdict ? "Yes" : "No") << '\n';
     if (!e.decided) {
-        out << "The three rules hold for the " << e.records.size() << " records.\n"
+        out << "The three rules hold for " << count_of(static_cast<std::int64_t>(e.records.size()), "record", "records")
+            << ".\n"
             << "  cells that carry segment ends: " << e.end_cells << '\n'
             << "  forced ends: " << e.forced_ends << '\n'
             << "  groups of linked cells: " << e.groups << " (every other cell is a group of its own)\n";
         if (e.fullest)
-            out << "  the fullest group: " << e.fullest->cells << " cells and " << e.fullest->entries
-                << " link entries, from " << where(e.fullest->first) << '\n';
+            out << "  the fullest group: " << count_of(e.fullest->cells, "cell", "cells") << " and "
+                << count_of(e.fullest->entries, "link entry", "link entries") << ", from " << where(e.fullest->first)
+                << '\n';
     } else if (*e.decided == rule::placement) {
         out << "Rule 1, placement: " << where(e.at) << " is an inner cell of two segments.\n";
         if (e.named[0] == e.named[1]) {
@@ -83,14 +89,16 @@ void write_text(std::ostream& out, const explanation& e) {
             write_chain(out, e, *e.holder_chain);
         }
     } else {
-        out << "Rule 3, balance: the group from " << where(e.at) << " holds " << e.group.cells << " cells and "
-            << e.group.entries << " link entries: fewer cells than half the entries.\n";
+        out << "Rule 3, balance: the group from " << where(e.at) << " holds " << count_of(e.group.cells, "cell", "cells")
+            << " and " << count_of(e.group.entries, "link entry", "link entries")
+            << ": fewer cells than half the entries.\n";
         if (e.whole_group)
-            out << "  The whole group: " << e.witness_cells.size() << " cells and " << e.witness_records.size()
-                << " records\n";
+            out << "  The whole group: " << count_of(static_cast<std::int64_t>(e.witness_cells.size()), "cell", "cells")
+                << " and " << count_of(static_cast<std::int64_t>(e.witness_records.size()), "record", "records") << '\n';
         else
-            out << "  A part of it with one record more than cells: " << e.witness_cells.size() << " cells joined by "
-                << e.witness_records.size() << " records\n";
+            out << "  A part of it with one record more than cells: "
+                << count_of(static_cast<std::int64_t>(e.witness_cells.size()), "cell", "cells") << " joined by "
+                << count_of(static_cast<std::int64_t>(e.witness_records.size()), "record", "records") << '\n';
         cut_list(out, e.witness_cells.size(), [&](std::size_t i) { out << "    " << where(e.witness_cells[i]) << '\n'; });
         cut_list(out, e.witness_records.size(),
                  [&](std::size_t i) { out << "    " << named(e, e.witness_records[i]) << '\n'; });
