@@ -1,9 +1,10 @@
 // Fuzz target: arbitrary bytes as ferrow's standard input. The run must end
 // in exactly one verdict line or exactly one message with a documented
-// status; on grids small enough for the dense model checker, ferrow and the
-// model must agree on the outcome; and a verdict must not change when the
-// instance moves to the far corner of the largest grid, where cell keys
-// take 62 bits.
+// status; the explanation must come to the same outcome; on grids small
+// enough for the dense model checker, ferrow and the model must agree on the
+// outcome, the explanation's witness must pass the independent check, and a
+// verdict must not change when the instance moves to the far corner of the
+// largest grid, where cell keys take 62 bits.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,11 @@
 #include <string>
 
 #include "check_input.h"
+#include "explain.h"
 #include "ferrow.h"
 #include "model.h"
 #include "reading.h"
+#include "witness.h"
 
 namespace {
 
@@ -67,10 +70,15 @@ std::optional<std::string> check_input(std::string_view input) {
         return "failed run: status " + std::to_string(status) + ", stdout '" + o + "', stderr '" + e + "'";
     }
 
+    std::stringbuf a{std::string(input)}, b{std::string(input)}, c{std::string(input)};
+    const ferrow::outcome got = ferrow::solve(a);
+    const ferrow::explain::explanation why = ferrow::explain::explain(c, true);
+    if (why.result.status != got.status || why.result.verdict != got.verdict || why.result.message != got.message)
+        return "the explanation disagrees: ferrow " + describe(got) + ", explanation " + describe(why.result);
     if (!small_grid(input))
         return std::nullopt;
-    std::stringbuf a{std::string(input)}, b{std::string(input)};
-    const ferrow::outcome got = ferrow::solve(a);
+    if (auto wrong = check_witness(std::string(input), why))
+        return "the witness does not hold: " + *wrong;
     const model::result r = model::solve(b);
     const ferrow::outcome want{r.status, r.verdict, r.message};
     if (got.status != want.status || got.verdict != want.verdict || got.message != want.message)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -71,11 +72,15 @@ input_records read(const std::string& text) {
         if (p == text.size())
             break;
         r.dir = text[p++];
+        // Only records within their types' ranges come with a verdict.
+        if (r.x < INT32_MIN || r.x > INT32_MAX || r.y < INT32_MIN || r.y > INT32_MAX || r.len < INT32_MIN ||
+            r.len > INT32_MAX)
+            break;
         const int dr = r.dir == 'D' ? 1 : r.dir == 'U' ? -1 : 0, dc = r.dir == 'R' ? 1 : r.dir == 'L' ? -1 : 0;
         r.start = {r.x - 1, r.y - 1};
         const std::int64_t steps = r.len >= 3 ? r.len - 1 : 1;
         r.far = {r.start.first + steps * dr, r.start.second + steps * dc};
-        if (r.len - 2 > 1000000)
+        if (r.len > 1000002)
             r.walked = false;
         for (std::int64_t t = 1; r.walked && t <= r.len - 2; ++t)
             r.inner.push_back({r.start.first + t * dr, r.start.second + t * dc});
@@ -119,6 +124,8 @@ std::optional<std::string> check_chain(const input_records& in, const chain& c, 
 }  // namespace
 
 std::optional<std::string> check_witness(const std::string& input, const explanation& e) {
+    if (e.result.status != ferrow::exit_verdict)
+        return std::nullopt;
     const input_records in = read(input);
     for (std::size_t i = 0; i < e.records.size(); ++i) {
         if (i >= in.records.size())
