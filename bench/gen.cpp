@@ -15,6 +15,13 @@
 //           chain of 1,000,000 (SCALE) segments, every end of it forced: Yes
 // late      the shuffled tile records and, last, one that retraces an
 //           earlier segment: No, found only after the last record
+// seeds     3 x 10,000,001 grid, a chain of 10,000,000 (SCALE) segments
+//           along the middle row and two vertical segments whose inner
+//           cells are the chain's two ends: the forcing from both ends meets
+//           in the middle, No
+// mesh      1000 x 1000 grid (SCALE a side), every cell linked to its right
+//           and lower neighbour by a segment of length 2: one group with
+//           nearly twice as many records as cells, No at the balance test
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +133,23 @@ int main(int argc, char** argv) {
         for (std::int64_t i = 1; i < k; ++i)
             recs.push_back({2, i, 2, 'R'});
         print(3, k + 1, recs);
+    } else if (w == "seeds") {
+        const std::int64_t k = scale > 0 ? scale : 10000000;
+        for (std::int64_t i = 1; i <= k; ++i)
+            recs.push_back({2, i, 2, 'R'});
+        recs.push_back({1, 1, 3, 'D'});
+        recs.push_back({1, k + 1, 3, 'D'});
+        print(3, k + 1, recs);
+    } else if (w == "mesh") {
+        const std::int64_t side = scale > 0 ? scale : 1000;
+        for (std::int64_t r = 1; r <= side; ++r)
+            for (std::int64_t c = 1; c <= side; ++c) {
+                if (c < side)
+                    recs.push_back({r, c, 2, 'R'});
+                if (r < side)
+                    recs.push_back({r, c, 2, 'D'});
+            }
+        print(side, side, recs);
     } else {
         std::fprintf(stderr, "ferrow_gen: unknown workload '%s'\n", w.c_str());
         return 2;

@@ -77,5 +77,16 @@ with open(f"{outdir}/results.md", "w") as out:
               "| dense checker ms | dense / ferrow | verdict |\n")
     out.write("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
     out.write("\n".join(rows) + "\n\n")
+    out.write("ferrow-explain, the text form, against ferrow:\n\n"
+              "| workload | ferrow ms | explain ms | explain / ferrow | ferrow peak MiB | explain peak MiB "
+              "| explain / ferrow peak |\n|---|---|---|---|---|---|---|\n")
+    for name in order:
+        e = median(name, "explain", WALL)
+        if e is None:
+            continue
+        w = median(name, "ferrow", WALL)
+        p, ep = median(name, "ferrow", PEAK) / 1024, median(name, "explain", PEAK) / 1024
+        out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
+    out.write("\n")
     out.write("| records | ferrow ms | floor ms | stream floor ms |\n|---|---|---|---|\n")
     out.write("\n".join(scale_rows) + "\n")

@@ -185,9 +185,9 @@ struct run_of {
     std::uint32_t record;
 };
 
-// The runs of the records, across and down; a segment that stays on its
-// start cell has a run of that one cell across.
-void runs_of(const record_log& records, std::vector<run_of>& across, std::vector<run_of>& down) {
+// The runs of the records, across and down, sorted by line and start; a
+// segment that stays on its start cell has a run of that one cell across.
+void runs_of(const record_log& records, buffer<run_of>& across, buffer<run_of>& down) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         const segment s = locate(records.at(i));
         if (s.inner == 0)
@@ -206,9 +206,9 @@ void runs_of(const record_log& records, std::vector<run_of>& across, std::vector
                             static_cast<std::uint32_t>(std::max(a, b)), id});
         }
     }
-    const auto order = [](const run_of& x, const run_of& y) { return x.line != y.line ? x.line < y.line : x.lo < y.lo; };
-    std::sort(across.begin(), across.end(), order);
-    std::sort(down.begin(), down.end(), order);
+    const auto key = [](const run_of& r) { return std::uint64_t{r.line} << 32 | r.lo; };
+    radix_sort(across, 64, key);
+    radix_sort(down, 64, key);
 }
 
 constexpr std::uint32_t no_record = ~std::uint32_t{0};
@@ -217,7 +217,7 @@ constexpr std::uint32_t no_record = ~std::uint32_t{0};
 // runs, of the later record of the pair. The open runs of a line sit in a
 // heap by record; those that end before a run starts are dropped as they
 // come to the top.
-std::uint32_t first_overlap_on_lines(const std::vector<run_of>& runs) {
+std::uint32_t first_overlap_on_lines(const buffer<run_of>& runs) {
     std::uint32_t best = no_record;
     using open = std::pair<std::uint32_t, std::uint32_t>;  // record, last cell
     std::priority_queue<open, std::vector<open>, std::greater<>> heap;
@@ -236,7 +236,7 @@ std::uint32_t first_overlap_on_lines(const std::vector<run_of>& runs) {
 // The same for a run across and a run down that cross: the rows are swept
 // from the top, a segment tree over the runs down (in column order) holding
 // the record of each run open at the current row.
-std::uint32_t first_crossing(const std::vector<run_of>& across, const std::vector<run_of>& down) {
+std::uint32_t first_crossing(const buffer<run_of>& across, const buffer<run_of>& down) {
     std::uint32_t best = no_record;
     if (across.empty() || down.empty())
         return best;
@@ -282,7 +282,7 @@ std::uint32_t first_crossing(const std::vector<run_of>& across, const std::vecto
 }  // namespace
 
 placement_clash first_clash(const record_log& records) {
-    std::vector<run_of> across, down;
+    buffer<run_of> across, down;
     runs_of(records, across, down);
     std::uint32_t later = std::min({first_overlap_on_lines(across), first_overlap_on_lines(down),
                                     first_crossing(across, down)});
@@ -340,7 +340,7 @@ placement_clash first_clash(const record_log& records) {
 }
 
 inner_owners::inner_owners(const record_log& records) {
-    std::vector<run_of> across, down;
+    buffer<run_of> across, down;
     runs_of(records, across, down);
     for (const run_of& r : across)
         across_.push_back({r.line, r.lo, r.hi, r.record});

@@ -47,8 +47,11 @@ std::string record_of(const explanation& e, std::size_t i) {
 template <class Item>
 std::string list_of(std::size_t count, Item item) {
     std::string out = "[";
-    for (std::size_t i = 0; i < count; ++i)
-        out += (i ? ", " : "") + item(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            out += ", ";
+        out += item(i);
+    }
     return out + "]";
 }
 
