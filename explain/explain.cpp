@@ -24,18 +24,22 @@ std::size_t forcing_record(const end_cells& cells, node u, node v) {
     return 0;  // not reached: a forcing node keeps its links
 }
 
-// How node x came to be occupied, back to its seed.
+// How node x came to be occupied, back to its seed: the steps are counted
+// first, then filled from the last, walking back.
 chain chain_to(const end_cells& cells, const forcing& f, const record_log& records, const inner_owners& owners,
                node x) {
-    std::vector<node> path{x};
-    while (!f.forced_by.empty() && f.forced_by[path.back()] != forcing::none)
-        path.push_back(f.forced_by[path.back()]);
+    const auto forcer = [&](node u) { return f.forced_by.empty() ? forcing::none : f.forced_by[u]; };
+    std::size_t steps = 0;
+    node seed = x;
+    for (; forcer(seed) != forcing::none; seed = forcer(seed))
+        ++steps;
     const auto cell_at = [&](node u) { return cell_of_end(records, cells.end_at(u)); };
     chain c;
-    c.seed = cell_at(path.back());
+    c.seed = cell_at(seed);
     c.inner_of = owners.of(c.seed).value_or(0);
-    for (std::size_t i = path.size() - 1; i > 0; --i)
-        c.steps.push_back({forcing_record(cells, path[i], path[i - 1]), cell_at(path[i - 1])});
+    c.steps.resize(steps);
+    for (node v = x; steps > 0; v = forcer(v))
+        c.steps[--steps] = {forcing_record(cells, forcer(v), v), cell_at(v)};
     return c;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer.h"
 #include "cell_keys.h"
 #include "check.h"
 #include "ferrow.h"
@@ -26,7 +27,7 @@ struct chain {
         std::size_t record;
         cell forced;
     };
-    std::vector<step> steps;
+    buffer<step> steps;  // a chain can take millions of steps
 };
 
 // The fullest group of linked cells: the least room left under rule 3.
