@@ -64,11 +64,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) 
     } catch (const std::bad_alloc&) {
         // Without the room, the arrays grow as they fill.
     }
-    const auto placement_decides = [&] {
-        if (why)
-            why->place = std::move(out.place);
-        return no(why, rule::placement);
-    };
+    const auto placement_decides = [&] { return no(why, rule::placement); };
     record r;
     segment s;
     std::int64_t checkpoint = first_checkpoint;
@@ -107,10 +103,7 @@ outcome decide(std::streambuf& in, evidence* why) {
 
     // End cells: the five-end limit.
     auto built = end_cells::build(std::move(p.ends), p.place, why != nullptr);
-    if (why)
-        why->place = std::move(p.place);
-    else
-        p.place = placement(cell_keys(0, 0));  // the runs are not asked again
+    p.place = placement(cell_keys(0, 0));  // the runs are not asked again
     if (auto* c = std::get_if<crowded_cell>(&built)) {
         if (why)
             why->crowded = std::move(*c);

@@ -19,12 +19,13 @@ namespace ferrow {
 enum class rule { placement, ends, forced, balance };
 
 // What a run keeps when it is asked why: every record read, in input
-// order, and the values of the phases that ran, up to the one that decided.
+// order, and the values of the phases after placement that ran, up to the
+// one that decided. (Placement's answers are rebuilt from the records: see
+// first_clash and inner_owners.)
 struct evidence {
     std::int64_t rows = 0, cols = 0;         // the grid, once the header is read
     record_log records;
     std::optional<rule> decided;             // the rule that decided No
-    std::optional<placement> place;          // from placement on
     std::optional<crowded_cell> crowded;     // when the five-end limit decided
     std::optional<forcing> forced;           // from propagation on; holds the end cells when it decided
     std::optional<balance_test> balanced;    // from the balance test on; holds the end cells then
