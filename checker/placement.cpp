@@ -12,6 +12,25 @@ namespace ferrow {
 
 namespace {
 
+// The inner cells of a segment as one run, on a row (across) or a column
+// (down), from `lo` to `hi` along it: from one step past the start cell to
+// `inner` steps. A segment that stays on its start cell has that one cell,
+// across.
+struct line_run {
+    bool across;
+    std::uint32_t line, lo, hi;
+};
+
+line_run inner_run_of(const segment& s) {
+    const auto row = static_cast<std::uint32_t>(s.row), col = static_cast<std::uint32_t>(s.col);
+    if (!s.moves())
+        return {true, row, col, col};
+    const std::int64_t from = s.dr == 0 ? s.col : s.row;
+    const std::int32_t step = s.dr == 0 ? s.dc : s.dr;
+    const auto a = static_cast<std::uint32_t>(from + step), b = static_cast<std::uint32_t>(from + step * s.inner);
+    return {s.dr == 0, s.dr == 0 ? row : col, std::min(a, b), std::max(a, b)};
+}
+
 // Whether two of the runs, sorted by their first cell, overlap; the line
 // (row or column) of a run lies above `shift` bits of its first cell's key.
 bool overlap(std::span<const inner_run> runs, unsigned shift) {
@@ -103,24 +122,16 @@ bool vertical_sweep::covers(std::uint32_t r, std::uint32_t a, std::uint32_t b) {
 bool placement::add(const segment& s) {
     if (s.inner == 0)
         return true;
-    const auto row = static_cast<std::uint32_t>(s.row), col = static_cast<std::uint32_t>(s.col);
-    if (!s.moves()) {
-        // Every inner cell is the start cell: held once, and a second one
-        // is the first again.
-        across_.push_back({keys_.row_major({row, col}), col});
-        if (s.inner >= 2)
-            self_clash_ = true;
-        return !self_clash_;
-    }
-    // The inner cells run from one step past the start cell to `inner` steps.
-    if (s.dr == 0) {
-        const auto a = static_cast<std::uint32_t>(s.col + s.dc), b = static_cast<std::uint32_t>(s.col + s.dc * s.inner);
-        across_.push_back({keys_.row_major({row, std::min(a, b)}), std::max(a, b)});
-    } else {
-        const auto a = static_cast<std::uint32_t>(s.row + s.dr), b = static_cast<std::uint32_t>(s.row + s.dr * s.inner);
-        down_.push_back({keys_.col_major({std::min(a, b), col}), std::max(a, b)});
-    }
-    return true;
+    const line_run r = inner_run_of(s);
+    if (r.across)
+        across_.push_back({keys_.row_major({r.line, r.lo}), r.hi});
+    else
+        down_.push_back({keys_.col_major({r.lo, r.line}), r.hi});
+    // Staying on its start cell, a segment's every inner cell is that cell:
+    // a second one is the first again.
+    if (!s.moves() && s.inner >= 2)
+        self_clash_ = true;
+    return !self_clash_;
 }
 
 bool placement::apart() {
@@ -192,19 +203,8 @@ void runs_of(const record_log& records, buffer<run_of>& across, buffer<run_of>& 
         const segment s = locate(records.at(i));
         if (s.inner == 0)
             continue;
-        const auto id = static_cast<std::uint32_t>(i);
-        if (!s.moves()) {
-            across.push_back({static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col),
-                              static_cast<std::uint32_t>(s.col), id});
-        } else if (s.dr == 0) {
-            const std::int64_t a = s.col + s.dc, b = s.col + s.dc * s.inner;
-            across.push_back({static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(std::min(a, b)),
-                              static_cast<std::uint32_t>(std::max(a, b)), id});
-        } else {
-            const std::int64_t a = s.row + s.dr, b = s.row + s.dr * s.inner;
-            down.push_back({static_cast<std::uint32_t>(s.col), static_cast<std::uint32_t>(std::min(a, b)),
-                            static_cast<std::uint32_t>(std::max(a, b)), id});
-        }
+        const line_run r = inner_run_of(s);
+        (r.across ? across : down).push_back({r.line, r.lo, r.hi, static_cast<std::uint32_t>(i)});
     }
     const auto key = [](const run_of& r) { return std::uint64_t{r.line} << 32 | r.lo; };
     radix_sort(across, 64, key);
