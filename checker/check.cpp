@@ -64,7 +64,6 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) 
     } catch (const std::bad_alloc&) {
         // Without the room, the arrays grow as they fill.
     }
-    const auto placement_decides = [&] { return no(why, rule::placement); };
     record r;
     segment s;
     std::int64_t checkpoint = first_checkpoint;
@@ -75,22 +74,22 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) 
             // A clash before the broken record decides: with the records
             // one at a time, the run would have ended there.
             if (!out.place.apart())
-                return placement_decides();
+                return no(why, rule::placement);
             return outcome{f->status, false, f->message};
         }
         if (why)
             why->records.add(r, read.record_line());
         out.ends.add(s);
         if (!out.place.add(s))
-            return placement_decides();
+            return no(why, rule::placement);
         if (i + 1 == checkpoint && i + 1 < h.k) {
             if (!out.place.apart())
-                return placement_decides();
+                return no(why, rule::placement);
             checkpoint *= checkpoint_growth;
         }
     }
     if (!out.place.apart())
-        return placement_decides();
+        return no(why, rule::placement);
     return out;
 }
 

@@ -62,7 +62,7 @@ std::variant<end_cells, crowded_cell> end_cells::link(buffer<Entry> sorted, Key 
         while (q < size && key(sorted[q]) == k)
             ++q;
         if (q - p > max_ends) {
-            crowded_cell c{keys_.of_row_major(k), q - p, {}};
+            crowded_cell c{keys_.of_row_major(k), {}};
             if (why)
                 for (std::size_t i = p; i < q; ++i)
                     c.records.push_back(static_cast<std::uint32_t>(end(sorted[i]) >> 1));

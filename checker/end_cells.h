@@ -62,11 +62,10 @@ private:
 using node = std::uint32_t;
 
 // A cell that carries more than max_ends ends: the first one in row-major
-// order, how many it carries, and, when asked why, the record of each of
-// its ends in placement order (a record with both ends there twice).
+// order and, when asked why, the record of each of its ends in placement
+// order (a record with both ends there twice).
 struct crowded_cell {
     cell at;
-    std::uint64_t ends = 0;
     std::vector<std::uint32_t> records;
 };
 

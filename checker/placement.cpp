@@ -21,7 +21,7 @@ struct line_run {
     std::uint32_t line, lo, hi;
 };
 
-line_run inner_run_of(const segment& s) {
+line_run inner_owned_run(const segment& s) {
     const auto row = static_cast<std::uint32_t>(s.row), col = static_cast<std::uint32_t>(s.col);
     if (!s.moves())
         return {true, row, col, col};
@@ -122,7 +122,7 @@ bool vertical_sweep::covers(std::uint32_t r, std::uint32_t a, std::uint32_t b) {
 bool placement::add(const segment& s) {
     if (s.inner == 0)
         return true;
-    const line_run r = inner_run_of(s);
+    const line_run r = inner_owned_run(s);
     if (r.across)
         across_.push_back({keys_.row_major({r.line, r.lo}), r.hi});
     else
@@ -183,30 +183,19 @@ bool placement::inner_cells::has(cell c) {
     return i > 0 && keys.line_of_col_major(down[i - 1].first()) == c.col && down[i - 1].last >= c.row;
 }
 
-}  // namespace ferrow
-
-namespace ferrow {
-
 namespace {
-
-// A run of inner cells with its record, rebuilt from the records read: on
-// line `line` (a row across, a column down), from `lo` to `hi`.
-struct run_of {
-    std::uint32_t line, lo, hi;
-    std::uint32_t record;
-};
 
 // The runs of the records, across and down, sorted by line and start; a
 // segment that stays on its start cell has a run of that one cell across.
-void runs_of(const record_log& records, buffer<run_of>& across, buffer<run_of>& down) {
+void runs_of(const record_log& records, buffer<owned_run>& across, buffer<owned_run>& down) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         const segment s = locate(records.at(i));
         if (s.inner == 0)
             continue;
-        const line_run r = inner_run_of(s);
+        const line_run r = inner_owned_run(s);
         (r.across ? across : down).push_back({r.line, r.lo, r.hi, static_cast<std::uint32_t>(i)});
     }
-    const auto key = [](const run_of& r) { return std::uint64_t{r.line} << 32 | r.lo; };
+    const auto key = [](const owned_run& r) { return std::uint64_t{r.line} << 32 | r.lo; };
     radix_sort(across, 64, key);
     radix_sort(down, 64, key);
 }
@@ -217,7 +206,7 @@ constexpr std::uint32_t no_record = ~std::uint32_t{0};
 // runs, of the later record of the pair. The open runs of a line sit in a
 // heap by record; those that end before a run starts are dropped as they
 // come to the top.
-std::uint32_t first_overlap_on_lines(const buffer<run_of>& runs) {
+std::uint32_t first_overlap_on_lines(const buffer<owned_run>& runs) {
     std::uint32_t best = no_record;
     using open = std::pair<std::uint32_t, std::uint32_t>;  // record, last cell
     std::priority_queue<open, std::vector<open>, std::greater<>> heap;
@@ -236,7 +225,7 @@ std::uint32_t first_overlap_on_lines(const buffer<run_of>& runs) {
 // The same for a run across and a run down that cross: the rows are swept
 // from the top, a segment tree over the runs down (in column order) holding
 // the record of each run open at the current row.
-std::uint32_t first_crossing(const buffer<run_of>& across, const buffer<run_of>& down) {
+std::uint32_t first_crossing(const buffer<owned_run>& across, const buffer<owned_run>& down) {
     std::uint32_t best = no_record;
     if (across.empty() || down.empty())
         return best;
@@ -264,12 +253,12 @@ std::uint32_t first_crossing(const buffer<run_of>& across, const buffer<run_of>&
     std::sort(opens.begin(), opens.end(), [&](std::size_t a, std::size_t b) { return down[a].lo < down[b].lo; });
     std::sort(closes.begin(), closes.end(), [&](std::size_t a, std::size_t b) { return down[a].hi < down[b].hi; });
     std::size_t next_open = 0, next_close = 0;
-    for (const run_of& a : across) {  // in row order
+    for (const owned_run& a : across) {  // in row order
         for (; next_open < opens.size() && down[opens[next_open]].lo <= a.line; ++next_open)
             set(opens[next_open], down[opens[next_open]].record);
         for (; next_close < closes.size() && down[closes[next_close]].hi < a.line; ++next_close)
             set(closes[next_close], no_record);
-        const auto column = [](const run_of& d, std::uint32_t c) { return d.line < c; };
+        const auto column = [](const owned_run& d, std::uint32_t c) { return d.line < c; };
         const auto from = static_cast<std::size_t>(std::lower_bound(down.begin(), down.end(), a.lo, column) - down.begin());
         const auto to = static_cast<std::size_t>(std::lower_bound(down.begin(), down.end(), a.hi + 1, column) - down.begin());
         const std::uint32_t m = least(from, to);
@@ -282,7 +271,7 @@ std::uint32_t first_crossing(const buffer<run_of>& across, const buffer<run_of>&
 }  // namespace
 
 placement_clash first_clash(const record_log& records) {
-    buffer<run_of> across, down;
+    buffer<owned_run> across, down;
     runs_of(records, across, down);
     std::uint32_t later = std::min({first_overlap_on_lines(across), first_overlap_on_lines(down),
                                     first_crossing(across, down)});
@@ -311,7 +300,7 @@ placement_clash first_clash(const record_log& records) {
     };
     // The step t at which the later segment reaches a cell of run r, if it
     // does: its first cell of r along its way.
-    const auto along = [&](const run_of& r, bool is_across) {
+    const auto along = [&](const owned_run& r, bool is_across) {
         const std::int64_t line = is_across ? s.row : s.col, pos = is_across ? s.col : s.row;
         const std::int32_t step = is_across ? s.dc : s.dr, cross = is_across ? s.dr : s.dc;
         if (cross == 0 && step == 0)
@@ -330,34 +319,30 @@ placement_clash first_clash(const record_log& records) {
         const std::int64_t at = pos;
         return r.lo <= at && at <= r.hi ? t : std::int64_t{0};
     };
-    for (const run_of& r : across)
+    for (const owned_run& r : across)
         if (r.record < later)
             consider(along(r, true), r.record);
-    for (const run_of& r : down)
+    for (const owned_run& r : down)
         if (r.record < later)
             consider(along(r, false), r.record);
     return out;
 }
 
-inner_owners::inner_owners(const record_log& records) {
-    buffer<run_of> across, down;
-    runs_of(records, across, down);
-    for (const run_of& r : across)
-        across_.push_back({r.line, r.lo, r.hi, r.record});
-    for (const run_of& r : down)
-        down_.push_back({r.line, r.lo, r.hi, r.record});
-}
+inner_owners::inner_owners(const record_log& records) { runs_of(records, across_, down_); }
 
 std::optional<std::size_t> inner_owners::of(cell c) const {
-    const auto find = [](const std::vector<owned_run>& runs, std::uint32_t line, std::uint32_t pos)
+    const auto find = [](const buffer<owned_run>& runs, std::uint32_t line, std::uint32_t pos)
         -> std::optional<std::size_t> {
-        const owned_run probe{line, pos, pos, 0};
-        auto it = std::upper_bound(runs.begin(), runs.end(), probe);
+        // The last run that starts at or before pos on the line must reach it.
+        const auto it = std::upper_bound(runs.begin(), runs.end(), std::pair{line, pos},
+                                         [](std::pair<std::uint32_t, std::uint32_t> v, const owned_run& r) {
+                                             return v.first != r.line ? v.first < r.line : v.second < r.lo;
+                                         });
         if (it == runs.begin())
             return std::nullopt;
-        --it;
-        if (it->line == line && it->first <= pos && pos <= it->last)
-            return it->record;
+        const owned_run& r = *std::prev(it);
+        if (r.line == line && r.lo <= pos && pos <= r.hi)
+            return r.record;
         return std::nullopt;
     };
     if (auto r = find(across_, c.row, c.col))

@@ -77,6 +77,14 @@ private:
     bool self_clash_ = false;
 };
 
+// A run of inner cells with its record, rebuilt from the records read for
+// the explanation: on line `line` (a row across, a column down), from `lo` to
+// `hi`.
+struct owned_run {
+    std::uint32_t line, lo, hi;
+    std::uint32_t record;
+};
+
 // Why placement objected: the first record, in input order, that meets an
 // inner cell already taken (`later`), the first such cell along it from its
 // start, and the record that took that cell (`earlier`; the same record when
@@ -103,11 +111,7 @@ public:
     std::optional<std::size_t> of(cell c) const;
 
 private:
-    struct owned_run {
-        std::uint32_t line, first, last, record;  // a row (across) or column (down)
-        bool operator<(const owned_run& o) const { return line != o.line ? line < o.line : first < o.first; }
-    };
-    std::vector<owned_run> across_, down_;
+    buffer<owned_run> across_, down_;  // sorted by line and start
 };
 
 }  // namespace ferrow
