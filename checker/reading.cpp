@@ -19,10 +19,6 @@ constexpr std::int64_t i32_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t i64_min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t i64_max = std::numeric_limits<std::int64_t>::max();
 
-std::string count_of(std::int64_t n, const char* one, const char* many) {
-    return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
 std::string grid_of(const header& h) {
     return "the grid of " + count_of(h.n, "row", "rows") + " and " + count_of(h.m, "column", "columns");
 }
@@ -32,6 +28,10 @@ std::string cell_at(std::int64_t x, std::int64_t y) {
 }
 
 }  // namespace
+
+std::string count_of(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
 
 std::string quote(std::string_view text, bool more) {
     std::string out = "\"";

@@ -26,6 +26,9 @@ struct header {
     std::int64_t n = 0, m = 0, k = 0;
 };
 
+// "1 row", "3 rows": a count with its noun in the singular or the plural.
+std::string count_of(std::int64_t n, const char* one, const char* many);
+
 // Text quoted for a message: in double quotes, with a double quote and a
 // backslash escaped by a backslash and every byte that does not print
 // written as \xNN; `more` marks text cut short with "..." after the quotes.

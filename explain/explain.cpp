@@ -15,6 +15,14 @@ cell cell_of_end(const record_log& records, std::uint64_t e) {
 
 namespace {
 
+// The cell of node u: that of a segment end that lies on it.
+cell cell_of_node(const record_log& records, const end_cells& cells, node u) {
+    return cell_of_end(records, cells.end_at(u));
+}
+
+// The node that forced u, or forcing::none.
+node forcer_of(const forcing& f, node u) { return f.forced_by.empty() ? forcing::none : f.forced_by[u]; }
+
 // The record of u's first link to v: the one that forced v, when u did.
 std::size_t forcing_record(const end_cells& cells, node u, node v) {
     const std::span<const node> links = cells.links(u);
@@ -28,18 +36,16 @@ std::size_t forcing_record(const end_cells& cells, node u, node v) {
 // first, then filled from the last, walking back.
 chain chain_to(const end_cells& cells, const forcing& f, const record_log& records, const inner_owners& owners,
                node x) {
-    const auto forcer = [&](node u) { return f.forced_by.empty() ? forcing::none : f.forced_by[u]; };
     std::size_t steps = 0;
     node seed = x;
-    for (; forcer(seed) != forcing::none; seed = forcer(seed))
+    for (; forcer_of(f, seed) != forcing::none; seed = forcer_of(f, seed))
         ++steps;
-    const auto cell_at = [&](node u) { return cell_of_end(records, cells.end_at(u)); };
     chain c;
-    c.seed = cell_at(seed);
+    c.seed = cell_of_node(records, cells, seed);
     c.inner_of = owners.of(c.seed).value_or(0);
     c.steps.resize(steps);
-    for (node v = x; steps > 0; v = forcer(v))
-        c.steps[--steps] = {forcing_record(cells, forcer(v), v), cell_at(v)};
+    for (node v = x; steps > 0; v = forcer_of(f, v))
+        c.steps[--steps] = {forcing_record(cells, forcer_of(f, v), v), cell_of_node(records, cells, v)};
     return c;
 }
 
@@ -69,10 +75,10 @@ explanation explain(std::streambuf& in, bool picture) {
     } else {
         const forcing& f = *why.forced;
         const end_cells& cells = e.decided == rule::forced ? f.cells : why.balanced->cells;
-        const auto cell_at = [&](node u) { return cell_of_end(records, cells.end_at(u)); };
-        if (picture && !f.forced_by.empty())
+        const auto cell_at = [&](node u) { return cell_of_node(records, cells, u); };
+        if (picture)
             for (const node u : cells.nodes())
-                if (f.forced_by[u] != forcing::none)
+                if (forcer_of(f, u) != forcing::none)
                     e.forced_cells.push_back(cell_at(u));
         if (e.decided == rule::forced) {
             const inner_owners owners(records);
@@ -80,7 +86,7 @@ explanation explain(std::streambuf& in, bool picture) {
             e.forcing = chain_to(cells, f, records, owners, c.front);
             e.at = cell_at(c.target);
             e.forcing.steps.push_back({cells.end_of(c.front, c.link) / 2, e.at});
-            if (!f.forced_by.empty() && f.forced_by[c.target] != forcing::none)
+            if (forcer_of(f, c.target) != forcing::none)
                 e.holder_chain = chain_to(cells, f, records, owners, c.target);
             else
                 e.holder_inner_of = owners.of(e.at);
@@ -98,7 +104,7 @@ explanation explain(std::streambuf& in, bool picture) {
                 e.group = {e.at, g.cells, g.entries};
                 const bicycle w = witness(b.cells, g.root);
                 for (const node u : w.nodes)
-                    e.witness_cells.push_back(cell_of_end(records, b.cells.end_at(u)));
+                    e.witness_cells.push_back(cell_at(u));
                 e.witness_records.assign(w.records.begin(), w.records.end());
                 e.whole_group = w.whole;
             }

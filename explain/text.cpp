@@ -16,10 +16,6 @@ constexpr std::size_t shown = 10;
 
 std::string where(cell c) { return "row " + std::to_string(c.row + 1) + ", column " + std::to_string(c.col + 1); }
 
-std::string count_of(std::int64_t n, const char* one, const char* many) {
-    return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
 std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 
 // "record R (line L: x y len dir)", counted from 1 as in the input.
