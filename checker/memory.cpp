@@ -157,7 +157,7 @@ void* grow(void* p, std::size_t size, std::size_t& bytes) {
 }
 
 std::size_t shrink(void* p, std::size_t size, std::size_t keep_bytes) {
-    const std::size_t kept = std::max(whole_pages(keep_bytes), small_page);
+    const std::size_t kept = std::max(whole_pages(keep_bytes), huge_page);
     if (kept >= size)
         return size;
     give(static_cast<char*>(p) + kept, size - kept);

@@ -6,12 +6,12 @@
 
 namespace ferrow::memory {
 
-// The size of a huge page: blocks begin at a multiple of it, so that the
-// kernel can back every whole huge page of a block with one. Their sizes are
-// whole small pages, so that a block's tail costs no more than it holds.
-// Arrays smaller than `large` come from operator new instead.
+// The size of a huge page: blocks begin at a multiple of it and their sizes
+// are whole huge pages, so that the kernel can back all of a block with
+// them. (A tail of small pages would save at most a huge page an array, and
+// cost a fifth or more of the run in faults.) Arrays smaller than `large`
+// come from operator new instead.
 inline constexpr std::size_t huge_page = std::size_t{2} << 20;
-inline constexpr std::size_t small_page = 4096;
 inline constexpr std::size_t large = std::size_t{1} << 20;
 
 // A block of at least `bytes` bytes that asks the kernel for transparent
@@ -26,8 +26,8 @@ void* take(std::size_t& bytes);
 void* grow(void* p, std::size_t size, std::size_t& bytes);
 
 // Gives the tail of block p of `size` bytes beyond its first `keep` bytes
-// (rounded up to whole small pages) back to be taken again; returns the
-// size the block keeps.
+// (rounded up to whole huge pages) back to be taken again; returns the size
+// the block keeps.
 std::size_t shrink(void* p, std::size_t size, std::size_t keep);
 
 // Gives block p of `size` bytes back, to be taken again.
