@@ -29,13 +29,6 @@ std::int64_t first_of(std::int64_t at, std::int64_t span, std::int64_t side) {
     return std::clamp<std::int64_t>(at - span / 2, 0, std::max<std::int64_t>(side - span, 0));
 }
 
-std::string escaped(std::string text) {
-    std::string out;
-    for (const char c : text)
-        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
-    return out;
-}
-
 }  // namespace
 
 void write_svg(std::ostream& out, const explanation& e) {
@@ -89,25 +82,27 @@ void write_svg(std::ostream& out, const explanation& e) {
         keep(s.col, s.dc, c0, cols);
         return v;
     };
-    // Inner cells, shaded, then the deciding cell in its own colour.
+    const auto fill = [&](std::int64_t r, std::int64_t c, const char* colour, const char* id) {
+        out << "<rect " << id << "x=\"" << x_of(c) << "\" y=\"" << y_of(r) << "\" width=\"" << size << "\" height=\""
+            << size << "\" fill=\"" << colour << "\"/>\n";
+    };
+    // Inner cells, shaded, then the deciding cell in its own colour. A
+    // segment that stays on its start cell has that one inner cell.
     for (std::size_t i = 0; i < e.records.size(); ++i) {
         const segment s = locate(e.records.at(i));
         if (s.inner == 0)
             continue;
         if (!s.moves()) {
             if (inside(s.row, s.col))
-                out << "<rect x=\"" << x_of(s.col) << "\" y=\"" << y_of(s.row) << "\" width=\"" << size
-                    << "\" height=\"" << size << "\" fill=\"" << inner_colour << "\"/>\n";
+                fill(s.row, s.col, inner_colour, "");
             continue;
         }
         const span_of v = visible(s);
         for (std::int64_t t = std::max<std::int64_t>(v.lo, 1); t <= std::min(v.hi, s.inner); ++t)
-            out << "<rect x=\"" << x_of(s.col + t * s.dc) << "\" y=\"" << y_of(s.row + t * s.dr) << "\" width=\""
-                << size << "\" height=\"" << size << "\" fill=\"" << inner_colour << "\"/>\n";
+            fill(s.row + t * s.dr, s.col + t * s.dc, inner_colour, "");
     }
     if (e.decided && inside(e.at.row, e.at.col))
-        out << "<rect id=\"deciding\" x=\"" << x_of(e.at.col) << "\" y=\"" << y_of(e.at.row) << "\" width=\"" << size
-            << "\" height=\"" << size << "\" fill=\"" << deciding_colour << "\"/>\n";
+        fill(e.at.row, e.at.col, deciding_colour, "id=\"deciding\" ");
     // The grid, and the rows and columns of the input on the margins.
     for (std::int64_t r = 0; r <= rows; ++r)
         out << "<line x1=\"" << margin << "\" y1=\"" << margin + r * size << "\" x2=\"" << margin + cols * size
@@ -150,7 +145,7 @@ void write_svg(std::ostream& out, const explanation& e) {
             if (t >= lo && t <= hi)
                 out << "<circle cx=\"" << cx(t) << "\" cy=\"" << cy(t) << "\" r=\"3\"/>";
         out << "<text x=\"" << cx(lo) + 4 << "\" y=\"" << cy(lo) - 4
-            << "\" font-family=\"sans-serif\" font-size=\"9\" stroke=\"none\">" << escaped(std::to_string(i + 1))
+            << "\" font-family=\"sans-serif\" font-size=\"9\" stroke=\"none\">" << i + 1
             << "</text></g>\n";
     }
     out << "</svg>\n";
