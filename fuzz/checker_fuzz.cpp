@@ -15,6 +15,7 @@
 #include "explain.h"
 #include "ferrow.h"
 #include "model.h"
+#include "outcome.h"
 #include "reading.h"
 #include "witness.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 // Cells up to which the model is asked too.
 constexpr std::int64_t model_cells = 4096;
-
-std::string describe(const ferrow::outcome& o) {
-    return o.status == ferrow::exit_verdict ? (o.verdict ? "Yes" : "No") : "status " + std::to_string(o.status) + " '" + o.message + "'";
-}
 
 bool small_grid(std::string_view input) {
     std::stringbuf in{std::string(input)};
@@ -73,21 +70,22 @@ std::optional<std::string> check_input(std::string_view input) {
     std::stringbuf a{std::string(input)}, b{std::string(input)}, c{std::string(input)};
     const ferrow::outcome got = ferrow::solve(a);
     const ferrow::explain::explanation why = ferrow::explain::explain(c, true);
-    if (why.result.status != got.status || why.result.verdict != got.verdict || why.result.message != got.message)
-        return "the explanation disagrees: ferrow " + describe(got) + ", explanation " + describe(why.result);
+    if (!(why.result == got))
+        return "the explanation disagrees: ferrow " + ferrow::describe(got) + ", explanation " + ferrow::describe(why.result);
     if (!small_grid(input))
         return std::nullopt;
     if (auto wrong = check_witness(std::string(input), why))
         return "the witness does not hold: " + *wrong;
     const model::result r = model::solve(b);
     const ferrow::outcome want{r.status, r.verdict, r.message};
-    if (got.status != want.status || got.verdict != want.verdict || got.message != want.message)
-        return "ferrow and the model disagree: ferrow " + describe(got) + ", model " + describe(want);
+    if (!(got == want))
+        return "ferrow and the model disagree: ferrow " + ferrow::describe(got) + ", model " + ferrow::describe(want);
     if (want.status == ferrow::exit_verdict) {
         std::stringbuf far{far_corner(input)};
         const ferrow::outcome moved = ferrow::solve(far);
         if (moved.status != ferrow::exit_verdict || moved.verdict != want.verdict)
-            return "the verdict changes at the far corner: ferrow " + describe(moved) + ", model " + describe(want);
+            return "the verdict changes at the far corner: ferrow " + ferrow::describe(moved) + ", model " +
+                   ferrow::describe(want);
     }
     return std::nullopt;
 }

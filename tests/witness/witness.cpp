@@ -38,7 +38,7 @@ input_records read(const std::string& text) {
     std::size_t p = 0;
     std::int64_t line = 1;
     const auto skip = [&] {
-        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p])) && text[p] != '\0') {
+        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) {
             line += text[p] == '\n' ? 1 : 0;
             ++p;
         }
