@@ -51,65 +51,103 @@ chain chain_to(const end_cells& cells, const forcing& f, const record_log& recor
 
 }  // namespace
 
+std::optional<rule> rule_of(const answer& a) {
+    static constexpr std::optional<rule> rules[] = {std::nullopt, rule::placement, rule::ends, rule::forced,
+                                                     rule::balance};
+    return rules[a.index()];
+}
+
+namespace {
+
+struct cell_of_witness {
+    std::optional<cell> operator()(const all_hold&) const { return std::nullopt; }
+    std::optional<cell> operator()(const imbalance& b) const { return b.group.first; }
+    std::optional<cell> operator()(const auto& w) const { return w.at; }
+};
+
+}  // namespace
+
+std::optional<cell> deciding_cell(const answer& a) { return std::visit(cell_of_witness{}, a); }
+
+namespace {
+
+// The end cells as the last phase that ran left them, once propagation ran.
+const end_cells* last_end_cells(const evidence& why) {
+    if (why.balanced)
+        return &why.balanced->cells;
+    return why.forced && why.decided == rule::forced ? &why.forced->cells : nullptr;
+}
+
+// The witness of the rule that decided, from the evidence of the run.
+answer answer_of(evidence& why) {
+    const record_log& records = why.records;
+    if (why.decided == rule::placement) {
+        const placement_clash c = first_clash(records);
+        return clash{c.at, c.earlier, c.later};
+    }
+    if (why.decided == rule::ends)
+        return crowd{why.crowded->at, {why.crowded->records.begin(), why.crowded->records.end()}};
+    const end_cells* cells = last_end_cells(why);
+    if (cells == nullptr)
+        return all_hold{};
+    const forcing& f = *why.forced;
+    const auto cell_at = [&](node u) { return cell_of_node(records, *cells, u); };
+    if (why.decided == rule::forced) {
+        const inner_owners owners(records);
+        const forced_clash& c = *f.clash;
+        blocked_end b{cell_at(c.target), chain_to(*cells, f, records, owners, c.front), blocked_end::inner_of{0}};
+        b.forcing.steps.push_back({cells->end_of(c.front, c.link) / 2, b.at});
+        if (forcer_of(f, c.target) != forcing::none)
+            b.holder = chain_to(*cells, f, records, owners, c.target);
+        else
+            b.holder = blocked_end::inner_of{owners.of(b.at).value_or(0)};
+        return b;
+    }
+    balance_test& b = *why.balanced;
+    if (!why.decided) {
+        all_hold yes{0, f.forced, b.groups, std::nullopt};
+        for ([[maybe_unused]] const node u : b.cells.nodes())
+            ++yes.end_cells;
+        if (b.fullest)
+            yes.fullest = group_counts{cell_at(b.fullest->root), b.fullest->cells, b.fullest->entries};
+        return yes;
+    }
+    const group& g = *b.unbalanced;
+    imbalance w{{cell_at(g.root), g.cells, g.entries}, {}, {}, false};
+    const bicycle found = witness(b.cells, g.root);
+    for (const node u : found.nodes)
+        w.cells.push_back(cell_at(u));
+    w.records.assign(found.records.begin(), found.records.end());
+    w.whole_group = found.whole;
+    return w;
+}
+
+// Every forced end, for the picture.
+std::vector<cell> forced_cells_of(const evidence& why) {
+    std::vector<cell> forced;
+    if (const end_cells* cells = last_end_cells(why))
+        for (const node u : cells->nodes())
+            if (forcer_of(*why.forced, u) != forcing::none)
+                forced.push_back(cell_of_node(why.records, *cells, u));
+    return forced;
+}
+
+}  // namespace
+
 explanation explain(std::streambuf& in, bool picture) {
     evidence why;
     explanation e;
     e.result = check(in, &why);
     e.rows = why.rows;
     e.cols = why.cols;
-    e.decided = why.decided;
     if (e.result.status != exit_verdict)
         return e;
-    const record_log& records = why.records;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (!locate(records.at(i)).moves())
+    for (std::size_t i = 0; i < why.records.size(); ++i)
+        if (!locate(why.records.at(i)).moves())
             e.notes.push_back(i);
-
-    if (e.decided == rule::placement) {
-        const placement_clash c = first_clash(records);
-        e.at = c.at;
-        e.named = {c.earlier, c.later};
-    } else if (e.decided == rule::ends) {
-        e.at = why.crowded->at;
-        e.named.assign(why.crowded->records.begin(), why.crowded->records.end());
-    } else {
-        const forcing& f = *why.forced;
-        const end_cells& cells = e.decided == rule::forced ? f.cells : why.balanced->cells;
-        const auto cell_at = [&](node u) { return cell_of_node(records, cells, u); };
-        if (picture)
-            for (const node u : cells.nodes())
-                if (forcer_of(f, u) != forcing::none)
-                    e.forced_cells.push_back(cell_at(u));
-        if (e.decided == rule::forced) {
-            const inner_owners owners(records);
-            const forced_clash& c = *f.clash;
-            e.forcing = chain_to(cells, f, records, owners, c.front);
-            e.at = cell_at(c.target);
-            e.forcing.steps.push_back({cells.end_of(c.front, c.link) / 2, e.at});
-            if (forcer_of(f, c.target) != forcing::none)
-                e.holder_chain = chain_to(cells, f, records, owners, c.target);
-            else
-                e.holder_inner_of = owners.of(e.at);
-        } else {
-            balance_test& b = *why.balanced;
-            e.forced_ends = f.forced;
-            e.groups = b.groups;
-            for ([[maybe_unused]] const node u : b.cells.nodes())
-                ++e.end_cells;
-            if (b.fullest)
-                e.fullest = group_counts{cell_at(b.fullest->root), b.fullest->cells, b.fullest->entries};
-            if (b.unbalanced) {
-                const group& g = *b.unbalanced;
-                e.at = cell_at(g.root);
-                e.group = {e.at, g.cells, g.entries};
-                const bicycle w = witness(b.cells, g.root);
-                for (const node u : w.nodes)
-                    e.witness_cells.push_back(cell_at(u));
-                e.witness_records.assign(w.records.begin(), w.records.end());
-                e.whole_group = w.whole;
-            }
-        }
-    }
+    if (picture)
+        e.forced_cells = forced_cells_of(why);
+    e.why = answer_of(why);
     e.records = std::move(why.records);
     return e;
 }

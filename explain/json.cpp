@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "explain.h"
 
@@ -62,44 +64,55 @@ std::string chain_of(const explanation& e, const chain& c) {
     return out + "]";
 }
 
+std::string records_of(const explanation& e, const std::vector<std::size_t>& list) {
+    return list_of(list.size(), [&](std::size_t i) { return record_of(e, list[i]); });
+}
+
+// The members after the verdict, one set per witness.
+struct members {
+    const explanation& e;
+
+    std::string operator()(const all_hold& yes) const {
+        std::string out = ", \"summary\": {\"records\": " + std::to_string(e.records.size()) +
+                          ", \"end_cells\": " + std::to_string(yes.end_cells) +
+                          ", \"forced_ends\": " + std::to_string(yes.forced_ends) +
+                          ", \"groups\": " + std::to_string(yes.groups);
+        if (yes.fullest)
+            out += ", \"fullest_group\": {\"cell\": " + cell_of(yes.fullest->first) +
+                   ", \"cells\": " + std::to_string(yes.fullest->cells) +
+                   ", \"entries\": " + std::to_string(yes.fullest->entries) + "}";
+        return out + "}";
+    }
+
+    std::string operator()(const clash& c) const {
+        return head("placement", c.at) + ", \"records\": " + records_of(e, {c.earlier, c.later});
+    }
+
+    std::string operator()(const crowd& c) const { return head("ends", c.at) + ", \"records\": " + records_of(e, c.ends); }
+
+    std::string operator()(const blocked_end& b) const {
+        std::string out = head("forced", b.at) + ", \"chain\": " + chain_of(e, b.forcing) + ", \"holder\": ";
+        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder))
+            return out + "{\"inner_of\": " + record_of(e, inner->record) + "}";
+        return out + "{\"chain\": " + chain_of(e, std::get<chain>(b.holder)) + "}";
+    }
+
+    std::string operator()(const imbalance& b) const {
+        return head("balance", b.group.first) + ", \"cells\": " + std::to_string(b.group.cells) +
+               ", \"entries\": " + std::to_string(b.group.entries) + ", \"witness\": {\"cells\": " +
+               list_of(b.cells.size(), [&](std::size_t i) { return cell_of(b.cells[i]); }) +
+               ", \"records\": " + records_of(e, b.records) + (b.whole_group ? ", \"whole_group\": true" : "") + "}";
+    }
+
+    static std::string head(const char* rule, cell at) {
+        return std::string(", \"rule\": \"") + rule + "\", \"cell\": " + cell_of(at);
+    }
+};
+
 }  // namespace
 
 void write_json(std::ostream& out, const explanation& e) {
-    out << "{\"verdict\": \"" << (e.result.verdict ? "Yes" : "No") << "\"";
-    const auto records = [&](const std::vector<std::size_t>& list) {
-        return list_of(list.size(), [&](std::size_t i) { return record_of(e, list[i]); });
-    };
-    if (!e.decided) {
-        out << ", \"summary\": {\"records\": " << e.records.size() << ", \"end_cells\": " << e.end_cells
-            << ", \"forced_ends\": " << e.forced_ends << ", \"groups\": " << e.groups;
-        if (e.fullest)
-            out << ", \"fullest_group\": {\"cell\": " << cell_of(e.fullest->first) << ", \"cells\": " << e.fullest->cells
-                << ", \"entries\": " << e.fullest->entries << "}";
-        out << "}";
-    } else {
-        static const char* const names[] = {"placement", "ends", "forced", "balance"};
-        out << ", \"rule\": \"" << names[static_cast<int>(*e.decided)] << "\", \"cell\": " << cell_of(e.at);
-        switch (*e.decided) {
-        case rule::placement:
-        case rule::ends:
-            out << ", \"records\": " << records(e.named);
-            break;
-        case rule::forced:
-            out << ", \"chain\": " << chain_of(e, e.forcing) << ", \"holder\": ";
-            if (e.holder_inner_of)
-                out << "{\"inner_of\": " << record_of(e, *e.holder_inner_of) << "}";
-            else
-                out << "{\"chain\": " << chain_of(e, *e.holder_chain) << "}";
-            break;
-        case rule::balance:
-            out << ", \"cells\": " << e.group.cells << ", \"entries\": " << e.group.entries
-                << ", \"witness\": {\"cells\": "
-                << list_of(e.witness_cells.size(), [&](std::size_t i) { return cell_of(e.witness_cells[i]); })
-                << ", \"records\": " << records(e.witness_records) << (e.whole_group ? ", \"whole_group\": true" : "")
-                << "}";
-            break;
-        }
-    }
+    out << "{\"verdict\": \"" << (e.result.verdict ? "Yes" : "No") << "\"" << std::visit(members{e}, e.why);
     out << ", \"notes\": " << list_of(e.notes.size(), [&](std::size_t i) {
         const char dir = e.records.at(e.notes[i]).dir;
         return "{\"record\": " + std::to_string(e.notes[i] + 1) + ", \"line\": " + std::to_string(e.records.line(e.notes[i])) +

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "explain.h"
 #include "reading.h"
@@ -29,33 +31,56 @@ std::int64_t first_of(std::int64_t at, std::int64_t span, std::int64_t side) {
     return std::clamp<std::int64_t>(at - span / 2, 0, std::max<std::int64_t>(side - span, 0));
 }
 
+// The records and cells a witness names, drawn in its colour.
+struct marks {
+    std::set<std::size_t> records;
+    std::vector<cell> cells;
+
+    void operator()(const all_hold&) {}
+    void operator()(const clash& c) { records.insert({c.earlier, c.later}); }
+    void operator()(const crowd& c) { records.insert(c.ends.begin(), c.ends.end()); }
+    void operator()(const blocked_end& b) {
+        add(b.forcing);
+        if (const auto* held = std::get_if<chain>(&b.holder))
+            add(*held);
+        else
+            records.insert(std::get<blocked_end::inner_of>(b.holder).record);
+    }
+    void operator()(const imbalance& b) {
+        records.insert(b.records.begin(), b.records.end());
+        cells = b.cells;
+    }
+    void add(const chain& c) {
+        records.insert(c.inner_of);
+        cells.push_back(c.seed);
+        for (const chain::step& s : c.steps) {
+            records.insert(s.record);
+            cells.push_back(s.forced);
+        }
+    }
+};
+
+marks marks_of(const answer& a) {
+    marks m;
+    std::visit(m, a);
+    return m;
+}
+
 }  // namespace
 
 void write_svg(std::ostream& out, const explanation& e) {
     const std::int64_t rows = std::min(e.rows, most), cols = std::min(e.cols, most);
-    cell focus = e.at;
-    if (!e.decided)
-        focus = e.fullest && (e.rows > most || e.cols > most) ? e.fullest->first : cell{0, 0};
+    const std::optional<cell> at = deciding_cell(e.why);
+    cell focus = at.value_or(cell{0, 0});
+    if (const auto* yes = std::get_if<all_hold>(&e.why); yes && yes->fullest && (e.rows > most || e.cols > most))
+        focus = yes->fullest->first;
     const std::int64_t r0 = first_of(focus.row, rows, e.rows), c0 = first_of(focus.col, cols, e.cols);
     const auto inside = [&](std::int64_t r, std::int64_t c) { return r >= r0 && r < r0 + rows && c >= c0 && c < c0 + cols; };
     const auto x_of = [&](std::int64_t c) { return margin + (c - c0) * size; };
     const auto y_of = [&](std::int64_t r) { return margin + (r - r0) * size; };
 
-    std::set<std::size_t> witness(e.named.begin(), e.named.end());
-    witness.insert(e.witness_records.begin(), e.witness_records.end());
-    std::vector<cell> marked = e.witness_cells;
-    for (const chain* c : {&e.forcing, e.holder_chain ? &*e.holder_chain : nullptr}) {
-        if (c == nullptr || !e.decided || *e.decided != rule::forced)
-            continue;
-        witness.insert(c->inner_of);
-        marked.push_back(c->seed);
-        for (const chain::step& s : c->steps) {
-            witness.insert(s.record);
-            marked.push_back(s.forced);
-        }
-    }
-    if (e.holder_inner_of)
-        witness.insert(*e.holder_inner_of);
+    const marks witness = marks_of(e.why);
+    const std::vector<cell>& marked = witness.cells;
 
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << 2 * margin + cols * size << "\" height=\""
         << 2 * margin + rows * size << "\">\n"
@@ -101,8 +126,8 @@ void write_svg(std::ostream& out, const explanation& e) {
         for (std::int64_t t = std::max<std::int64_t>(v.lo, 1); t <= std::min(v.hi, s.inner); ++t)
             fill(s.row + t * s.dr, s.col + t * s.dc, inner_colour, "");
     }
-    if (e.decided && inside(e.at.row, e.at.col))
-        fill(e.at.row, e.at.col, deciding_colour, "id=\"deciding\" ");
+    if (at && inside(at->row, at->col))
+        fill(at->row, at->col, deciding_colour, "id=\"deciding\" ");
     // The grid, and the rows and columns of the input on the margins.
     for (std::int64_t r = 0; r <= rows; ++r)
         out << "<line x1=\"" << margin << "\" y1=\"" << margin + r * size << "\" x2=\"" << margin + cols * size
@@ -133,7 +158,7 @@ void write_svg(std::ostream& out, const explanation& e) {
         const std::int64_t lo = v.lo, hi = v.hi, steps = v.steps;
         if (lo > hi)
             continue;
-        const bool in_witness = witness.count(i) > 0;
+        const bool in_witness = witness.records.count(i) > 0;
         const char* colour = in_witness ? witness_colour : "#444444";
         const auto cx = [&](std::int64_t t) { return x_of(s.col + t * s.dc) + size / 2; };
         const auto cy = [&](std::int64_t t) { return y_of(s.row + t * s.dr) + size / 2; };

@@ -3,6 +3,7 @@
 // chains are cut to their first and last few entries.
 #include <ostream>
 #include <string>
+#include <variant>
 
 #include "explain.h"
 #include "reading.h"
@@ -48,57 +49,70 @@ void write_chain(std::ostream& out, const explanation& e, const chain& c) {
     });
 }
 
+// One paragraph per witness, each after the verdict line.
+struct paragraph {
+    std::ostream& out;
+    const explanation& e;
+
+    void operator()(const all_hold& yes) const {
+        out << "The three rules hold for " << count_of(static_cast<std::int64_t>(e.records.size()), "record", "records")
+            << ".\n"
+            << "  cells that carry segment ends: " << yes.end_cells << '\n'
+            << "  forced ends: " << yes.forced_ends << '\n'
+            << "  groups of linked cells: " << yes.groups << " (every other cell is a group of its own)\n";
+        if (yes.fullest)
+            out << "  the fullest group: " << count_of(yes.fullest->cells, "cell", "cells") << " and "
+                << count_of(yes.fullest->entries, "link entry", "link entries") << ", from "
+                << where(yes.fullest->first) << '\n';
+    }
+
+    void operator()(const clash& c) const {
+        out << "Rule 1, placement: " << where(c.at) << " is an inner cell of two segments.\n";
+        if (c.earlier == c.later)
+            out << "  " << named(e, c.later) << " stays on its start cell and covers it twice\n";
+        else
+            out << "  " << named(e, c.earlier) << " makes it an inner cell\n"
+                << "  " << named(e, c.later) << " meets it: the first record to meet an inner cell already taken\n";
+    }
+
+    void operator()(const crowd& c) const {
+        out << "Rule 2, ends: " << where(c.at) << " carries " << c.ends.size()
+            << " segment ends, more than 5; the first such cell by rows.\n";
+        cut_list(out, c.ends.size(), [&](std::size_t i) { out << "  " << named(e, c.ends[i]) << '\n'; });
+    }
+
+    void operator()(const blocked_end& b) const {
+        out << "Rule 2, forced ends: " << where(b.at) << " is forced, but it is occupied already.\n"
+            << "  How it is forced:\n";
+        write_chain(out, e, b.forcing);
+        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder)) {
+            out << "  Why it is occupied: it is an inner cell of " << named(e, inner->record) << '\n';
+        } else {
+            out << "  Why it is occupied: it was forced before:\n";
+            write_chain(out, e, std::get<chain>(b.holder));
+        }
+    }
+
+    void operator()(const imbalance& b) const {
+        const auto cells = count_of(static_cast<std::int64_t>(b.cells.size()), "cell", "cells");
+        const auto records = count_of(static_cast<std::int64_t>(b.records.size()), "record", "records");
+        out << "Rule 3, balance: the group from " << where(b.group.first) << " holds "
+            << count_of(b.group.cells, "cell", "cells") << " and "
+            << count_of(b.group.entries, "link entry", "link entries") << ": fewer cells than half the entries.\n";
+        if (b.whole_group)
+            out << "  The whole group: " << cells << " and " << records << '\n';
+        else
+            out << "  A part of it with one record more than cells: " << cells << " joined by " << records << '\n';
+        cut_list(out, b.cells.size(), [&](std::size_t i) { out << "    " << where(b.cells[i]) << '\n'; });
+        cut_list(out, b.records.size(), [&](std::size_t i) { out << "    " << named(e, b.records[i]) << '\n'; });
+    }
+};
+
 }  // namespace
 
 void write_text(std::ostream& out, const explanation& e) {
     out << (e.result.verdict ? "Yes" : "No") << '\n';
-    if (!e.decided) {
-        out << "The three rules hold for " << count_of(static_cast<std::int64_t>(e.records.size()), "record", "records")
-            << ".\n"
-            << "  cells that carry segment ends: " << e.end_cells << '\n'
-            << "  forced ends: " << e.forced_ends << '\n'
-            << "  groups of linked cells: " << e.groups << " (every other cell is a group of its own)\n";
-        if (e.fullest)
-            out << "  the fullest group: " << count_of(e.fullest->cells, "cell", "cells") << " and "
-                << count_of(e.fullest->entries, "link entry", "link entries") << ", from " << where(e.fullest->first)
-                << '\n';
-    } else if (*e.decided == rule::placement) {
-        out << "Rule 1, placement: " << where(e.at) << " is an inner cell of two segments.\n";
-        if (e.named[0] == e.named[1]) {
-            out << "  " << named(e, e.named[1]) << " stays on its start cell and covers it twice\n";
-        } else {
-            out << "  " << named(e, e.named[0]) << " makes it an inner cell\n"
-                << "  " << named(e, e.named[1]) << " meets it: the first record to meet an inner cell already taken\n";
-        }
-    } else if (*e.decided == rule::ends) {
-        out << "Rule 2, ends: " << where(e.at) << " carries " << e.named.size()
-            << " segment ends, more than 5; the first such cell by rows.\n";
-        cut_list(out, e.named.size(), [&](std::size_t i) { out << "  " << named(e, e.named[i]) << '\n'; });
-    } else if (*e.decided == rule::forced) {
-        out << "Rule 2, forced ends: " << where(e.at) << " is forced, but it is occupied already.\n"
-            << "  How it is forced:\n";
-        write_chain(out, e, e.forcing);
-        if (e.holder_inner_of) {
-            out << "  Why it is occupied: it is an inner cell of " << named(e, *e.holder_inner_of) << '\n';
-        } else {
-            out << "  Why it is occupied: it was forced before:\n";
-            write_chain(out, e, *e.holder_chain);
-        }
-    } else {
-        out << "Rule 3, balance: the group from " << where(e.at) << " holds " << count_of(e.group.cells, "cell", "cells")
-            << " and " << count_of(e.group.entries, "link entry", "link entries")
-            << ": fewer cells than half the entries.\n";
-        if (e.whole_group)
-            out << "  The whole group: " << count_of(static_cast<std::int64_t>(e.witness_cells.size()), "cell", "cells")
-                << " and " << count_of(static_cast<std::int64_t>(e.witness_records.size()), "record", "records") << '\n';
-        else
-            out << "  A part of it with one record more than cells: "
-                << count_of(static_cast<std::int64_t>(e.witness_cells.size()), "cell", "cells") << " joined by "
-                << count_of(static_cast<std::int64_t>(e.witness_records.size()), "record", "records") << '\n';
-        cut_list(out, e.witness_cells.size(), [&](std::size_t i) { out << "    " << where(e.witness_cells[i]) << '\n'; });
-        cut_list(out, e.witness_records.size(),
-                 [&](std::size_t i) { out << "    " << named(e, e.witness_records[i]) << '\n'; });
-    }
+    std::visit(paragraph{out, e}, e.why);
     cut_list(out, e.notes.size(), [&](std::size_t i) {
         const std::size_t r = e.notes[i];
         out << "note: record " << r + 1 << " (line " << e.records.line(r) << ") has the letter "

@@ -122,8 +122,8 @@ int decided_by[4];
 void explained(const std::string& input, const ferrow::outcome& got, const std::string& where) {
     std::stringbuf in{input};
     const ferrow::explain::explanation e = ferrow::explain::explain(in, true);
-    if (e.decided)
-        ++decided_by[static_cast<int>(*e.decided)];
+    if (const auto r = ferrow::explain::rule_of(e.why))
+        ++decided_by[static_cast<int>(*r)];
     ASSERT_EQ(e.result, got) << where << " (the explanation, then ferrow)";
     if (auto wrong = check_witness(input, e))
         FAIL() << where << ": " << *wrong;

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -121,31 +122,15 @@ std::optional<std::string> check_chain(const input_records& in, const chain& c, 
     return std::nullopt;
 }
 
-}  // namespace
+// Checks one witness against the records as read, walked cell by cell.
+struct witness_check {
+    const input_records& in;
 
-std::optional<std::string> check_witness(const std::string& input, const explanation& e) {
-    if (e.result.status != ferrow::exit_verdict)
-        return std::nullopt;
-    const input_records in = read(input);
-    for (std::size_t i = 0; i < e.records.size(); ++i) {
-        if (i >= in.records.size())
-            return "the explanation kept more records than the input holds";
-        const ferrow::record r = e.records.at(i);
-        const rec& want = in.records[i];
-        if (r.x != want.x || r.y != want.y || r.len != want.len || r.dir != want.dir || e.records.line(i) != want.line)
-            return "record " + std::to_string(i + 1) + " is not kept as read";
-    }
-    if (std::any_of(in.records.begin(), in.records.end(), [](const rec& r) { return !r.walked; }))
-        return std::nullopt;
-    for (const std::size_t i : e.notes)
-        if (i >= in.records.size() || std::string("DURL").find(in.records[i].dir) != std::string::npos)
-            return "a note names a record whose letter moves it";
-    if (!e.decided)
-        return std::nullopt;
-    const point at = as_point(e.at);
-    switch (*e.decided) {
-    case ferrow::rule::placement: {
-        const std::size_t earlier = e.named.at(0), later = e.named.at(1);
+    std::optional<std::string> operator()(const ferrow::explain::all_hold&) const { return std::nullopt; }
+
+    std::optional<std::string> operator()(const ferrow::explain::clash& c) const {
+        const std::size_t earlier = c.earlier, later = c.later;
+        const point at = as_point(c.at);
         if (earlier > later || later >= in.records.size())
             return "the placement witness names records out of order";
         // Placed one at a time, nothing clashes before `later`, whose first
@@ -167,7 +152,9 @@ std::optional<std::string> check_witness(const std::string& input, const explana
         }
         return "record " + std::to_string(later + 1) + " meets no inner cell already taken";
     }
-    case ferrow::rule::ends: {
+
+    std::optional<std::string> operator()(const ferrow::explain::crowd& c) const {
+        const point at = as_point(c.at);
         std::map<point, std::vector<std::size_t>> ends;
         for (std::size_t i = 0; i < in.records.size(); ++i) {
             ends[in.records[i].start].push_back(i);
@@ -177,36 +164,37 @@ std::optional<std::string> check_witness(const std::string& input, const explana
             if (records.size() > 5) {
                 if (p != at)
                     return "the first cell with more than five ends is " + shown(p);
-                if (records != e.named)
+                if (records != c.ends)
                     return "the records of the ends on " + shown(p) + " differ";
                 return std::nullopt;
             }
         return "no cell carries more than five ends";
     }
-    case ferrow::rule::forced: {
-        if (auto wrong = check_chain(in, e.forcing, at))
+
+    std::optional<std::string> operator()(const ferrow::explain::blocked_end& b) const {
+        const point at = as_point(b.at);
+        if (auto wrong = check_chain(in, b.forcing, at))
             return wrong;
-        if (e.holder_inner_of) {
-            if (*e.holder_inner_of >= in.records.size() || !inner_of(in.records[*e.holder_inner_of], at))
+        if (const auto* inner = std::get_if<ferrow::explain::blocked_end::inner_of>(&b.holder)) {
+            if (inner->record >= in.records.size() || !inner_of(in.records[inner->record], at))
                 return "the holder does not have " + shown(at) + " as an inner cell";
             return std::nullopt;
         }
-        if (!e.holder_chain)
-            return "no holder";
-        return check_chain(in, *e.holder_chain, at);
+        return check_chain(in, std::get<chain>(b.holder), at);
     }
-    case ferrow::rule::balance: {
-        if (!(e.group.cells < e.group.entries / 2))
+
+    std::optional<std::string> operator()(const ferrow::explain::imbalance& w) const {
+        if (!(w.group.cells < w.group.entries / 2))
             return "the group's counts pass the rule";
         std::set<point> cells;
-        for (const ferrow::cell c : e.witness_cells)
+        for (const ferrow::cell c : w.cells)
             cells.insert(as_point(c));
-        if (cells.size() != e.witness_cells.size())
+        if (cells.size() != w.cells.size())
             return "the witness names a cell twice";
-        std::set<std::size_t> records(e.witness_records.begin(), e.witness_records.end());
-        if (records.size() != e.witness_records.size())
+        std::set<std::size_t> records(w.records.begin(), w.records.end());
+        if (records.size() != w.records.size())
             return "the witness names a record twice";
-        if (!e.whole_group && records.size() != cells.size() + 1)
+        if (!w.whole_group && records.size() != cells.size() + 1)
             return "the witness holds " + std::to_string(records.size()) + " records and " +
                    std::to_string(cells.size()) + " cells";
         // Connected through its records, each within its cells.
@@ -223,7 +211,7 @@ std::optional<std::string> check_witness(const std::string& input, const explana
                 return "the witness names a record not read";
             const rec& r = in.records[i];
             if (cells.count(r.start) == 0 || cells.count(r.far) == 0) {
-                if (e.whole_group)
+                if (w.whole_group)
                     continue;
                 return "record " + std::to_string(i + 1) + " leaves the witness's cells";
             }
@@ -234,6 +222,26 @@ std::optional<std::string> check_witness(const std::string& input, const explana
                 return "the witness is not connected";
         return std::nullopt;
     }
+};
+
+}  // namespace
+
+std::optional<std::string> check_witness(const std::string& input, const explanation& e) {
+    if (e.result.status != ferrow::exit_verdict)
+        return std::nullopt;
+    const input_records in = read(input);
+    for (std::size_t i = 0; i < e.records.size(); ++i) {
+        if (i >= in.records.size())
+            return "the explanation kept more records than the input holds";
+        const ferrow::record r = e.records.at(i);
+        const rec& want = in.records[i];
+        if (r.x != want.x || r.y != want.y || r.len != want.len || r.dir != want.dir || e.records.line(i) != want.line)
+            return "record " + std::to_string(i + 1) + " is not kept as read";
     }
-    return std::nullopt;
+    if (std::any_of(in.records.begin(), in.records.end(), [](const rec& r) { return !r.walked; }))
+        return std::nullopt;
+    for (const std::size_t i : e.notes)
+        if (i >= in.records.size() || std::string("DURL").find(in.records[i].dir) != std::string::npos)
+            return "a note names a record whose letter moves it";
+    return std::visit(witness_check{in}, e.why);
 }
