@@ -78,7 +78,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) 
             return outcome{f->status, false, f->message};
         }
         if (why)
-            why->records.add(r, read.record_line());
+            why->records.add(r, read.record_start());
         out.ends.add(s);
         if (!out.place.add(s))
             return no(why, rule::placement);

@@ -2,10 +2,76 @@
 // into cells and records.
 #include "explain.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "balance.h"
 #include "placement.h"
 
 namespace ferrow::explain {
+
+rule_name name_of(rule r) {
+    static constexpr rule_name names[] = {{1, "placement"}, {2, "ends"}, {2, "forced ends"}, {3, "balance"}};
+    return names[static_cast<int>(r)];
+}
+
+std::vector<ended> ends_of(const crowd& c) {
+    // The ends come in input order, so a record's two ends are neighbours.
+    std::vector<ended> out;
+    for (const std::size_t r : c.ends)
+        if (!out.empty() && out.back().record == r)
+            out.back().both = true;
+        else
+            out.push_back({r, false});
+    return out;
+}
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::optional<fault> fault_of(const outcome& o) {
+    // "line L, column C: [record R: ]ITEM: expected WHAT, found FOUND"; WHAT
+    // is the reader's own words and never holds ", found ".
+    if (o.status != exit_input)
+        return std::nullopt;
+    fault f;
+    const std::string& m = o.message;
+    int used = 0;
+    long long line = 0, column = 0, record = 0;
+    if (std::sscanf(m.c_str(), "line %lld, column %lld: %n", &line, &column, &used) != 2 || used == 0)
+        return std::nullopt;
+    std::size_t at = static_cast<std::size_t>(used);
+    used = 0;
+    if (std::sscanf(m.c_str() + at, "record %lld: %n", &record, &used) == 1 && used > 0)
+        at += static_cast<std::size_t>(used);
+    const std::size_t item_end = m.find(": expected ", at);
+    const std::size_t found_at = m.find(", found ", item_end == std::string::npos ? at : item_end);
+    if (item_end == std::string::npos || found_at == std::string::npos)
+        return std::nullopt;
+    f.line = line;
+    f.column = column;
+    f.record = record;
+    f.item = m.substr(at, item_end - at);
+    const std::size_t expected_at = item_end + sizeof ": expected " - 1;
+    f.expected = m.substr(expected_at, found_at - expected_at);
+    f.found = m.substr(found_at + sizeof ", found " - 1);
+    return f;
+}
 
 cell cell_of_end(const record_log& records, std::uint64_t e) {
     const segment s = locate(records.at(e / 2));
@@ -68,6 +134,51 @@ struct cell_of_witness {
 }  // namespace
 
 std::optional<cell> deciding_cell(const answer& a) { return std::visit(cell_of_witness{}, a); }
+
+namespace {
+
+struct named_records {
+    std::vector<std::size_t> out;
+
+    void operator()(const all_hold&) {}
+    void operator()(const clash& c) { out = {c.earlier, c.later}; }
+    void operator()(const crowd& c) { out = c.ends; }
+    void operator()(const blocked_end& b) {
+        add(b.forcing);
+        if (const auto* held = std::get_if<chain>(&b.holder))
+            add(*held);
+        else
+            out.push_back(std::get<blocked_end::inner_of>(b.holder).record);
+    }
+    void operator()(const imbalance& b) { out = b.records; }
+    void add(const chain& c) {
+        out.push_back(c.inner_of);
+        for (const chain::step& s : c.steps)
+            out.push_back(s.record);
+    }
+};
+
+struct record_deciding {
+    std::optional<std::size_t> operator()(const all_hold&) const { return std::nullopt; }
+    std::optional<std::size_t> operator()(const clash& c) const { return c.later; }
+    std::optional<std::size_t> operator()(const crowd& c) const { return c.ends.back(); }
+    std::optional<std::size_t> operator()(const blocked_end& b) const { return b.forcing.steps[b.forcing.steps.size() - 1].record; }
+    std::optional<std::size_t> operator()(const imbalance& b) const {
+        return *std::max_element(b.records.begin(), b.records.end());
+    }
+};
+
+}  // namespace
+
+std::vector<std::size_t> records_named(const answer& a) {
+    named_records n;
+    std::visit(n, a);
+    std::sort(n.out.begin(), n.out.end());
+    n.out.erase(std::unique(n.out.begin(), n.out.end()), n.out.end());
+    return n.out;
+}
+
+std::optional<std::size_t> deciding_record(const answer& a) { return std::visit(record_deciding{}, a); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -93,8 +94,18 @@ std::optional<rule> rule_of(const answer& a);
 // The cell at which the deciding rule objected.
 std::optional<cell> deciding_cell(const answer& a);
 
+// The records a witness names, each once, in input order.
+std::vector<std::size_t> records_named(const answer& a);
+
+// The record whose place a short answer points at: the one that meets the
+// taken inner cell; the last end to arrive on the crowded cell; the one
+// that forces the occupied end; the last of the unbalanced part in input
+// order. None for Yes.
+std::optional<std::size_t> deciding_record(const answer& a);
+
 // The explanation of a run.
 struct explanation {
+    std::string file;                 // the instance's name as shown: its path, or <stdin>
     outcome result;                   // ferrow's outcome: the verdict, or the status and message
     std::int64_t rows = 0, cols = 0;  // the grid
     record_log records;               // every record read, with its line
@@ -115,9 +126,57 @@ explanation explain(std::streambuf& in, bool picture);
 // its far end).
 cell cell_of_end(const record_log& records, std::uint64_t e);
 
+// The rules as the text and the JSON name them: rule 2 has two parts.
+struct rule_name {
+    int number;
+    const char* name;
+};
+rule_name name_of(rule r);
+
+// What a record does in a witness, in one vocabulary for the text and the
+// JSON: it makes the cell an inner cell; it meets an inner cell already
+// taken; it stays on its start cell and covers it twice; it has one end, or
+// both, on the cell; it forces the next cell of a chain; it joins two cells
+// of an unbalanced part.
+enum class role { makes_inner, meets, covers_twice, end, both_ends, forces, joins };
+
+// The records of the ends on a crowded cell, a record with both ends there
+// once.
+struct ended {
+    std::size_t record;
+    bool both;
+};
+std::vector<ended> ends_of(const crowd& c);
+
+// Bytes of the input as both forms show them: printable ASCII as it is, a
+// backslash doubled, and every other byte as \xNN.
+std::string escaped(std::string_view bytes);
+
+// The parts of a message about input that breaks the format.
+struct fault {
+    std::int64_t line = 0, column = 0;
+    std::int64_t record = 0;  // from 1; 0 for the header
+    std::string item, expected, found;
+};
+// The parts of o's message, when o is about input that breaks the format.
+std::optional<fault> fault_of(const outcome& o);
+
+// The version of the JSON documents' form; it changes when a key's meaning
+// or type does.
+inline constexpr int json_version = 1;
+
 // The three forms.
 void write_text(std::ostream& out, const explanation& e);
 void write_json(std::ostream& out, const explanation& e);
 void write_svg(std::ostream& out, const explanation& e);
+
+// One line about an instance among many: "FILE: Yes", or "FILE:LINE:COLUMN:
+// No, rule N (name): ..." at the deciding record; or its error.
+void write_brief(std::ostream& out, const explanation& e);
+void write_brief_error(std::ostream& out, const std::string& file, const outcome& o);
+
+// The JSON document of a run that gives no verdict: a format error, or a
+// failure to read or to find memory.
+void write_json_error(std::ostream& out, const std::string& file, const outcome& o);
 
 }  // namespace ferrow::explain

@@ -120,4 +120,44 @@ void write_text(std::ostream& out, const explanation& e) {
     });
 }
 
+namespace {
+
+// "record 4", "records 1 and 2", "records 1, 2, 3, 4, 5 and 7 more".
+std::string list_of_records(const std::vector<std::size_t>& records) {
+    constexpr std::size_t most = 5;
+    std::string out = records.size() == 1 ? "record " : "records ";
+    const std::size_t shown_here = std::min(records.size(), most);
+    for (std::size_t i = 0; i < shown_here; ++i) {
+        if (i > 0)
+            out += i + 1 == shown_here && records.size() <= most ? " and " : ", ";
+        out += std::to_string(records[i] + 1);
+    }
+    if (records.size() > most)
+        out += " and " + std::to_string(records.size() - most) + " more";
+    return out;
+}
+
+}  // namespace
+
+void write_brief(std::ostream& out, const explanation& e) {
+    const std::optional<std::size_t> at = deciding_record(e.why);
+    if (!at) {
+        out << e.file << ": Yes\n";
+        return;
+    }
+    const rule_name r = name_of(*rule_of(e.why));
+    out << e.file << ':' << e.records.line(*at) << ':' << e.records.column(*at) << ": No, rule " << r.number << " ("
+        << r.name << "): " << where(*deciding_cell(e.why)) << "; " << list_of_records(records_named(e.why)) << '\n';
+}
+
+void write_brief_error(std::ostream& out, const std::string& file, const outcome& o) {
+    if (const std::optional<fault> f = fault_of(o)) {
+        // The message without its "line L, column C: ", which the place says.
+        const std::size_t rest = o.message.find(": ") + 2;
+        out << file << ':' << f->line << ':' << f->column << ": error: " << o.message.substr(rest) << '\n';
+    } else {
+        out << file << ": error: " << o.message << '\n';
+    }
+}
+
 }  // namespace ferrow::explain
