@@ -78,7 +78,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) 
             return outcome{f->status, false, f->message};
         }
         if (why)
-            why->records.add(r, read.record_start());
+            why->records.add(r, read.record_start(), read.record_offset());
         out.ends.add(s);
         if (!out.place.add(s))
             return no(why, rule::placement);
@@ -88,6 +88,8 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, evidence* why) 
             checkpoint *= checkpoint_growth;
         }
     }
+    if (why && h.k > 0)
+        why->text_after = read.text_after();
     if (!out.place.apart())
         return no(why, rule::placement);
     return out;

@@ -25,6 +25,7 @@ enum class rule { placement, ends, forced, balance };
 struct evidence {
     std::int64_t rows = 0, cols = 0;         // the grid, once the header is read
     record_log records;
+    std::optional<spot> text_after;          // text after the k-th record, seen without reading on
     std::optional<rule> decided;             // the rule that decided No
     std::optional<crowded_cell> crowded;     // when the five-end limit decided
     std::optional<forcing> forced;           // from propagation on; holds the end cells when it decided

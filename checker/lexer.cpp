@@ -66,6 +66,22 @@ spot lexer::start(unsigned back) const {
 
 spot lexer::after_last() const { return resolve(after_); }
 
+std::int64_t lexer::offset(unsigned back) const {
+    const mark& m = starts_[(item_ + remembered - back) % remembered];
+    return m.at != nullptr ? base_offset_ + (m.at - buf_.data()) : m.offset;
+}
+
+std::optional<spot> lexer::peek_after() const {
+    if (after_.at == nullptr)
+        return std::nullopt;
+    const char* p = after_.at;
+    while (p != end_ && is_space(*p))
+        ++p;
+    if (p == end_)
+        return std::nullopt;
+    return at(p);
+}
+
 bool lexer::refill() {
     if (failed_)
         return false;
@@ -75,12 +91,13 @@ bool lexer::refill() {
         // one ends.
         const auto fix = [this](mark& m) {
             if (m.at != nullptr)
-                m = {nullptr, at(m.at)};
+                m = {nullptr, at(m.at), base_offset_ + (m.at - buf_.data())};
         };
         for (unsigned i = 1; i <= remembered; ++i)
             fix(starts_[(item_ + i) % remembered]);
         fix(after_);
         base_ = at(end_);
+        base_offset_ += end_ - buf_.data();
         counted_ = nullptr;
     }
     p_ = end_ = buf_.data();

@@ -253,9 +253,18 @@ explanation explain(std::streambuf& in, bool picture) {
     e.cols = why.cols;
     if (e.result.status != exit_verdict)
         return e;
-    for (std::size_t i = 0; i < why.records.size(); ++i)
-        if (!locate(why.records.at(i)).moves())
-            e.notes.push_back(i);
+    for (std::size_t i = 0; i < why.records.size(); ++i) {
+        const char dir = why.records.at(i).dir;
+        if (locate(why.records.at(i)).moves())
+            continue;
+        const bool other_case = dir == 'd' || dir == 'u' || dir == 'r' || dir == 'l';
+        e.notes.push_back({other_case ? note::kind::other_case
+                           : dir >= '0' && dir <= '9' ? note::kind::digit
+                                                      : note::kind::stays,
+                           i, {why.records.line(i), why.records.column(i)}});
+    }
+    if (why.text_after && why.records.size() > 0)
+        e.notes.push_back({note::kind::more_input, why.records.size() - 1, *why.text_after});
     if (picture)
         e.forced_cells = forced_cells_of(why);
     e.why = answer_of(why);

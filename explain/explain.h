@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iosfwd>
 #include <optional>
 #include <streambuf>
@@ -103,6 +104,26 @@ std::vector<std::size_t> records_named(const answer& a);
 // order. None for Yes.
 std::optional<std::size_t> deciding_record(const answer& a);
 
+// A hint at a likely slip: a record whose letter is none of D, U, R and L
+// (it stays on its start cell), told apart as one of those in the other
+// case, a digit (a letter may be missing), or any other; or text after
+// the last record (k may be too small).
+struct note {
+    enum class kind { stays, other_case, digit, more_input };
+    kind what;
+    std::size_t record;  // the record, or for more_input the last one
+    spot at;             // for more_input: where the text after it begins
+};
+
+// A record's text as written: at most quoted_most bytes of it, and whether
+// it goes on beyond them.
+inline constexpr std::size_t quoted_most = 40;
+struct quoted {
+    std::size_t record;
+    std::string text;
+    bool cut;
+};
+
 // The explanation of a run.
 struct explanation {
     std::string file;                 // the instance's name as shown: its path, or <stdin>
@@ -111,8 +132,12 @@ struct explanation {
     record_log records;               // every record read, with its line
     answer why;                       // meaningful when the outcome is a verdict
 
-    // Legal but likely a slip: records whose letter is none of D, U, R, L.
-    std::vector<std::size_t> notes;
+    // Legal but likely a slip; never a change to the verdict.
+    std::vector<note> notes;
+
+    // The text of the records the witness and the notes name, as written,
+    // in input order; filled by quote_records.
+    std::vector<quoted> texts;
 
     // For the picture: every forced end, when asked for the picture.
     std::vector<cell> forced_cells;
@@ -121,6 +146,39 @@ struct explanation {
 // Reads one instance and explains ferrow's verdict on it. `forced_cells`
 // is filled only when `picture` is set.
 explanation explain(std::streambuf& in, bool picture);
+
+// Reads the text of every record that e's witness and notes name from fd,
+// in which the input began at byte `start`. Time linear in those records
+// and their text; memory the same.
+void quote_records(int fd, std::int64_t start, explanation& e);
+
+// The text of record i as written, if it was quoted.
+const quoted* text_of(const explanation& e, std::size_t i);
+
+// A stream buffer that reads through to `source` as the lexer does, and
+// keeps a copy of every byte it hands on in an unnamed temporary file, so
+// that input that cannot be read twice can be quoted all the same.
+class spool : public std::streambuf {
+public:
+    explicit spool(std::streambuf& source);
+    ~spool() override;
+    spool(const spool&) = delete;
+    spool& operator=(const spool&) = delete;
+
+    // The copy, once done() says that all of it reached the file; -1 when
+    // no temporary file could be had.
+    int fd() const;
+    bool done();
+
+protected:
+    int_type underflow() override;
+    std::streamsize showmanyc() override;
+
+private:
+    std::streambuf& source_;
+    std::FILE* file_;
+    char block_[1 << 16];
+};
 
 // The cell of segment end e (end 2i is the start cell of record i, end 2i + 1
 // its far end).
@@ -164,6 +222,9 @@ std::optional<fault> fault_of(const outcome& o);
 // The version of the JSON documents' form; it changes when a key's meaning
 // or type does.
 inline constexpr int json_version = 1;
+
+// What a note says, in the same words in the text and the JSON.
+std::string hint_of(const explanation& e, const note& n);
 
 // The three forms.
 void write_text(std::ostream& out, const explanation& e);

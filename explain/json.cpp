@@ -46,8 +46,10 @@ const char* role_name(role r) {
 
 std::string record_of(const explanation& e, std::size_t i, role r) {
     const record rec = e.records.at(i);
+    const quoted* q = text_of(e, i);
+    const std::string text = q ? escaped(q->text) + (q->cut ? "..." : "") : "";
     return "{\"number\": " + number_of(static_cast<std::int64_t>(i) + 1) + ", \"line\": " + number_of(e.records.line(i)) +
-           ", \"x\": " + number_of(rec.x) + ", \"y\": " + number_of(rec.y) + ", \"len\": " + number_of(rec.len) +
+           ", \"column\": " + number_of(e.records.column(i)) + ", \"text\": " + string_of(text) + ", \"x\": " + number_of(rec.x) + ", \"y\": " + number_of(rec.y) + ", \"len\": " + number_of(rec.len) +
            ", \"dir\": " + string_of(escaped(std::string_view(&rec.dir, 1))) + ", \"role\": \"" + role_name(r) + "\"}";
 }
 
@@ -142,10 +144,12 @@ void write_json(std::ostream& out, const explanation& e) {
     out << start_of(e.file, e.result.status) << ", \"verdict\": \"" << (e.result.verdict ? "Yes" : "No") << "\""
         << std::visit(members{e}, e.why);
     out << ", \"notes\": " << list_of(e.notes.size(), [&](std::size_t i) {
-        const std::size_t r = e.notes[i];
-        return "{\"kind\": \"stays\", \"line\": " + number_of(e.records.line(r)) +
-               ", \"record\": " + number_of(static_cast<std::int64_t>(r) + 1) +
-               ", \"message\": \"the letter is none of D, U, R and L: the segment stays on its start cell\"}";
+        const note& n = e.notes[i];
+        static constexpr const char* kinds[] = {"stays", "other-case", "digit", "more-input"};
+        return "{\"kind\": \"" + std::string(kinds[static_cast<int>(n.what)]) + "\", \"line\": " +
+               number_of(n.at.line) + ", \"column\": " + number_of(n.at.column) +
+               ", \"record\": " + number_of(static_cast<std::int64_t>(n.record) + 1) +
+               ", \"message\": " + string_of(hint_of(e, n)) + "}";
     }) << "}\n";
 }
 

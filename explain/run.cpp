@@ -1,5 +1,6 @@
 // ferrow-explain: the command line, the files and the streams: one
 // instance explained in full, or many at once, a line each, on every core.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,18 +185,36 @@ bool is_stdin(const std::string& file) { return file == "-"; }
 
 std::string shown_name(const std::string& file) { return is_stdin(file) ? "<stdin>" : file; }
 
-// Explains the instance in `file` (standard input for "-"). A file that
-// cannot be opened comes back as a failed outcome that names it.
+// Explains the instance in `file` (standard input for "-") and quotes the
+// records it names as written: read again from a file, or from the copy
+// kept of standard input when that cannot be read twice. A file that
+// cannot be opened comes back as a failed outcome.
 explanation explain_file(const std::string& file, std::istream& in, bool picture) {
     explanation e;
     if (is_stdin(file)) {
-        e = explain(*in.rdbuf(), picture);
+        const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
+        const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
+        if (start >= 0) {
+            e = explain(*in.rdbuf(), picture);
+            if (e.result.status == exit_verdict)
+                quote_records(STDIN_FILENO, start, e);
+        } else {
+            spool copy(*in.rdbuf());
+            e = explain(copy, picture);
+            if (e.result.status == exit_verdict && copy.done())
+                quote_records(copy.fd(), 0, e);
+        }
     } else {
         std::ifstream opened(file, std::ios::binary);
         if (!opened) {
             e.result = {exit_system, false, std::strerror(errno)};
         } else {
             e = explain(*opened.rdbuf(), picture);
+            const int fd = e.result.status == exit_verdict ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            if (fd >= 0) {
+                quote_records(fd, 0, e);
+                close(fd);
+            }
         }
     }
     e.file = shown_name(file);

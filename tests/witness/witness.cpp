@@ -240,8 +240,15 @@ std::optional<std::string> check_witness(const std::string& input, const explana
     }
     if (std::any_of(in.records.begin(), in.records.end(), [](const rec& r) { return !r.walked; }))
         return std::nullopt;
-    for (const std::size_t i : e.notes)
+    for (const ferrow::explain::note& n : e.notes) {
+        const std::size_t i = n.record;
+        if (n.what == ferrow::explain::note::kind::more_input) {
+            if (i + 1 != in.records.size())
+                return "a note on text after the records names another record than the last";
+            continue;
+        }
         if (i >= in.records.size() || std::string("DURL").find(in.records[i].dir) != std::string::npos)
             return "a note names a record whose letter moves it";
+    }
     return std::visit(witness_check{in}, e.why);
 }
