@@ -147,10 +147,14 @@ struct explanation {
 // is filled only when `picture` is set.
 explanation explain(std::streambuf& in, bool picture);
 
-// Reads the text of every record that e's witness and notes name from fd,
-// in which the input began at byte `start`. Time linear in those records
-// and their text; memory the same.
-void quote_records(int fd, std::int64_t start, explanation& e);
+// Reads the text of records `which` (in input order) from fd, in which the
+// input began at byte `start`. Time and memory linear in those records.
+void quote_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which);
+
+// The records to quote: every one the witness and the notes name, for the
+// JSON; those the text shows, for the text, which cuts long lists.
+std::vector<std::size_t> records_to_quote(const explanation& e);
+std::vector<std::size_t> records_shown(const explanation& e);
 
 // The text of record i as written, if it was quoted.
 const quoted* text_of(const explanation& e, std::size_t i);

@@ -75,13 +75,17 @@ bool spool::done() {
     return file_ != nullptr && std::fflush(file_) == 0;
 }
 
-void quote_records(int fd, std::int64_t start, explanation& e) {
+std::vector<std::size_t> records_to_quote(const explanation& e) {
     std::vector<std::size_t> which = records_named(e.why);
     for (const note& n : e.notes)
         if (n.what != note::kind::more_input)
             which.push_back(n.record);
     std::sort(which.begin(), which.end());
     which.erase(std::unique(which.begin(), which.end()), which.end());
+    return which;
+}
+
+void quote_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which) {
     // In input order the offsets ascend: one window read at a time serves
     // the records that lie close together.
     constexpr std::size_t window_size = std::size_t{1} << 16;

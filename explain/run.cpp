@@ -189,20 +189,27 @@ std::string shown_name(const std::string& file) { return is_stdin(file) ? "<stdi
 // records it names as written: read again from a file, or from the copy
 // kept of standard input when that cannot be read twice. A file that
 // cannot be opened comes back as a failed outcome.
-explanation explain_file(const std::string& file, std::istream& in, bool picture) {
+enum class quoting { none, shown, all };
+
+// The records to quote, as the form that writes them needs.
+std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
+    return q == quoting::all ? records_to_quote(e) : q == quoting::shown ? records_shown(e) : std::vector<std::size_t>{};
+}
+
+explanation explain_file(const std::string& file, std::istream& in, bool picture, quoting q) {
     explanation e;
     if (is_stdin(file)) {
         const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
         const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
-        if (start >= 0) {
+        if (start >= 0 || q == quoting::none) {
             e = explain(*in.rdbuf(), picture);
-            if (e.result.status == exit_verdict)
-                quote_records(STDIN_FILENO, start, e);
+            if (e.result.status == exit_verdict && q != quoting::none)
+                quote_records(STDIN_FILENO, start, e, to_quote(e, q));
         } else {
             spool copy(*in.rdbuf());
             e = explain(copy, picture);
-            if (e.result.status == exit_verdict && copy.done())
-                quote_records(copy.fd(), 0, e);
+            if (e.result.status == exit_verdict && q != quoting::none && copy.done())
+                quote_records(copy.fd(), 0, e, to_quote(e, q));
         }
     } else {
         std::ifstream opened(file, std::ios::binary);
@@ -210,9 +217,10 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
             e.result = {exit_system, false, std::strerror(errno)};
         } else {
             e = explain(*opened.rdbuf(), picture);
-            const int fd = e.result.status == exit_verdict ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            const bool quote = e.result.status == exit_verdict && q != quoting::none;
+            const int fd = quote ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
             if (fd >= 0) {
-                quote_records(fd, 0, e);
+                quote_records(fd, 0, e, to_quote(e, q));
                 close(fd);
             }
         }
@@ -235,7 +243,8 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
                "(ferrow-explain --help tells more)\n";
         err.flush();
     }
-    const explanation e = explain_file(file, in, !s.svg.empty());
+    const explanation e = explain_file(file, in, !s.svg.empty(),
+                                       s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown);
     if (e.result.status != exit_verdict) {
         if (s.json) {
             write_json_error(out, e.file, e.result);
@@ -312,7 +321,7 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
                     return;
                 i = next++;
             }
-            const explanation e = explain_file(s.files[i], in, false);
+            const explanation e = explain_file(s.files[i], in, false, s.json ? quoting::all : quoting::none);
             std::string line = line_of(e, s.json);
             const std::lock_guard hold(lock);
             results[i] = {std::move(line), e.result.status, true};

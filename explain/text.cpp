@@ -53,6 +53,42 @@ void cut_list(std::ostream& out, std::size_t count, Line line) {
     }
 }
 
+// The entries of a list of `count` that cut_list shows.
+template <class Each>
+void each_shown(std::size_t count, Each each) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (count > shown && i == shown / 2)
+            i = count - shown / 2;
+        each(i);
+    }
+}
+
+// The records each witness shows, as the paragraphs below show them.
+struct shown_of {
+    std::vector<std::size_t>& out;
+
+    void operator()(const all_hold&) const {}
+    void operator()(const clash& c) const { out.insert(out.end(), {c.earlier, c.later}); }
+    void operator()(const crowd& c) const {
+        const std::vector<ended> ends = ends_of(c);
+        each_shown(ends.size(), [&](std::size_t i) { out.push_back(ends[i].record); });
+    }
+    void operator()(const blocked_end& b) const {
+        add(b.forcing);
+        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder))
+            out.push_back(inner->record);
+        else
+            add(std::get<chain>(b.holder));
+    }
+    void operator()(const imbalance& b) const {
+        each_shown(b.records.size(), [&](std::size_t i) { out.push_back(b.records[i]); });
+    }
+    void add(const chain& c) const {
+        out.push_back(c.inner_of);
+        each_shown(c.steps.size(), [&](std::size_t i) { out.push_back(c.steps[i].record); });
+    }
+};
+
 // A chain, a note a step: the seed's record makes it an inner cell, then
 // each record has an end on the cell before and forces its other end.
 void write_chain(std::ostream& out, const explanation& e, const chain& c) {
@@ -161,6 +197,18 @@ std::string hint_of(const explanation& e, const note& n) {
         break;
     }
     return stays;
+}
+
+std::vector<std::size_t> records_shown(const explanation& e) {
+    std::vector<std::size_t> which;
+    std::visit(shown_of{which}, e.why);
+    each_shown(e.notes.size(), [&](std::size_t i) {
+        if (e.notes[i].what != note::kind::more_input)
+            which.push_back(e.notes[i].record);
+    });
+    std::sort(which.begin(), which.end());
+    which.erase(std::unique(which.begin(), which.end()), which.end());
+    return which;
 }
 
 void write_text(std::ostream& out, const explanation& e) {
