@@ -73,7 +73,12 @@ failure reader::bad(spot where, std::int64_t index, const char* what, const std:
 // the record before (dir), or k.
 failure reader::not_integer(const char* what, const char* before, std::int64_t index) const {
     const std::string& found = lex_.found();
-    if (std::string token = before != nullptr ? lex_.glued_before() : std::string(); !token.empty()) {
+    if (before == nullptr) {
+        if (lex_.start(0) == spot{} && found.starts_with("\xEF\xBB\xBF"))
+            return {exit_input, place(spot{}, -1) + what +
+                                    ": found a UTF-8 byte order mark (the bytes EF BB BF) before the number; "
+                                    "save the file as UTF-8 without a byte order mark"};
+    } else if (std::string token = lex_.glued_before(); !token.empty()) {
         const bool new_record = std::string_view(what) == "x";
         const std::int64_t owner = new_record ? index - 1 : index;
         token += found;

@@ -114,7 +114,16 @@ TEST(errors, input_that_breaks_the_format) {
         {"word for a number", "2 four 3", "line 1, column 3: m: expected an integer, found \"four\""},
         {"commas between numbers", "2,4,3",
          "line 1, column 1: n: \"2,4,3\" is not an integer: n ends at \",\" and m cannot begin there"},
-        {"byte-order mark", "\xEF\xBB\xBF" "2 2 0", "line 1, column 1: n: expected an integer, found \"\\xEF\\xBB\\xBF2\""},
+        {"byte order mark", "\xEF\xBB\xBF" "2 2 0",
+         "line 1, column 1: n: found a UTF-8 byte order mark (the bytes EF BB BF) before the number; "
+         "save the file as UTF-8 without a byte order mark"},
+        {"byte order mark alone", "\xEF\xBB\xBF",
+         "line 1, column 1: n: found a UTF-8 byte order mark (the bytes EF BB BF) before the number; "
+         "save the file as UTF-8 without a byte order mark"},
+        {"byte order mark after whitespace", " \xEF\xBB\xBF" "2 2 0",
+         "line 1, column 2: n: expected an integer, found \"\\xEF\\xBB\\xBF2\""},
+        {"byte order mark later", "2 \xEF\xBB\xBF" "2 0",
+         "line 1, column 3: m: expected an integer, found \"\\xEF\\xBB\\xBF2\""},
         {"a letter glued in the header", "5x5 1",
          "line 1, column 1: n: \"5x5\" is not an integer: n ends at \"x\" and m cannot begin there"},
         {"a decimal point", "2 2 1\n1.0 1 3 R",

@@ -139,10 +139,16 @@ private:
         return c;
     }
     // The message for `written`, which stands where integer `what` of
-    // record index belongs: the item before and this one written as one
-    // token, named from where that token begins; or what stands there.
+    // record index belongs: a byte order mark at the very start; the item
+    // before and this one written as one token, named from where that
+    // token begins; or what stands there.
     std::string not_integer(const char* what, std::int64_t index, const std::string& written) const {
-        if (last_.any && after_last_.line == item_start_.line && after_last_.column == item_start_.column) {
+        if (!last_.any) {
+            if (item_start_.line == 1 && item_start_.column == 1 && written.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                return where(item_start_, index) + what +
+                       ": found a UTF-8 byte order mark (the bytes EF BB BF) before the number; "
+                       "save the file as UTF-8 without a byte order mark";
+        } else if (after_last_.line == item_start_.line && after_last_.column == item_start_.column) {
             const std::string kind = std::string(last_.what) == "dir" ? "a direction letter" : "an integer";
             const std::string next =
                 index == last_.index ? std::string(what) : std::string(what) + " of record " + std::to_string(index + 1);
