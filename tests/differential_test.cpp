@@ -14,6 +14,7 @@
 #include "ferrow.h"
 #include "model.h"
 #include "outcome.h"
+#include "trickle_buf.h"
 #include "witness.h"
 
 namespace {
@@ -158,6 +159,37 @@ TEST(differential, small_instances) {
     EXPECT_GT(seen.yes, 4000);
     EXPECT_GT(seen.no, 6000);
     EXPECT_GT(seen.bad, 3000);
+}
+
+// Instances with one whitespace byte turned into a byte that no item may
+// begin with, or a byte order mark put in front: the two items around it
+// become one token, and ferrow, read whole or a few bytes at a time, must
+// word the message as the model does.
+TEST(differential, glued_tokens) {
+    const std::uint64_t seed = 20261216;
+    instance_maker make{std::mt19937_64(seed)};
+    static const char glue[] = ",.x#;/";
+    int glued = 0;
+    for (int i = 0; i < 5000; ++i) {
+        std::string input = make.make(3, 4);
+        if (make.chance(5)) {
+            input.insert(0, "\xEF\xBB\xBF");
+        } else {
+            const auto at = static_cast<std::size_t>(make.pick(0, static_cast<std::int64_t>(input.size()) - 1));
+            const std::size_t space = input.find_first_of(" \t\n\v\f\r", at);
+            if (space == std::string::npos)
+                continue;
+            input[space] = glue[make.pick(0, 5)];
+        }
+        const ferrow::outcome want = model_outcome(input);
+        glued += want.message.find("cannot begin there") != std::string::npos ? 1 : 0;
+        for (const std::size_t piece : {input.size(), std::size_t{3}}) {
+            trickle_buf in{input, piece};
+            ASSERT_EQ(ferrow::solve(in), want) << "instance " << i << " of seed " << seed << " in pieces of " << piece
+                                               << " bytes\ninput:\n" << input << "\n(ferrow, then the model)";
+        }
+    }
+    EXPECT_GT(glued, 1000);
 }
 
 // The same instances moved to the far edge of the largest grid, where cell

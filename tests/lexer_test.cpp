@@ -125,4 +125,40 @@ TEST(lexer, knows_where_items_are) {
     }
 }
 
+// The item before a failed one, when the two were written as one token,
+// comes back as written however the input arrives, also when the token
+// straddles the end of a block or the failed item begins with a sign that
+// ends one; apart, nothing comes back.
+TEST(lexer, glued_before_as_written) {
+    const std::string zeros(40, '0');
+    struct glue_case {
+        std::string text;
+        int good;            // items read well before the failure; the last, with 'c', a character
+        bool character;
+        std::string before;  // what glued_before() gives
+    };
+    const glue_case cases[] = {
+        {"12345x", 1, false, "12345"},
+        {"1 +7+x", 2, false, "+7"},
+        {"4 R,", 2, true, "R"},
+        {zeros + "12.5", 1, false, "00000000000000000"},
+        {"-3\n+x", 1, false, ""},
+        {"7 x", 1, false, ""},
+    };
+    for (const auto& c : cases)
+        for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
+            trickle_buf in{c.text, piece};
+            ferrow::lexer lex(in);
+            std::int64_t v = 0;
+            char ch = 0;
+            for (int i = 0; i < c.good; ++i) {
+                const bool as_char = c.character && i == c.good - 1;
+                ASSERT_EQ(as_char ? lex.character(ch) : lex.integer(-99999, 99999, v), ferrow::lex::ok)
+                    << c.text << " in pieces of " << piece;
+            }
+            ASSERT_EQ(lex.integer(-99999, 99999, v), ferrow::lex::not_a_number) << c.text << " in pieces of " << piece;
+            EXPECT_EQ(lex.glued_before(), c.before) << c.text << " in pieces of " << piece;
+        }
+}
+
 }  // namespace
