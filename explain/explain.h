@@ -12,11 +12,13 @@
 
 #include "buffer.h"
 #include "cell_keys.h"
-#include "check.h"
 #include "ferrow.h"
 #include "record_log.h"
 
 namespace ferrow::explain {
+
+// The rules, in the order in which they are checked.
+enum class rule { placement, ends, forced_ends, balance };
 
 // How a cell came to be occupied: from its seed, an occupied cell (an inner
 // cell of record `inner_of`) that carries segment ends, through one forced
@@ -110,10 +112,6 @@ struct explanation {
 // Reads one instance and explains ferrow's verdict on it. `forced_cells`
 // is filled only when `picture` is set.
 explanation explain(std::streambuf& in, bool picture);
-
-// The cell of segment end e (end 2i is the start cell of record i, end 2i + 1
-// its far end).
-cell cell_of_end(const record_log& records, std::uint64_t e);
 
 // The three forms.
 void write_text(std::ostream& out, const explanation& e);
