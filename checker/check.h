@@ -51,24 +51,29 @@ bool placed_apart(placement& place, T& trace) {
     return false;
 }
 
-// Reads the header and the records, placing each, and builds the end cells
-// from what placement leaves, whose runs go when it returns. A clash, input
-// that breaks the format or the five-end limit ends it early, with the
-// outcome.
+// What reading and placement leave: the inner cells of the segments, found
+// apart, and their ends.
+struct placed {
+    placement place;
+    end_builder ends;
+};
+
+// Reads the header and the records, placing each; a clash or input that
+// breaks the format ends it early, with the outcome. The reader and its
+// block go when it returns.
 template <class T>
-std::variant<end_cells, outcome> read_and_link(std::streambuf& in, T& trace) {
+std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
     reader read(in);
     header h;
     if (auto f = read.read_header(h))
         return outcome{f->status, false, f->message};
     trace.header(h);
     const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
-    placement place(keys);
-    end_builder ends(keys, h.k);
+    placed out{placement(keys), end_builder(keys, h.k)};
     try {
         const auto records = static_cast<std::size_t>(std::clamp<std::int64_t>(h.k, 0, max_reserved));
-        place.reserve(records);
-        ends.reserve(records);
+        out.place.reserve(records);
+        out.ends.reserve(records);
     } catch (const std::bad_alloc&) {
         // Without the room, the arrays grow as they fill.
     }
@@ -81,25 +86,37 @@ std::variant<end_cells, outcome> read_and_link(std::streambuf& in, T& trace) {
         if (auto f = read.read_record(i, r, s)) {
             // A clash before the broken record decides: with the records
             // one at a time, the run would have ended there.
-            if (!placed_apart(place, trace))
+            if (!placed_apart(out.place, trace))
                 return verdict(false);
             return outcome{f->status, false, f->message};
         }
         trace.record(i, r, read.record_start());
-        ends.add(s);
-        if (!place.add(s)) {
+        out.ends.add(s);
+        if (!out.place.add(s)) {
             trace.clash();
             return verdict(false);
         }
         if (i + 1 == checkpoint && i + 1 < h.k) {
-            if (!placed_apart(place, trace))
+            if (!placed_apart(out.place, trace))
                 return verdict(false);
             checkpoint *= checkpoint_growth;
         }
     }
-    if (!placed_apart(place, trace))
+    if (!placed_apart(out.place, trace))
         return verdict(false);
-    auto built = std::move(ends).build(place, trace);
+    return out;
+}
+
+// Reads and places the records, and builds the end cells from what
+// placement leaves, whose runs go when it returns. A clash, input that
+// breaks the format or the five-end limit ends it early, with the outcome.
+template <class T>
+std::variant<end_cells, outcome> read_and_link(std::streambuf& in, T& trace) {
+    auto read = read_and_place(in, trace);
+    if (const auto* o = std::get_if<outcome>(&read))
+        return *o;
+    placed& p = std::get<placed>(read);
+    auto built = std::move(p.ends).build(p.place, trace);
     if (const auto* c = std::get_if<crowded_cell>(&built)) {
         trace.crowded(*c);
         return verdict(false);
