@@ -75,9 +75,12 @@ imbalance balance_witness(const end_cells& cells, const group& g, const link_end
         }
     }
     imbalance out{{ends.cell_of(records, root), g.cells, g.entries}, {}, {}, false};
+    // The witness takes at most every node reached, and a record more.
+    out.cells.reserve(order.size());
     if (loops.size() < 2) {
         // No two loops: the whole group, with every record it holds.
         out.whole_group = true;
+        out.records.reserve(2 * order.size());
         for (const node u : order) {
             out.cells.push_back(ends.cell_of(records, u));
             for (std::size_t i = 0; i < cells.links(u).size(); ++i)
@@ -101,6 +104,7 @@ imbalance balance_witness(const end_cells& cells, const group& g, const link_end
         return a;
     };
     const node top = ancestor(ancestor(loops[0].a, loops[0].b), ancestor(loops[1].a, loops[1].b));
+    out.records.reserve(order.size() + 1);
     for (node u : {loops[0].a, loops[0].b, loops[1].a, loops[1].b})
         for (; marks[u] != on_witness; u = parent[u]) {
             marks[u] = on_witness;

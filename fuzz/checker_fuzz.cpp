@@ -45,7 +45,7 @@ plain_instance read_plain(std::string_view text) {
     plain_instance in;
     std::size_t p = 0;
     const auto skip = [&] {
-        while (p < text.size() && std::strchr(" \t\n\v\f\r", text[p]) != nullptr && text[p] != 0)
+        while (p < text.size() && text[p] != 0 && std::strchr(" \t\n\v\f\r", text[p]) != nullptr)
             ++p;
     };
     // An optional sign and decimal digits, within [lo, hi].
