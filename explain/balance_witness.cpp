@@ -87,7 +87,7 @@ imbalance balance_witness(const end_cells& cells, const group& g, const link_end
                 out.records.push_back(ends.record(u, i));
         }
         std::sort(out.records.begin(), out.records.end());
-        out.records.erase(std::unique(out.records.begin(), out.records.end()), out.records.end());
+        out.records.resize(static_cast<std::size_t>(std::unique(out.records.begin(), out.records.end()) - out.records.begin()));
         return out;
     }
     // The tree paths that join the four ends meet at their lowest common

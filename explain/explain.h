@@ -74,8 +74,8 @@ struct blocked_end {
 // more than it has cells, or the whole group (`whole_group`).
 struct imbalance {
     group_counts group;
-    std::vector<cell> cells;
-    std::vector<std::size_t> records;
+    buffer<cell> cells;  // a witness can be as large as the input
+    buffer<std::size_t> records;
     bool whole_group = false;
 };
 
