@@ -46,8 +46,8 @@ public:
     // where it lies.
     std::optional<failure> read_record(std::int64_t index, record& r, segment& s);
 
-    // The line on which the record just read starts.
-    std::int64_t record_line() const { return lex_.start(3).line; }
+    // Where the record just read starts.
+    spot record_start() const { return lex_.start(3); }
 
 private:
     // Reads integer item `what` of record index (-1 for the header), which

@@ -12,11 +12,13 @@
 
 #include "buffer.h"
 #include "cell_keys.h"
-#include "check.h"
 #include "ferrow.h"
 #include "record_log.h"
 
 namespace ferrow::explain {
+
+// The rules, in the order in which they are checked.
+enum class rule { placement, ends, forced_ends, balance };
 
 // How a cell came to be occupied: from its seed, an occupied cell (an inner
 // cell of record `inner_of`) that carries segment ends, through one forced
@@ -72,8 +74,8 @@ struct blocked_end {
 // more than it has cells, or the whole group (`whole_group`).
 struct imbalance {
     group_counts group;
-    std::vector<cell> cells;
-    std::vector<std::size_t> records;
+    buffer<cell> cells;  // a witness can be as large as the input
+    buffer<std::size_t> records;
     bool whole_group = false;
 };
 
@@ -110,10 +112,6 @@ struct explanation {
 // Reads one instance and explains ferrow's verdict on it. `forced_cells`
 // is filled only when `picture` is set.
 explanation explain(std::streambuf& in, bool picture);
-
-// The cell of segment end e (end 2i is the start cell of record i, end 2i + 1
-// its far end).
-cell cell_of_end(const record_log& records, std::uint64_t e);
 
 // The three forms.
 void write_text(std::ostream& out, const explanation& e);

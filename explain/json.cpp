@@ -1,6 +1,7 @@
 // ferrow-explain: the JSON form, one document with the whole witness.
 #include <cstdio>
 #include <ostream>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -64,7 +65,7 @@ std::string chain_of(const explanation& e, const chain& c) {
     return out + "]";
 }
 
-std::string records_of(const explanation& e, const std::vector<std::size_t>& list) {
+std::string records_of(const explanation& e, std::span<const std::size_t> list) {
     return list_of(list.size(), [&](std::size_t i) { return record_of(e, list[i]); });
 }
 
@@ -85,7 +86,7 @@ struct members {
     }
 
     std::string operator()(const clash& c) const {
-        return head("placement", c.at) + ", \"records\": " + records_of(e, {c.earlier, c.later});
+        return head("placement", c.at) + ", \"records\": " + records_of(e, std::vector<std::size_t>{c.earlier, c.later});
     }
 
     std::string operator()(const crowd& c) const { return head("ends", c.at) + ", \"records\": " + records_of(e, c.ends); }

@@ -1,4 +1,4 @@
-// ferrow: the records read, kept for the explanation of a verdict.
+// ferrow-explain: the records read, kept for the explanation of a verdict.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "lexer.h"
 #include "segment.h"
 
 namespace ferrow {
@@ -17,7 +18,9 @@ namespace ferrow {
 // each record, and their high bits where those change.
 class record_log {
 public:
-    void add(const record& r, std::int64_t line) {
+    // Keeps record r, which starts at `start`.
+    void add(const record& r, spot start) {
+        const std::int64_t line = start.line;
         const auto high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(line) >> 32);
         if (high != (highs_.empty() ? 0 : highs_.back().second))
             highs_.emplace_back(items_.size(), high);
