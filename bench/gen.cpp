@@ -22,6 +22,24 @@
 // mesh      1000 x 1000 grid (SCALE a side), every cell linked to its right
 //           and lower neighbour by a segment of length 2: one group with
 //           nearly twice as many records as cells, No at the balance test
+//
+// Workloads whose witness is as large as the input, one per rule:
+// ring      2 x 100,000 grid (SCALE columns), the cells around its edge one
+//           cycle of length-2 segments, and one segment twice, on the far
+//           side of the cycle from its first cell: No at the balance test,
+//           the witness the whole cycle
+// dumbbell  1 x 399,999 grid, 400,000 records (SCALE), a path of length-2 segments
+//           with its first and its last segment twice: No at the balance
+//           test, the witness the whole path
+// relay     4 x 500,001 grid, 1,000,002 records (SCALE the chain's length):
+//           a vertical segment whose inner cell starts a forcing chain of
+//           500,000 segments along row 2, which ends on the inner cell of
+//           another vertical segment, and as many dominoes along row 4
+//           apart from it: No by forced ends, the forcing chains through
+//           half the input
+// crossing  the long workload with, last, a vertical segment that crosses
+//           the inner cells of its third record: No by placement, found
+//           only after the last record
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -106,7 +124,33 @@ int main(int argc, char** argv) {
         for (std::int64_t i = 0; i < k; ++i)
             recs.push_back({pos(rng), pos(rng), len(rng), "DURL"[dir(rng)]});
         print(big, big, recs);
-    } else if (w == "long") {
+    } else if (w == "ring") {
+        const std::int64_t cols = scale > 0 ? scale : 100000;
+        for (std::int64_t c = 1; c < cols; ++c)
+            recs.push_back({1, c, 2, 'R'});
+        recs.push_back({1, cols, 2, 'D'});
+        for (std::int64_t c = cols; c > 1; --c)
+            recs.push_back({2, c, 2, 'L'});
+        recs.push_back({2, 1, 2, 'U'});
+        recs.push_back({2, cols, 2, 'L'});
+        print(2, cols, recs);
+    } else if (w == "dumbbell") {
+        const std::int64_t k = scale > 0 ? scale : 400000;
+        recs.push_back({1, 1, 2, 'R'});
+        for (std::int64_t c = 1; c <= k - 2; ++c)
+            recs.push_back({1, c, 2, 'R'});
+        recs.push_back({1, k - 2, 2, 'R'});
+        print(1, k - 1, recs);
+    } else if (w == "relay") {
+        const std::int64_t h = scale > 0 ? scale : 500000;
+        recs.push_back({1, 1, 3, 'D'});
+        for (std::int64_t c = 1; c <= h; ++c)
+            recs.push_back({2, c, 2, 'R'});
+        recs.push_back({1, h + 1, 3, 'D'});
+        for (std::int64_t c = 1; c <= h; ++c)
+            recs.push_back({4, c, 2, 'R'});
+        print(4, h + 1, recs);
+    } else if (w == "long" || w == "crossing") {
         // Runs across the rows of the top half, each on a row of its own,
         // and runs down the columns of the bottom half, each in a column of
         // its own: none can meet another.
@@ -125,6 +169,11 @@ int main(int argc, char** argv) {
                 recs.push_back({line, forward ? a : a + l - 1, l, forward ? 'R' : 'L'});
             else
                 recs.push_back({half + std::min(a, big - half - l), line, l, 'D'});
+        }
+        if (w == "crossing") {
+            const record& r = recs[2];
+            const std::int64_t first = r.dir == 'R' ? r.y : r.y - r.len + 1;
+            recs.push_back({r.x - 1, first + std::max<std::int64_t>(r.len / 2, 1), 3, 'D'});
         }
         print(big, big, recs);
     } else if (w == "forced") {

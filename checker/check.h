@@ -1,43 +1,166 @@
-// ferrow: the checking routine, for ferrow, which wants the verdict, and for
-// the explanation of a verdict, which asks the deciding phase why.
+// ferrow: the checking routine: reading, placement, end cells, propagation,
+// balance, each phase handing its value to the next, and telling a tracer
+// what it sees (for ferrow, one that does nothing).
 #pragma once
 
-#include <optional>
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <streambuf>
+#include <variant>
 
 #include "balance.h"
 #include "end_cells.h"
 #include "ferrow.h"
+#include "memory.h"
 #include "placement.h"
 #include "propagation.h"
-#include "record_log.h"
+#include "reading.h"
 #include "segment.h"
+#include "trace.h"
 
 namespace ferrow {
 
-// The rules, in the order in which they are checked.
-enum class rule { placement, ends, forced, balance };
+namespace checking {
 
-// What a run keeps when it is asked why: every record read, in input
-// order, and the values of the phases after placement that ran, up to the
-// one that decided. (Placement's answers are rebuilt from the records: see
-// first_clash and inner_owners.)
-struct evidence {
-    std::int64_t rows = 0, cols = 0;         // the grid, once the header is read
-    record_log records;
-    std::optional<spot> text_after;          // text after the k-th record, seen without reading on
-    std::optional<rule> decided;             // the rule that decided No
-    std::optional<crowded_cell> crowded;     // when the five-end limit decided
-    std::optional<forcing> forced;           // from propagation on; holds the end cells when it decided
-    std::optional<balance_test> balanced;    // from the balance test on; holds the end cells then
+// Placement is checked on everything read so far whenever the number of
+// records reaches the next checkpoint, which grows eightfold each time. A
+// clash is therefore found at most eight times as many records after the
+// record that causes it (and after at most this many records), and the
+// checks cost at most a seventh of the final one.
+inline constexpr std::int64_t first_checkpoint = std::int64_t{1} << 18;
+inline constexpr std::int64_t checkpoint_growth = 8;
+
+// Room made up front for the records announced, as far as a lying k should
+// be believed. The room is address space, not memory: pages that no record
+// reaches are never touched. An honest k then costs no growing as the
+// arrays fill.
+inline constexpr std::int64_t max_reserved = std::int64_t{1} << 21;
+
+inline outcome verdict(bool yes) { return {exit_verdict, yes, {}}; }
+
+// The placement of the records read so far, sorted: whether its runs are
+// apart; the tracer hears when they are not.
+template <class T>
+bool placed_apart(placement& place, T& trace) {
+    place.sort();
+    if (place.apart())
+        return true;
+    trace.clash();
+    return false;
+}
+
+// What reading and placement leave: the inner cells of the segments, found
+// apart, and their ends.
+struct placed {
+    placement place;
+    end_builder ends;
 };
+
+// Reads the header and the records, placing each; a clash or input that
+// breaks the format ends it early, with the outcome. The reader and its
+// block go when it returns.
+template <class T>
+std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
+    reader read(in);
+    header h;
+    if (auto f = read.read_header(h))
+        return outcome{f->status, false, f->message};
+    trace.header(h);
+    const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
+    placed out{placement(keys), end_builder(keys, h.k)};
+    try {
+        const auto records = static_cast<std::size_t>(std::clamp<std::int64_t>(h.k, 0, max_reserved));
+        out.place.reserve(records);
+        out.ends.reserve(records);
+    } catch (const std::bad_alloc&) {
+        // Without the room, the arrays grow as they fill.
+    }
+    record r;
+    segment s;
+    std::int64_t checkpoint = first_checkpoint;
+    for (std::int64_t i = 0; i < h.k; ++i) {
+        if (i == max_records)
+            return outcome{exit_system, false, "more than 2147483647 records"};
+        if (auto f = read.read_record(i, r, s)) {
+            // A clash before the broken record decides: with the records
+            // one at a time, the run would have ended there.
+            if (!placed_apart(out.place, trace))
+                return verdict(false);
+            return outcome{f->status, false, f->message};
+        }
+        trace.record(i, r, read);
+        out.ends.add(s);
+        if (!out.place.add(s)) {
+            trace.clash();
+            return verdict(false);
+        }
+        if (i + 1 == checkpoint && i + 1 < h.k) {
+            if (!placed_apart(out.place, trace))
+                return verdict(false);
+            checkpoint *= checkpoint_growth;
+        }
+    }
+    trace.records_read(read);
+    if (!placed_apart(out.place, trace))
+        return verdict(false);
+    return out;
+}
+
+// Reads and places the records, and builds the end cells from what
+// placement leaves, whose runs go when it returns. A clash, input that
+// breaks the format or the five-end limit ends it early, with the outcome.
+template <class T>
+std::variant<end_cells, outcome> read_and_link(std::streambuf& in, T& trace) {
+    auto read = read_and_place(in, trace);
+    if (const auto* o = std::get_if<outcome>(&read))
+        return *o;
+    placed& p = std::get<placed>(read);
+    auto built = std::move(p.ends).build(p.place, trace);
+    if (const auto* c = std::get_if<crowded_cell>(&built)) {
+        trace.crowded(*c);
+        return verdict(false);
+    }
+    return std::get<end_cells>(std::move(built));
+}
+
+// The end cells through propagation and the balance test.
+template <class T>
+outcome propagate_and_balance(end_cells cells, T& trace) {
+    auto propagated = propagate(std::move(cells), trace);
+    if (std::holds_alternative<forced_clash>(propagated))
+        return verdict(false);
+    return verdict(!balance(std::get<end_cells>(std::move(propagated)), trace));
+}
+
+}  // namespace checking
 
 // Reads one instance from in and applies the rules in order: segment
 // placement, the five-end limit, forced-end propagation, component balance.
-// The first objection decides No. When why is given, fills it as well.
-// Never throws: a failure comes back as the outcome's status and message.
-// Time O(k log k) for k records; memory about 30 bytes a record. Neither
-// depends on the grid's area nor on the segments' lengths.
-outcome check(std::streambuf& in, evidence* why);
+// The first objection decides No. Tells the tracer what each phase sees
+// (see trace.h). Never throws: a failure comes back as the outcome's status
+// and message. Time O(k log k) for k records; memory about 30 bytes a
+// record. Neither depends on the grid's area nor on the segments' lengths.
+template <class T>
+outcome solve(std::streambuf& in, T& trace) {
+    outcome o;
+    try {
+        auto linked = checking::read_and_link(in, trace);
+        if (auto* cells = std::get_if<end_cells>(&linked))
+            o = checking::propagate_and_balance(std::move(*cells), trace);
+        else
+            o = std::get<outcome>(linked);
+    } catch (const std::bad_alloc&) {
+        o = {exit_system, false, "out of memory"};
+    } catch (const std::length_error&) {
+        o = {exit_system, false, "out of memory"};
+    } catch (const std::exception& e) {
+        o = {exit_system, false, e.what()};
+    }
+    // The blocks kept for reuse between the phases go back to the system.
+    memory::trim();
+    return o;
+}
 
 }  // namespace ferrow

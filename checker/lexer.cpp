@@ -66,9 +66,9 @@ spot lexer::start(unsigned back) const {
 
 spot lexer::after_last() const { return resolve(after_); }
 
-std::int64_t lexer::offset(unsigned back) const {
+std::int64_t lexer::start_offset(unsigned back) const {
     const mark& m = starts_[(item_ + remembered - back) % remembered];
-    return m.at != nullptr ? base_offset_ + (m.at - buf_.data()) : m.offset;
+    return m.at != nullptr ? offset(m.at) : m.offset;
 }
 
 std::optional<spot> lexer::peek_after() const {
@@ -91,13 +91,21 @@ bool lexer::refill() {
         // one ends.
         const auto fix = [this](mark& m) {
             if (m.at != nullptr)
-                m = {nullptr, at(m.at), base_offset_ + (m.at - buf_.data())};
+                m = {nullptr, at(m.at), offset(m.at)};
         };
         for (unsigned i = 1; i <= remembered; ++i)
             fix(starts_[(item_ + i) % remembered]);
         fix(after_);
+        const auto held = static_cast<std::size_t>(end_ - buf_.data());
+        base_offset_ += static_cast<std::int64_t>(held);
+        if (held >= recent) {
+            recent_.assign(end_ - recent, end_);
+        } else {
+            recent_.append(buf_.data(), held);
+            if (recent_.size() > recent)
+                recent_.erase(0, recent_.size() - recent);
+        }
         base_ = at(end_);
-        base_offset_ += end_ - buf_.data();
         counted_ = nullptr;
     }
     p_ = end_ = buf_.data();
@@ -142,12 +150,24 @@ bool lexer::skip_space() {
 
 // Keeps what the failed item holds: `head`, the bytes of it read before,
 // then, unless only its digits count, the bytes from `from` up to the next
-// whitespace, as far as the block goes.
+// whitespace, reading on across blocks for them: the run ends here, so
+// nothing after them is needed. Notes where a non-numeric item began, for
+// glued_before().
 lex lexer::failed(lex how, std::string head, const char* from, bool digits_only) {
     found_ = std::move(head);
-    if (!digits_only)
-        for (; from != end_ && !is_space(*from) && found_.size() <= excerpt_size; ++from)
-            found_ += *from;
+    if (!digits_only) {
+        failed_at_ = offset(from) - static_cast<std::int64_t>(found_.size());
+        for (;;) {
+            for (; from != end_ && !is_space(*from) && found_.size() <= excerpt_size; ++from)
+                found_ += *from;
+            if (from != end_ || found_.size() > excerpt_size)
+                break;
+            p_ = end_;
+            if (!refill())
+                break;
+            from = p_;
+        }
+    }
     found_more_ = found_.size() > excerpt_size;
     found_.resize(std::min(found_.size(), excerpt_size));
     return how;
@@ -215,6 +235,25 @@ lex lexer::integer_across(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
     after_.at = p_;
     const lex how = sig > 19 ? lex::out_of_range : fit(neg, mag, lo, hi, v);
     return how == lex::ok ? how : failed(how, std::move(head), nullptr, true);
+}
+
+// The bytes read so far end with recent_ and then the block; the item
+// before the failed one, glued to it, is on the same line, so the columns
+// give its length. Keeps the first excerpt_size + 1 bytes of it, enough
+// for a message to quote or cut.
+std::string lexer::glued_before() const {
+    const spot last = start(0), before = start(1);
+    if (!(last == after_last()) || last.line != before.line || before.column >= last.column)
+        return {};
+    const std::int64_t first = failed_at_ - (last.column - before.column);
+    const std::int64_t kept = base_offset_ - static_cast<std::int64_t>(recent_.size());
+    if (first < kept)
+        return {};
+    std::string text;
+    for (auto i = static_cast<std::size_t>(first - kept), end = static_cast<std::size_t>(failed_at_ - kept);
+         i < end && text.size() <= excerpt_size; ++i)
+        text += i < recent_.size() ? recent_[i] : buf_.data()[i - recent_.size()];
+    return text;
 }
 
 lex lexer::character(char& c) {

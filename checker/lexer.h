@@ -25,7 +25,7 @@ struct spot {
 // form feed and carriage return. Blocks are taken from the buffer only as far
 // as it holds data already, so reading never waits for input that the items
 // asked for do not need; what a block holds beyond the last item is never
-// looked at.
+// looked at, except the text of an item that fails, for its message.
 //
 // For messages, the lexer can say where each of the last few items began,
 // where the last one ended, and what an item that failed to read holds.
@@ -54,7 +54,7 @@ public:
 
     // The byte offset in the input at which the item `back` items before
     // the last one began, as start() counts them.
-    std::int64_t offset(unsigned back) const;
+    std::int64_t start_offset(unsigned back) const;
 
     // Where the first byte other than whitespace after the last item
     // stands, if the block already holds one: a look at what follows,
@@ -63,10 +63,19 @@ public:
 
     // What the last item that failed to read holds: its bytes up to the next
     // whitespace (for a number out of range, its sign and digits), at most
-    // excerpt_size of them, and whether more followed.
+    // excerpt_size of them, and whether more followed. These are read on
+    // across blocks, waiting for input if need be.
     static constexpr std::size_t excerpt_size = 16;
     const std::string& found() const { return found_; }
     bool found_more() const { return found_more_; }
+
+    // The text of the item before the last, when the last item (one that
+    // failed to read) began where that one ended, with no whitespace
+    // between: how the two were written as one token. Empty when the two
+    // are apart, or when that item and the bytes found after it reach back
+    // past the end of a block by more than are kept of it (`recent`). For a
+    // non-numeric item only; it looks back over the block.
+    std::string glued_before() const;
 
     // What the stream said when a read failed.
     const std::string& error() const { return error_; }
@@ -111,7 +120,6 @@ private:
     // up to `counted_`, which is on line `counted_line_`, a line that began
     // at `line_begin_` (or before the block, when that is null).
     spot base_;
-    std::int64_t base_offset_ = 0;
     mutable const char* counted_ = nullptr;
     mutable std::int64_t counted_line_ = 1;
     mutable const char* line_begin_ = nullptr;
@@ -120,8 +128,14 @@ private:
     unsigned item_ = 0;  // the last item's place in starts_
     mark after_;         // just past the last item read
 
-    // An item read across block ends keeps its first bytes here.
-    std::string head_;
+    // The last bytes of the blocks let go, up to `recent` of them, for
+    // glued_before(): an item glued to the next may end a block.
+    static constexpr std::size_t recent = 64;
+    std::string recent_;
+    std::int64_t base_offset_ = 0;  // bytes before the block
+    std::int64_t failed_at_ = 0;    // where the failed non-numeric item began
+    std::int64_t offset(const char* p) const { return base_offset_ + (p - buf_.data()); }
+
     std::string found_;
     bool found_more_ = false;
 };

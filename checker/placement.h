@@ -3,13 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 #include <span>
 
 #include "buffer.h"
 #include "cell_keys.h"
-#include "record_log.h"
 #include "segment.h"
 #include "sorted_index.h"
 
@@ -33,6 +30,15 @@ static_assert(sizeof(inner_run) == 12);
 // segment of any length costs the same. Two segments clash exactly when two
 // runs meet: along the same row, down the same column, or across one
 // another.
+// Where the inner cells of a segment run: on a row (across) or a column
+// (down), `line`, from `lo` to `hi` along it. A segment that stays on its
+// start cell has that one cell, across. Only for a segment with inner cells.
+struct line_run {
+    bool across;
+    std::uint32_t line, lo, hi;
+};
+line_run inner_line(const segment& s);
+
 class placement {
 public:
     explicit placement(const cell_keys& keys) : keys_(keys) {}
@@ -43,19 +49,24 @@ public:
         down_.reserve(segments);
     }
 
-    // Takes the inner cells of a segment. Returns false when the segment
-    // clashes with itself: staying on its start cell with two inner cells or
-    // more, it covers that cell twice.
+    // Takes the inner cells of a segment. Returns false once a segment has
+    // clashed with itself (staying on its start cell with two inner cells
+    // or more, it covers that cell twice): for that segment and for every
+    // one after it.
     bool add(const segment& s);
 
+    // Sorts the runs: across by row-major key, down by column-major key.
+    // Time O(r * b / 11) for r runs of b key bits (radix sorts); memory
+    // one copy of the runs.
+    void sort();
+
     // Whether the inner cells of the segments placed so far are pairwise
-    // apart. Sorts the runs: across by row-major key, down by column-major
-    // key. Time O(r log r) for r runs (radix sorts, then a sweep with a
-    // Fenwick tree over the columns of the runs down); memory O(r).
-    bool apart();
+    // apart, once sorted. Time O(r log r) (a sweep with a Fenwick tree over
+    // the columns of the runs down); memory O(r).
+    bool apart() const;
 
     // Answers whether a cell is an inner cell, for cells asked in ascending
-    // row-major order, after apart() has found the runs apart. Each answer
+    // row-major order, once the runs are sorted and found apart. Each answer
     // costs O(1) amortised across and O(log d) for d runs down.
     class inner_cells {
     public:
@@ -75,43 +86,6 @@ private:
     cell_keys keys_;
     buffer<inner_run> across_, down_;
     bool self_clash_ = false;
-};
-
-// A run of inner cells with its record, rebuilt from the records read for
-// the explanation: on line `line` (a row across, a column down), from `lo` to
-// `hi`.
-struct owned_run {
-    std::uint32_t line, lo, hi;
-    std::uint32_t record;
-};
-
-// Why placement objected: the first record, in input order, that meets an
-// inner cell already taken (`later`), the first such cell along it from its
-// start, and the record that took that cell (`earlier`; the same record when
-// a segment that stays on its start cell covers it twice). Records count
-// from 0.
-struct placement_clash {
-    cell at;
-    std::size_t earlier = 0, later = 0;
-};
-
-// Works out the clash among the records read, of which some clash. The runs
-// are rebuilt with their records; for each run, the earliest record among
-// the runs that overlap it (on its line: a sweep with a heap of the open
-// runs; across it: a sweep of the rows with a segment tree of minima over
-// the runs down) gives the first record that meets a taken cell. Time
-// O(k log k); memory 16 bytes a run.
-placement_clash first_clash(const record_log& records);
-
-// Which record has a cell as an inner cell, among records placed apart.
-// Time O(k log k) to build, O(log k) a look-up; memory 16 bytes a run.
-class inner_owners {
-public:
-    explicit inner_owners(const record_log& records);
-    std::optional<std::size_t> of(cell c) const;
-
-private:
-    buffer<owned_run> across_, down_;  // sorted by line and start
 };
 
 }  // namespace ferrow

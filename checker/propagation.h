@@ -2,9 +2,10 @@
 // cell forces the other end of its segment, which must not be occupied.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <cstdint>
-#include <optional>
+#include <variant>
 
 #include "buffer.h"
 #include "end_cells.h"
@@ -20,25 +21,40 @@ struct forced_clash {
     node target;
 };
 
-// What propagation leaves: the end cells with every forced end occupied and
-// its link back dropped, how many ends it forced, the clash if one stopped
-// it, and, when asked why, how each forced node was forced.
-struct forcing {
-    end_cells cells;
-    std::uint64_t forced = 0;
-    std::optional<forced_clash> clash;
-    // When asked why, and once an end is forced: the node that forced each
-    // node, or `none`. The forcing link is the node's first link to it.
-    buffer<node> forced_by;
-    static constexpr node none = ~node{0};
-};
-
 // Every occupied node forces the other ends of its links, first in, first
 // out, starting from the occupied nodes in row-major order; a forced end
 // becomes occupied, forces in its turn, and loses the first of its links
-// back to the node that forced it. Stops at the first forced end that is
-// occupied already. Time O(nodes + links); memory one queue entry per
-// forced node (and one slot number per slot when asked why).
-forcing propagate(end_cells cells, bool why);
+// back to the node that forced it. Returns the end cells so left, or the
+// first forced end that is occupied already; the tracer hears of every
+// end forced. Time O(nodes + links); memory one queue entry per forced
+// node.
+template <class T>
+std::variant<end_cells, forced_clash> propagate(end_cells cells, T& trace) {
+    buffer<node> queue;
+    for (const node u : cells.nodes())
+        if (cells.occupied(u))
+            queue.push_back(u);
+    for (std::size_t front = 0; front < queue.size(); ++front) {
+        const node u = queue[front];
+        // The walk reads a copy of u's links, as the lists of the ends it
+        // forces change under it.
+        const std::span<const node> links = cells.links(u);
+        std::array<node, max_ends> snap;
+        std::copy(links.begin(), links.end(), snap.begin());
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const node w = snap[i];
+            if (cells.occupied(w)) {
+                const forced_clash c{u, i, w};
+                trace.blocked(c);
+                return c;
+            }
+            trace.forced(u, i, w);
+            cells.occupy(w);
+            queue.push_back(w);
+            cells.drop(w, u, trace);
+        }
+    }
+    return cells;
+}
 
 }  // namespace ferrow

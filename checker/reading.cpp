@@ -5,6 +5,7 @@
 // what was found.
 #include "reading.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -54,12 +55,44 @@ std::string quote(std::string_view text, bool more) {
     return out;
 }
 
+std::string reader::place(spot where, std::int64_t index) {
+    std::string text = "line " + std::to_string(where.line) + ", column " + std::to_string(where.column) + ": ";
+    if (index >= 0)
+        text += "record " + std::to_string(index + 1) + ": ";
+    return text;
+}
+
 failure reader::bad(spot where, std::int64_t index, const char* what, const std::string& expected,
                     const std::string& found) const {
-    std::string message = "line " + std::to_string(where.line) + ", column " + std::to_string(where.column) + ": ";
-    if (index >= 0)
-        message += "record " + std::to_string(index + 1) + ": ";
-    return {exit_input, message + what + ": expected " + expected + ", found " + found};
+    return {exit_input, place(where, index) + what + ": expected " + expected + ", found " + found};
+}
+
+// A person looks for the token as written: where an item runs into the
+// next with no whitespace between ("1.0", "5x5"), the message points at
+// the token and names both items. The previous item of x is the last of
+// the record before (dir), or k.
+failure reader::not_integer(const char* what, const char* before, std::int64_t index) const {
+    const std::string& found = lex_.found();
+    if (before == nullptr) {
+        if (lex_.start(0) == spot{} && found.starts_with("\xEF\xBB\xBF"))
+            return {exit_input, place(spot{}, -1) + what +
+                                    ": found a UTF-8 byte order mark (the bytes EF BB BF) before the number; "
+                                    "save the file as UTF-8 without a byte order mark"};
+    } else if (std::string token = lex_.glued_before(); !token.empty()) {
+        const bool new_record = std::string_view(what) == "x";
+        const std::int64_t owner = new_record ? index - 1 : index;
+        token += found;
+        const bool more = lex_.found_more() || token.size() > lexer::excerpt_size;
+        token.resize(std::min(token.size(), lexer::excerpt_size));
+        std::string next = what;
+        if (new_record)
+            next += " of record " + std::to_string(index + 1);
+        return {exit_input, place(lex_.start(1), owner) + before + ": " + quote(token, more) + " is not " +
+                                (std::string_view(before) == "dir" ? "a direction letter" : "an integer") + ": " +
+                                before + " ends at " + quote(found.substr(0, 1), false) + " and " + next +
+                                " cannot begin there"};
+    }
+    return bad(lex_.start(0), index, what, "an integer", quote(found, lex_.found_more()));
 }
 
 failure reader::missing(std::int64_t index, const char* what, const char* expected) const {
@@ -69,15 +102,15 @@ failure reader::missing(std::int64_t index, const char* what, const char* expect
     return bad(lex_.after_last(), index, what, expected, found);
 }
 
-std::optional<failure> reader::item(const char* what, std::int64_t index, std::int64_t lo, std::int64_t hi,
-                                    std::int64_t& v) {
+std::optional<failure> reader::item(const char* what, const char* before, std::int64_t index, std::int64_t lo,
+                                    std::int64_t hi, std::int64_t& v) {
     switch (lex_.integer(lo, hi, v)) {
     case lex::ok:
         return std::nullopt;
     case lex::end:
         return missing(index, what, "an integer");
     case lex::not_a_number:
-        return bad(lex_.start(0), index, what, "an integer", quote(lex_.found(), lex_.found_more()));
+        return not_integer(what, before, index);
     case lex::out_of_range:
         return bad(lex_.start(0), index, what, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi),
                    quote(lex_.found(), lex_.found_more()));
@@ -88,18 +121,18 @@ std::optional<failure> reader::item(const char* what, std::int64_t index, std::i
 }
 
 std::optional<failure> reader::read_header(header& h) {
-    if (auto f = item("n", -1, 0, max_side, h_.n)) return f;
-    if (auto f = item("m", -1, 0, max_side, h_.m)) return f;
-    if (auto f = item("k", -1, i64_min, i64_max, h_.k)) return f;
+    if (auto f = item("n", nullptr, -1, 0, max_side, h_.n)) return f;
+    if (auto f = item("m", "n", -1, 0, max_side, h_.m)) return f;
+    if (auto f = item("k", "m", -1, i64_min, i64_max, h_.k)) return f;
     h = h_;
     return std::nullopt;
 }
 
 std::optional<failure> reader::read_record(std::int64_t index, record& r, segment& s) {
     std::int64_t x = 0, y = 0, len = 0;
-    if (auto f = item("x", index, i32_min, i32_max, x)) return f;
-    if (auto f = item("y", index, i32_min, i32_max, y)) return f;
-    if (auto f = item("len", index, i32_min, i32_max, len)) return f;
+    if (auto f = item("x", index == 0 ? "k" : "dir", index, i32_min, i32_max, x)) return f;
+    if (auto f = item("y", "x", index, i32_min, i32_max, y)) return f;
+    if (auto f = item("len", "y", index, i32_min, i32_max, len)) return f;
     switch (lex_.character(r.dir)) {
     case lex::ok:
         break;

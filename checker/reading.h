@@ -48,15 +48,22 @@ public:
 
     // Where the record just read starts, and its byte offset.
     spot record_start() const { return lex_.start(3); }
-    std::int64_t record_offset() const { return lex_.offset(3); }
+    std::int64_t record_offset() const { return lex_.start_offset(3); }
 
     // The first text after the last item read, if the input read so far
     // holds any: nothing more is read to find it.
     std::optional<spot> text_after() const { return lex_.peek_after(); }
 
 private:
-    std::optional<failure> item(const char* what, std::int64_t index,
+    // Reads integer item `what` of record index (-1 for the header), which
+    // follows item `before` (null for the first, n).
+    std::optional<failure> item(const char* what, const char* before, std::int64_t index,
                                 std::int64_t lo, std::int64_t hi, std::int64_t& v);
+    // "line L, column C: record R: " (without the record for the header).
+    static std::string place(spot where, std::int64_t index);
+    // The message for an item that does not begin an integer: a byte order
+    // mark, a token that holds it and the item before, or what stands there.
+    failure not_integer(const char* what, const char* before, std::int64_t index) const;
     // The message "line L, column C: record R: WHAT: expected EXPECTED,
     // found FOUND" about item `what` of record index (from 0; without the
     // record for the header, index -1) at `where`.

@@ -5,8 +5,11 @@
 
 namespace ferrow {
 
-// Records, and their ends, are numbered in 32 bits.
-inline constexpr std::int64_t max_records = std::int64_t{1} << 31;
+// At most this many records, 2^31 - 1: their ends, two a record, are then
+// numbered in 32 bits with ~0 left over to mean none, and so are the slots
+// of the end cells and the end of the slots. A run with more stops with the
+// message "more than 2147483647 records".
+inline constexpr std::int64_t max_records = (std::int64_t{1} << 31) - 1;
 
 // One segment record as read: the row and column of its start cell, counted
 // from 1, its length in cells and its direction letter.

@@ -1,12 +1,16 @@
-// ferrow-explain: asking each phase why it objected, and turning its answer
-// into cells and records.
+// ferrow-explain: running ferrow's own checking routine with a tracer that
+// keeps what the deciding phase saw, and turning it into cells and records.
 #include "explain.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "balance.h"
-#include "placement.h"
+#include "balance_witness.h"
+#include "check.h"
+#include "first_clash.h"
+#include "forcing_chains.h"
+#include "inner_owners.h"
+#include "link_ends.h"
 
 namespace ferrow::explain {
 
@@ -79,46 +83,8 @@ cell cell_of_end(const record_log& records, std::uint64_t e) {
                       : cell{static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)};
 }
 
-namespace {
-
-// The cell of node u: that of a segment end that lies on it.
-cell cell_of_node(const record_log& records, const end_cells& cells, node u) {
-    return cell_of_end(records, cells.end_at(u));
-}
-
-// The node that forced u, or forcing::none.
-node forcer_of(const forcing& f, node u) { return f.forced_by.empty() ? forcing::none : f.forced_by[u]; }
-
-// The record of u's first link to v: the one that forced v, when u did.
-std::size_t forcing_record(const end_cells& cells, node u, node v) {
-    const std::span<const node> links = cells.links(u);
-    for (std::size_t i = 0; i < links.size(); ++i)
-        if (links[i] == v)
-            return cells.end_of(u, i) / 2;
-    return 0;  // not reached: a forcing node keeps its links
-}
-
-// How node x came to be occupied, back to its seed: the steps are counted
-// first, then filled from the last, walking back.
-chain chain_to(const end_cells& cells, const forcing& f, const record_log& records, const inner_owners& owners,
-               node x) {
-    std::size_t steps = 0;
-    node seed = x;
-    for (; forcer_of(f, seed) != forcing::none; seed = forcer_of(f, seed))
-        ++steps;
-    chain c;
-    c.seed = cell_of_node(records, cells, seed);
-    c.inner_of = owners.of(c.seed).value_or(0);
-    c.steps.resize(steps);
-    for (node v = x; steps > 0; v = forcer_of(f, v))
-        c.steps[--steps] = {forcing_record(cells, forcer_of(f, v), v), cell_of_node(records, cells, v)};
-    return c;
-}
-
-}  // namespace
-
 std::optional<rule> rule_of(const answer& a) {
-    static constexpr std::optional<rule> rules[] = {std::nullopt, rule::placement, rule::ends, rule::forced,
+    static constexpr std::optional<rule> rules[] = {std::nullopt, rule::placement, rule::ends, rule::forced_ends,
                                                      rule::balance};
     return rules[a.index()];
 }
@@ -142,7 +108,7 @@ struct named_records {
 
     void operator()(const all_hold&) {}
     void operator()(const clash& c) { out = {c.earlier, c.later}; }
-    void operator()(const crowd& c) { out = c.ends; }
+    void operator()(const crowd& c) { out.assign(c.ends.begin(), c.ends.end()); }
     void operator()(const blocked_end& b) {
         add(b.forcing);
         if (const auto* held = std::get_if<chain>(&b.holder))
@@ -150,7 +116,7 @@ struct named_records {
         else
             out.push_back(std::get<blocked_end::inner_of>(b.holder).record);
     }
-    void operator()(const imbalance& b) { out = b.records; }
+    void operator()(const imbalance& b) { out.assign(b.records.begin(), b.records.end()); }
     void add(const chain& c) {
         out.push_back(c.inner_of);
         for (const chain::step& s : c.steps)
@@ -182,93 +148,134 @@ std::optional<std::size_t> deciding_record(const answer& a) { return std::visit(
 
 namespace {
 
-// The end cells as the last phase that ran left them, once propagation ran.
-const end_cells* last_end_cells(const evidence& why) {
-    if (why.balanced)
-        return &why.balanced->cells;
-    return why.forced && why.decided == rule::forced ? &why.forced->cells : nullptr;
+// The records of the ends on cell `at`, in placement order (a record with
+// both ends there twice). Time O(k).
+crowd crowd_on(const record_log& records, cell at) {
+    crowd c{at, {}};
+    for (std::size_t e = 0; e < 2 * records.size(); ++e)
+        if (cell_of_end(records, e) == at)
+            c.ends.push_back(e / 2);
+    return c;
 }
 
-// The witness of the rule that decided, from the evidence of the run.
-answer answer_of(evidence& why) {
-    const record_log& records = why.records;
-    if (why.decided == rule::placement) {
-        const placement_clash c = first_clash(records);
-        return clash{c.at, c.earlier, c.later};
+// What ferrow-explain hears of a run (see trace.h): the records as read,
+// the end behind each link, how each end was forced and the groups
+// counted, and which rule objected. A witness is worked out once the run
+// has let its arrays go, from what the tracer kept; only the balance
+// witness needs the end cells, and is worked out while they are at hand.
+class tracer {
+public:
+    explicit tracer(explanation& e) : e_(e) {}
+
+    void header(const ferrow::header& h) {
+        e_.rows = h.n;
+        e_.cols = h.m;
     }
-    if (why.decided == rule::ends)
-        return crowd{why.crowded->at, {why.crowded->records.begin(), why.crowded->records.end()}};
-    const end_cells* cells = last_end_cells(why);
-    if (cells == nullptr)
-        return all_hold{};
-    const forcing& f = *why.forced;
-    const auto cell_at = [&](node u) { return cell_of_node(records, *cells, u); };
-    if (why.decided == rule::forced) {
+    void record(std::int64_t, const record& r, const reader& at) {
+        e_.records.add(r, at.record_start(), at.record_offset());
+    }
+    void records_read(const reader& at) { text_after_ = at.text_after(); }
+    void clash() { objection_ = rule::placement; }
+    void link_end(node u, std::size_t slot, std::uint64_t end) { ends_.add(u, slot, end); }
+    void crowded(const crowded_cell& c) {
+        objection_ = rule::ends;
+        crowded_ = c.at;
+    }
+    void dropped(node w, std::size_t j, std::size_t last) { ends_.move(w, j, last); }
+    void forced(node u, std::size_t i, node w) { forcings_.forced(u, i, w, ends_.slots()); }
+    void blocked(const forced_clash& c) {
+        objection_ = rule::forced_ends;
+        blocked_ = c;
+    }
+    void group(const ferrow::group& g) {
+        ++groups_;
+        if (!fullest_ || g.entries - 2 * g.cells > fullest_->entries - 2 * fullest_->cells)
+            fullest_ = g;
+    }
+    void unbalanced(const end_cells& cells, const ferrow::group& g) {
+        objection_ = rule::balance;
+        imbalance_ = balance_witness(cells, g, ends_, e_.records);
+    }
+
+    // The witness of the rule that objected, or what the rules saw when
+    // they all held; the last the tracer is asked, as the balance witness
+    // moves out.
+    answer witness() && {
+        switch (objection_.value_or(rule::balance)) {
+        case rule::placement:
+            return first_clash(e_.records);
+        case rule::ends:
+            return crowd_on(e_.records, crowded_);
+        case rule::forced_ends:
+            return blocked_on(blocked_);
+        case rule::balance:
+            break;
+        }
+        if (imbalance_)
+            return std::move(*imbalance_);
+        all_hold yes{ends_.nodes(), forcings_.count(), groups_, std::nullopt};
+        if (fullest_)
+            yes.fullest = group_counts{ends_.cell_of(e_.records, fullest_->root), fullest_->cells, fullest_->entries};
+        return yes;
+    }
+
+    // Text after the last record, if the input read holds any.
+    std::optional<spot> text_after() const { return text_after_; }
+
+    // Every forced end, for the picture.
+    std::vector<cell> forced_cells() const { return forcings_.forced_cells(ends_, e_.records); }
+
+private:
+    // The forced end found occupied: how it was forced, and how it came to
+    // be occupied before.
+    blocked_end blocked_on(const forced_clash& c) const {
+        const record_log& records = e_.records;
         const inner_owners owners(records);
-        const forced_clash& c = *f.clash;
-        blocked_end b{cell_at(c.target), chain_to(*cells, f, records, owners, c.front), blocked_end::inner_of{0}};
-        b.forcing.steps.push_back({cells->end_of(c.front, c.link) / 2, b.at});
-        if (forcer_of(f, c.target) != forcing::none)
-            b.holder = chain_to(*cells, f, records, owners, c.target);
+        blocked_end b{ends_.cell_of(records, c.target), forcings_.to(c.front, ends_, records, owners),
+                      blocked_end::inner_of{0}};
+        b.forcing.steps.push_back({ends_.record(c.front, c.link), b.at});
+        if (forcings_.was_forced(c.target))
+            b.holder = forcings_.to(c.target, ends_, records, owners);
         else
             b.holder = blocked_end::inner_of{owners.of(b.at).value_or(0)};
         return b;
     }
-    balance_test& b = *why.balanced;
-    if (!why.decided) {
-        all_hold yes{0, f.forced, b.groups, std::nullopt};
-        for ([[maybe_unused]] const node u : b.cells.nodes())
-            ++yes.end_cells;
-        if (b.fullest)
-            yes.fullest = group_counts{cell_at(b.fullest->root), b.fullest->cells, b.fullest->entries};
-        return yes;
-    }
-    const group& g = *b.unbalanced;
-    imbalance w{{cell_at(g.root), g.cells, g.entries}, {}, {}, false};
-    const bicycle found = witness(b.cells, g.root);
-    for (const node u : found.nodes)
-        w.cells.push_back(cell_at(u));
-    w.records.assign(found.records.begin(), found.records.end());
-    w.whole_group = found.whole;
-    return w;
-}
 
-// Every forced end, for the picture.
-std::vector<cell> forced_cells_of(const evidence& why) {
-    std::vector<cell> forced;
-    if (const end_cells* cells = last_end_cells(why))
-        for (const node u : cells->nodes())
-            if (forcer_of(*why.forced, u) != forcing::none)
-                forced.push_back(cell_of_node(why.records, *cells, u));
-    return forced;
-}
+    explanation& e_;
+    link_ends ends_;
+    forcing_chains forcings_;
+    std::uint64_t groups_ = 0;
+    std::optional<ferrow::group> fullest_;
+    std::optional<rule> objection_;
+    cell crowded_;
+    forced_clash blocked_{};
+    std::optional<imbalance> imbalance_;
+    std::optional<spot> text_after_;
+};
 
 }  // namespace
 
 explanation explain(std::streambuf& in, bool picture) {
-    evidence why;
     explanation e;
-    e.result = check(in, &why);
-    e.rows = why.rows;
-    e.cols = why.cols;
+    tracer t(e);
+    e.result = solve(in, t);
     if (e.result.status != exit_verdict)
         return e;
-    for (std::size_t i = 0; i < why.records.size(); ++i) {
-        const char dir = why.records.at(i).dir;
-        if (locate(why.records.at(i)).moves())
+    for (std::size_t i = 0; i < e.records.size(); ++i) {
+        const char dir = e.records.at(i).dir;
+        if (locate(e.records.at(i)).moves())
             continue;
         const bool other_case = dir == 'd' || dir == 'u' || dir == 'r' || dir == 'l';
         e.notes.push_back({other_case ? note::kind::other_case
                            : dir >= '0' && dir <= '9' ? note::kind::digit
                                                       : note::kind::stays,
-                           i, {why.records.line(i), why.records.column(i)}});
+                           i, {e.records.line(i), e.records.column(i)}});
     }
-    if (why.text_after && why.records.size() > 0)
-        e.notes.push_back({note::kind::more_input, why.records.size() - 1, *why.text_after});
+    if (const std::optional<spot> after = t.text_after(); after && e.records.size() > 0)
+        e.notes.push_back({note::kind::more_input, e.records.size() - 1, *after});
     if (picture)
-        e.forced_cells = forced_cells_of(why);
-    e.why = answer_of(why);
-    e.records = std::move(why.records);
+        e.forced_cells = t.forced_cells();
+    e.why = std::move(t).witness();
     return e;
 }
 

@@ -14,11 +14,13 @@
 
 #include "buffer.h"
 #include "cell_keys.h"
-#include "check.h"
 #include "ferrow.h"
 #include "record_log.h"
 
 namespace ferrow::explain {
+
+// The rules, in the order in which they are checked.
+enum class rule { placement, ends, forced_ends, balance };
 
 // How a cell came to be occupied: from its seed, an occupied cell (an inner
 // cell of record `inner_of`) that carries segment ends, through one forced
@@ -74,8 +76,8 @@ struct blocked_end {
 // more than it has cells, or the whole group (`whole_group`).
 struct imbalance {
     group_counts group;
-    std::vector<cell> cells;
-    std::vector<std::size_t> records;
+    buffer<cell> cells;  // a witness can be as large as the input
+    buffer<std::size_t> records;
     bool whole_group = false;
 };
 
@@ -183,10 +185,6 @@ private:
     std::FILE* file_;
     char block_[1 << 16];
 };
-
-// The cell of segment end e (end 2i is the start cell of record i, end 2i + 1
-// its far end).
-cell cell_of_end(const record_log& records, std::uint64_t e);
 
 // The rules as the text and the JSON name them: rule 2 has two parts.
 struct rule_name {

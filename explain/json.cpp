@@ -3,6 +3,7 @@
 // Every key has one type wherever it appears; keys that do not apply to a
 // document are left out, never null.
 #include <ostream>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>

@@ -48,7 +48,7 @@ struct marks {
     }
     void operator()(const imbalance& b) {
         records.insert(b.records.begin(), b.records.end());
-        cells = b.cells;
+        cells.assign(b.cells.begin(), b.cells.end());
     }
     void add(const chain& c) {
         records.insert(c.inner_of);

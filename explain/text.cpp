@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "explain.h"
+#include "link_ends.h"
 #include "reading.h"
 
 namespace ferrow::explain {

@@ -14,6 +14,7 @@
 #include "ferrow.h"
 #include "model.h"
 #include "outcome.h"
+#include "trickle_buf.h"
 #include "witness.h"
 
 namespace {
@@ -103,9 +104,11 @@ struct instance_maker {
     }
 };
 
-// How many instances ended in each kind of outcome.
+// How many instances of one test ended in each kind of outcome, and how
+// many explanations each rule decided, placement to balance.
 struct tally {
     int yes = 0, no = 0, bad = 0;
+    int decided_by[4] = {};
 };
 
 ferrow::outcome model_outcome(const std::string& input) {
@@ -114,16 +117,13 @@ ferrow::outcome model_outcome(const std::string& input) {
     return {r.status, r.verdict, r.message};
 }
 
-// How many explanations each rule decided, placement to balance.
-int decided_by[4];
-
 // The explanation must give ferrow's outcome, and a witness that the
 // independent check accepts.
-void explained(const std::string& input, const ferrow::outcome& got, const std::string& where) {
+void explained(const std::string& input, const ferrow::outcome& got, const std::string& where, tally& seen) {
     std::stringbuf in{input};
     const ferrow::explain::explanation e = ferrow::explain::explain(in, true);
     if (const auto r = ferrow::explain::rule_of(e.why))
-        ++decided_by[static_cast<int>(*r)];
+        ++seen.decided_by[static_cast<int>(*r)];
     ASSERT_EQ(e.result, got) << where << " (the explanation, then ferrow)";
     if (auto wrong = check_witness(input, e))
         FAIL() << where << ": " << *wrong;
@@ -136,7 +136,7 @@ void compare(const std::string& input, const char* what, std::uint64_t seed, int
     const std::string where = std::string(what) + " instance " + std::to_string(i) + " of seed " + std::to_string(seed) +
                               "\n" + (input.size() < 4000 ? "input:\n" + input : "input of " + std::to_string(input.size()) + " bytes");
     ASSERT_EQ(got, model_outcome(input)) << where << "\n(ferrow, then the model)";
-    explained(input, got, where);
+    explained(input, got, where, seen);
 }
 
 TEST(differential, small_instances) {
@@ -152,12 +152,44 @@ TEST(differential, small_instances) {
     }
     // The mix shows that every kind of outcome, and every rule, is exercised.
     std::printf("outcomes: %d Yes, %d No, %d errors; No by placement %d, ends %d, forced ends %d, balance %d\n",
-                seen.yes, seen.no, seen.bad, decided_by[0], decided_by[1], decided_by[2], decided_by[3]);
-    for (const int n : decided_by)
+                seen.yes, seen.no, seen.bad, seen.decided_by[0], seen.decided_by[1], seen.decided_by[2],
+                seen.decided_by[3]);
+    for (const int n : seen.decided_by)
         EXPECT_GT(n, 200);
     EXPECT_GT(seen.yes, 4000);
     EXPECT_GT(seen.no, 6000);
     EXPECT_GT(seen.bad, 3000);
+}
+
+// Instances with one whitespace byte turned into a byte that no item may
+// begin with, or a byte order mark put in front: the two items around it
+// become one token, and ferrow, read whole or a few bytes at a time, must
+// word the message as the model does.
+TEST(differential, glued_tokens) {
+    const std::uint64_t seed = 20261216;
+    instance_maker make{std::mt19937_64(seed)};
+    static const char glue[] = ",.x#;/";
+    int glued = 0;
+    for (int i = 0; i < 5000; ++i) {
+        std::string input = make.make(3, 4);
+        if (make.chance(5)) {
+            input.insert(0, "\xEF\xBB\xBF");
+        } else {
+            const auto at = static_cast<std::size_t>(make.pick(0, static_cast<std::int64_t>(input.size()) - 1));
+            const std::size_t space = input.find_first_of(" \t\n\v\f\r", at);
+            if (space == std::string::npos)
+                continue;
+            input[space] = glue[make.pick(0, 5)];
+        }
+        const ferrow::outcome want = model_outcome(input);
+        glued += want.message.find("cannot begin there") != std::string::npos ? 1 : 0;
+        for (const std::size_t piece : {input.size(), std::size_t{3}}) {
+            trickle_buf in{input, piece};
+            ASSERT_EQ(ferrow::solve(in), want) << "instance " << i << " of seed " << seed << " in pieces of " << piece
+                                               << " bytes\ninput:\n" << input << "\n(ferrow, then the model)";
+        }
+    }
+    EXPECT_GT(glued, 1000);
 }
 
 // The same instances moved to the far edge of the largest grid, where cell
@@ -167,6 +199,7 @@ TEST(differential, far_edge_of_the_largest_grid) {
     const std::uint64_t seed = 314159;
     instance_maker make{std::mt19937_64(seed)};
     int compared = 0;
+    tally seen;
     for (int i = 0; i < 20000; ++i) {
         std::string far;
         const std::string input = make.make(i % 2 ? 8 : 3, i % 4 == 0 ? 30 : 10, &far, i % 3 != 1, i % 3 != 2);
@@ -178,7 +211,7 @@ TEST(differential, far_edge_of_the_largest_grid) {
         ASSERT_EQ(got, want) << "instance " << i << " of seed " << seed
                              << ": ferrow on the large grid, then the model on the small one\nsmall:\n"
                              << input << "\nlarge:\n" << far;
-        explained(far, got, "instance " + std::to_string(i) + " of seed " + std::to_string(seed) + " at the far corner:\n" + far);
+        explained(far, got, "instance " + std::to_string(i) + " of seed " + std::to_string(seed) + " at the far corner:\n" + far, seen);
         if (HasFatalFailure() || HasFailure())
             return;
         ++compared;

@@ -106,10 +106,10 @@ TEST(lexer, knows_where_items_are) {
         EXPECT_EQ(where(3), (ferrow::spot{3, 3})) << "pieces of " << piece;
         EXPECT_EQ(where(0), (ferrow::spot{6, 1})) << "pieces of " << piece;
         // Byte offsets of the last four items: "22", "3", "R", "?".
-        EXPECT_EQ(lex.offset(3), 5) << "pieces of " << piece;
-        EXPECT_EQ(lex.offset(2), 9) << "pieces of " << piece;
-        EXPECT_EQ(lex.offset(1), 10) << "pieces of " << piece;
-        EXPECT_EQ(lex.offset(0), 13) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(3), 5) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(2), 9) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(1), 10) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(0), 13) << "pieces of " << piece;
         // What follows is seen only when the block holds it already.
         EXPECT_TRUE(piece < text.size() || lex.peek_after()) << "the whole input is in the block";
         if (const auto next = lex.peek_after()) {
@@ -124,10 +124,10 @@ TEST(lexer, knows_where_items_are) {
         EXPECT_EQ(lex.integer(0, 99, v), ferrow::lex::ok);
         EXPECT_EQ(v, 12);
         EXPECT_EQ(where(0), (ferrow::spot{7, 2})) << "pieces of " << piece;
-        EXPECT_EQ(lex.offset(0), 21) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(0), 21) << "pieces of " << piece;
         EXPECT_EQ(lex.character(c), ferrow::lex::ok);
         EXPECT_EQ(c, 'x');
-        EXPECT_EQ(lex.offset(0), 24) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(0), 24) << "pieces of " << piece;
         EXPECT_EQ(lex.integer(0, 99, v), ferrow::lex::out_of_range);
         EXPECT_EQ(where(0), (ferrow::spot{7, 7})) << "pieces of " << piece;
         EXPECT_EQ(lex.found(), "9999999999999999") << "pieces of " << piece;
@@ -136,6 +136,42 @@ TEST(lexer, knows_where_items_are) {
         EXPECT_EQ(lex.after_last(), (ferrow::spot{7, 30})) << "pieces of " << piece;
         EXPECT_FALSE(lex.peek_after()) << "pieces of " << piece;
     }
+}
+
+// The item before a failed one, when the two were written as one token,
+// comes back as written however the input arrives, also when the token
+// straddles the end of a block or the failed item begins with a sign that
+// ends one; apart, nothing comes back.
+TEST(lexer, glued_before_as_written) {
+    const std::string zeros(40, '0');
+    struct glue_case {
+        std::string text;
+        int good;            // items read well before the failure; the last, with 'c', a character
+        bool character;
+        std::string before;  // what glued_before() gives
+    };
+    const glue_case cases[] = {
+        {"12345x", 1, false, "12345"},
+        {"1 +7+x", 2, false, "+7"},
+        {"4 R,", 2, true, "R"},
+        {zeros + "12.5", 1, false, "00000000000000000"},
+        {"-3\n+x", 1, false, ""},
+        {"7 x", 1, false, ""},
+    };
+    for (const auto& c : cases)
+        for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
+            trickle_buf in{c.text, piece};
+            ferrow::lexer lex(in);
+            std::int64_t v = 0;
+            char ch = 0;
+            for (int i = 0; i < c.good; ++i) {
+                const bool as_char = c.character && i == c.good - 1;
+                ASSERT_EQ(as_char ? lex.character(ch) : lex.integer(-99999, 99999, v), ferrow::lex::ok)
+                    << c.text << " in pieces of " << piece;
+            }
+            ASSERT_EQ(lex.integer(-99999, 99999, v), ferrow::lex::not_a_number) << c.text << " in pieces of " << piece;
+            EXPECT_EQ(lex.glued_before(), c.before) << c.text << " in pieces of " << piece;
+        }
 }
 
 }  // namespace

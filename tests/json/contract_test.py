@@ -39,7 +39,7 @@ def run(path):
 
 
 # 1. Broken documents, each one fault away from a good one.
-status, out = run(os.path.join(os.path.dirname(__file__), "..", "cli", "explain", "placement.in"))
+status, out = run(os.path.join(os.path.dirname(__file__), "..", "..", "examples", "shared-inner-cell.txt"))
 good = json.loads(out)
 if errors_of(good):
     failures.append(f"the good document fails: {errors_of(good)}")

@@ -77,7 +77,7 @@ public:
             // What stands there, up to the next whitespace.
             while (in_.sgetc() != eof && !space(in_.sgetc()) && written.size() < 40)
                 written += static_cast<char>(take());
-            fail(where(item_start_, index) + what + ": expected an integer, found " + quoted(written));
+            fail(not_integer(what, index, written));
         }
         // Digits beyond any item's range make it out of range however many follow.
         std::string digits;
@@ -99,6 +99,7 @@ public:
         if (value < lo || value > hi)
             fail(bad);
         after_last_ = next_;
+        last_ = {true, item_start_, written, what, index};
         return value;
     }
 
@@ -109,6 +110,7 @@ public:
         item_start_ = next_;
         const char c = static_cast<char>(take());
         after_last_ = next_;
+        last_ = {true, item_start_, std::string(1, c), "dir", index};
         return c;
     }
 
@@ -136,6 +138,26 @@ private:
             ++next_.column;
         return c;
     }
+    // The message for `written`, which stands where integer `what` of
+    // record index belongs: a byte order mark at the very start; the item
+    // before and this one written as one token, named from where that
+    // token begins; or what stands there.
+    std::string not_integer(const char* what, std::int64_t index, const std::string& written) const {
+        if (!last_.any) {
+            if (item_start_.line == 1 && item_start_.column == 1 && written.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                return where(item_start_, index) + what +
+                       ": found a UTF-8 byte order mark (the bytes EF BB BF) before the number; "
+                       "save the file as UTF-8 without a byte order mark";
+        } else if (after_last_.line == item_start_.line && after_last_.column == item_start_.column) {
+            const std::string kind = std::string(last_.what) == "dir" ? "a direction letter" : "an integer";
+            const std::string next =
+                index == last_.index ? std::string(what) : std::string(what) + " of record " + std::to_string(index + 1);
+            return where(last_.start, last_.index) + last_.what + ": " + quoted(last_.written + written) + " is not " +
+                   kind + ": " + last_.what + " ends at " + quoted(written.substr(0, 1)) + " and " + next +
+                   " cannot begin there";
+        }
+        return where(item_start_, index) + what + ": expected an integer, found " + quoted(written);
+    }
     std::string missing(const char* what, const char* expected, std::int64_t index) const {
         std::string message = where(after_last_, index) + what + ": expected " + expected + ", found the end of the input";
         if (index >= 0)
@@ -144,8 +166,18 @@ private:
     }
     [[noreturn]] static void fail(std::string message) { throw stop{1, std::move(message)}; }
 
+    // The item read last: where it began, as written, its name and record.
+    struct item_read {
+        bool any = false;
+        place_in_text start;
+        std::string written;
+        const char* what = "";
+        std::int64_t index = -1;
+    };
+
     std::streambuf& in_;
     place_in_text next_, item_start_, after_last_;
+    item_read last_;
 };
 
 // Walks the cells of a record one step at a time, as the rules describe:

@@ -1,4 +1,4 @@
-// ferrow: the records read, kept for the explanation of a verdict.
+// ferrow-explain: the records read, kept for the explanation of a verdict.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +20,7 @@ namespace ferrow {
 // apart.
 class record_log {
 public:
+    // Keeps record r, which starts at `at`, `offset` bytes into the input.
     void add(const record& r, spot at, std::int64_t offset) {
         const auto high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(at.line) >> 32);
         if (high != (highs_.empty() ? 0 : highs_.back().second))

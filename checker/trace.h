@@ -1,0 +1,52 @@
+// ferrow: what a run tells whoever watches it. ferrow watches nothing: its
+// tracer's calls are empty and compile away; the explanation of a verdict
+// passes a tracer of its own that keeps what it needs to say why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cell_keys.h"
+#include "lexer.h"
+#include "segment.h"
+
+namespace ferrow {
+
+struct header;
+class reader;
+struct crowded_cell;
+struct forced_clash;
+struct group;
+class end_cells;
+using node = std::uint32_t;
+
+// The calls a phase makes on its tracer, each where the event happens:
+//
+//   header(h)                 the header read
+//   record(i, r, at)          record i (from 0) read; `at` can say where it
+//                             starts (record_start, record_offset)
+//   records_read(at)          all k records read; `at` can say what follows
+//                             them without reading on (text_after)
+//   clash()                   placement objected: two inner cells meet
+//   link_end(u, slot, e)      segment end e gave node u the link in `slot`
+//   crowded(c)                the five-end limit objected at c
+//   dropped(w, j, last)       w's link in its slot `last` moved to slot `j`
+//   forced(u, i, w)           u's i-th link forced w
+//   blocked(c)                propagation objected: a forced end occupied
+//   group(g)                  the balance test counted group g
+//   unbalanced(cells, g)      the balance test objected at group g
+struct no_trace {
+    void header(const ferrow::header&) {}
+    void record(std::int64_t, const record&, const reader&) {}
+    void records_read(const reader&) {}
+    void clash() {}
+    void link_end(node, std::size_t, std::uint64_t) {}
+    void crowded(const crowded_cell&) {}
+    void dropped(node, std::size_t, std::size_t) {}
+    void forced(node, std::size_t, node) {}
+    void blocked(const forced_clash&) {}
+    void group(const ferrow::group&) {}
+    void unbalanced(const end_cells&, const ferrow::group&) {}
+};
+
+}  // namespace ferrow

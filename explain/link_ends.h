@@ -1,0 +1,53 @@
+// ferrow-explain: the segment end behind each link of the end cells, which
+// the checker does not keep: heard from the builder, kept in step as links
+// are dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "buffer.h"
+#include "cell_keys.h"
+#include "end_cells.h"
+#include "record_log.h"
+
+namespace ferrow::explain {
+
+// The cell of segment end e (end 2i is the start cell of record i, end 2i + 1
+// its far end).
+cell cell_of_end(const record_log& records, std::uint64_t e);
+
+// One end per slot of the end cells: 4 bytes a slot.
+class link_ends {
+public:
+    // The end cells' builder gave node u the link in `slot` for end e; slots
+    // come in order.
+    void add(node u, std::size_t slot, std::uint64_t e) {
+        ends_.push_back(static_cast<std::uint32_t>(e));
+        if (slot == u)
+            ++nodes_;
+    }
+
+    // w's link in slot `last` moved to slot `j`.
+    void move(node w, std::size_t j, std::size_t last) { ends_[w + j] = ends_[w + last]; }
+
+    // The segment end that gave u its i-th link, of those it holds now.
+    std::uint32_t end(node u, std::size_t i) const { return ends_[u + i]; }
+
+    // The record of u's i-th link.
+    std::size_t record(node u, std::size_t i) const { return end(u, i) / 2; }
+
+    // The cell of node u: that of an end that lies on it, even when u holds
+    // no link any more.
+    cell cell_of(const record_log& records, node u) const { return cell_of_end(records, ends_[u]); }
+
+    // The slots, and the nodes, the builder made.
+    std::size_t slots() const { return ends_.size(); }
+    std::uint64_t nodes() const { return nodes_; }
+
+private:
+    buffer<std::uint32_t> ends_;
+    std::uint64_t nodes_ = 0;
+};
+
+}  // namespace ferrow::explain

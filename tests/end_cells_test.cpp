@@ -1,0 +1,175 @@
+// The end cells as the builder links them, against an adjacency built the
+// plain way, with a map from each cell to the ends on it, on random small
+// instances; on small grids and at the far corner of the largest, where
+// cell keys and end numbers no longer share 64 bits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "end_cells.h"
+#include "placement.h"
+#include "segment.h"
+#include "trace.h"
+
+namespace {
+
+using point = std::pair<std::int64_t, std::int64_t>;  // row, column from 0
+
+// Hears the end behind each link, as the explanation does.
+struct slot_ends : ferrow::no_trace {
+    std::vector<std::uint64_t> ends;
+    std::vector<ferrow::node> nodes;
+    void link_end(ferrow::node u, std::size_t slot, std::uint64_t e) {
+        EXPECT_EQ(slot, ends.size());
+        ends.push_back(e);
+        nodes.push_back(u);
+    }
+};
+
+struct instance {
+    std::int64_t rows, cols;
+    std::vector<ferrow::segment> segments;
+};
+
+// Segments of length 1 to 4 whose inner cells are apart, at (row0, col0)
+// on a grid of rows x cols.
+instance make(std::mt19937_64& rng, std::int64_t side, std::int64_t rows, std::int64_t cols) {
+    const auto pick = [&](std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng); };
+    instance in{rows, cols, {}};
+    std::set<point> inner;
+    const std::int64_t count = pick(0, 12);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const char dir = "DURL"[pick(0, 3)];
+        const std::int64_t len = pick(1, 4);
+        ferrow::record r{static_cast<std::int32_t>(rows - side + pick(1, side)),
+                         static_cast<std::int32_t>(cols - side + pick(1, side)), static_cast<std::int32_t>(len), dir};
+        const ferrow::segment s = ferrow::locate(r);
+        if (s.far_row < rows - side || s.far_row >= rows || s.far_col < cols - side || s.far_col >= cols)
+            continue;
+        std::vector<point> cells;
+        for (std::int64_t t = 1; t <= s.inner; ++t)
+            cells.push_back({s.row + t * s.dr, s.col + t * s.dc});
+        if (std::any_of(cells.begin(), cells.end(), [&](const point& p) { return inner.count(p) > 0; }))
+            continue;
+        inner.insert(cells.begin(), cells.end());
+        in.segments.push_back(s);
+    }
+    return in;
+}
+
+point end_of(const ferrow::segment& s, std::size_t e) {
+    return e % 2 == 0 ? point{s.row, s.col} : point{s.far_row, s.far_col};
+}
+
+void compare(const instance& in) {
+    const ferrow::cell_keys keys(static_cast<std::uint64_t>(in.rows), static_cast<std::uint64_t>(in.cols));
+    ferrow::placement place(keys);
+    ferrow::end_builder builder(keys, static_cast<std::int64_t>(in.segments.size()));
+    std::set<point> inner;
+    for (const ferrow::segment& s : in.segments) {
+        place.add(s);
+        builder.add(s);
+        for (std::int64_t t = 1; t <= s.inner; ++t)
+            inner.insert({s.row + t * s.dr, s.col + t * s.dc});
+    }
+    place.sort();
+    ASSERT_TRUE(place.apart());
+    slot_ends heard;
+    auto built = std::move(builder).build(place, heard);
+
+    // The plain way: the ends on each cell in end order; cells in row order.
+    std::map<point, std::vector<std::size_t>> on;
+    for (std::size_t e = 0; e < 2 * in.segments.size(); ++e)
+        on[end_of(in.segments[e / 2], e)].push_back(e);
+    for (const auto& [p, ends] : on)
+        if (ends.size() > ferrow::max_ends) {
+            const auto* c = std::get_if<ferrow::crowded_cell>(&built);
+            ASSERT_NE(c, nullptr) << "a cell carries " << ends.size() << " ends";
+            EXPECT_EQ(c->at, (ferrow::cell{static_cast<std::uint32_t>(p.first), static_cast<std::uint32_t>(p.second)}));
+            return;
+        }
+    const auto* cells = std::get_if<ferrow::end_cells>(&built);
+    ASSERT_NE(cells, nullptr) << "no cell carries more than " << ferrow::max_ends << " ends";
+    std::map<std::size_t, ferrow::node> node_of_end;
+    std::vector<ferrow::node> nodes;
+    ferrow::node next = 0;
+    for (const auto& [p, ends] : on) {
+        nodes.push_back(next);
+        for (const std::size_t e : ends)
+            node_of_end[e] = next;
+        next += static_cast<ferrow::node>(ends.size());
+    }
+    EXPECT_EQ(cells->node_bound(), 2 * in.segments.size());
+    std::vector<ferrow::node> got_nodes;
+    for (const ferrow::node u : cells->nodes())
+        got_nodes.push_back(u);
+    EXPECT_EQ(got_nodes, nodes);
+    std::size_t i = 0;
+    std::size_t slot = 0;
+    for (const auto& [p, ends] : on) {
+        const ferrow::node u = nodes[i++];
+        EXPECT_EQ(cells->occupied(u), inner.count(p) > 0) << "(" << p.first << "," << p.second << ")";
+        std::vector<ferrow::node> want;
+        for (const std::size_t e : ends) {
+            want.push_back(node_of_end[e ^ 1]);
+            EXPECT_EQ(heard.ends[slot], e) << "slot " << slot;
+            EXPECT_EQ(heard.nodes[slot], u) << "slot " << slot;
+            ++slot;
+        }
+        const auto links = cells->links(u);
+        EXPECT_EQ(std::vector<ferrow::node>(links.begin(), links.end()), want) << "node " << u;
+    }
+}
+
+TEST(end_cells, links_match_a_map_built_adjacency) {
+    std::mt19937_64 rng(20261215);
+    const std::int64_t largest = 2147483647;
+    for (int i = 0; i < 20000; ++i) {
+        // Small grids crowd the ends; the far corner of the largest grid
+        // takes the wide entries.
+        const std::int64_t side = i % 3 == 0 ? 2 : 4;
+        const bool far = i % 2 == 1;
+        const instance in = make(rng, side, far ? largest : side, far ? largest : side);
+        compare(in);
+        if (HasFailure()) {
+            std::string shown;
+            for (const ferrow::segment& s : in.segments)
+                shown += " (" + std::to_string(s.row) + "," + std::to_string(s.col) + ")-(" + std::to_string(s.far_row) +
+                         "," + std::to_string(s.far_col) + ")";
+            FAIL() << "instance " << i << " on " << in.rows << " x " << in.cols << ":" << shown;
+        }
+    }
+}
+
+// Dropping a link moves the node's last link into its place and tells the
+// tracer so.
+TEST(end_cells, drop_moves_the_last_link_into_place) {
+    struct moves : ferrow::no_trace {
+        std::vector<std::pair<std::size_t, std::size_t>> seen;
+        void dropped(ferrow::node, std::size_t j, std::size_t last) { seen.push_back({j, last}); }
+    };
+    // (1,1) joined to (1,2) twice and to (2,1) once: three links on (1,1).
+    const ferrow::cell_keys keys(2, 2);
+    ferrow::placement place(keys);
+    ferrow::end_builder builder(keys, 3);
+    for (const ferrow::record& r : {ferrow::record{1, 1, 2, 'R'}, ferrow::record{1, 1, 2, 'D'}, ferrow::record{1, 1, 2, 'R'}})
+        builder.add(ferrow::locate(r));
+    place.sort();
+    ferrow::no_trace none;
+    auto built = std::move(builder).build(place, none);
+    auto& cells = std::get<ferrow::end_cells>(built);
+    const ferrow::node a = 0, b = 3, c = 5;  // (1,1), (1,2), (2,1) by their first slots
+    ASSERT_EQ(std::vector<ferrow::node>(cells.links(a).begin(), cells.links(a).end()), (std::vector<ferrow::node>{b, c, b}));
+    moves heard;
+    cells.drop(a, b, heard);
+    EXPECT_EQ(std::vector<ferrow::node>(cells.links(a).begin(), cells.links(a).end()), (std::vector<ferrow::node>{b, c}));
+    EXPECT_EQ(heard.seen, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}}));
+}
+
+}  // namespace
