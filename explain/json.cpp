@@ -156,15 +156,14 @@ void write_json(std::ostream& out, const explanation& e) {
 
 void write_json_error(std::ostream& out, const std::string& file, const outcome& o) {
     out << start_of(file, o.status) << ", \"error\": {";
+    out << "\"kind\": \"" << (o.status == exit_input ? "format" : "system") << "\", \"message\": " << string_of(o.message);
     if (const std::optional<fault> f = fault_of(o)) {
-        out << "\"kind\": \"format\", \"message\": " << string_of(o.message) << ", \"line\": " << f->line
+        out << ", \"line\": " << f->line
             << ", \"column\": " << f->column;
         if (f->record > 0)
             out << ", \"record\": " << f->record;
         out << ", \"item\": " << string_of(f->item) << ", \"expected\": " << string_of(f->expected)
             << ", \"found\": " << string_of(f->found);
-    } else {
-        out << "\"kind\": \"system\", \"message\": " << string_of(o.message);
     }
     out << "}}\n";
 }
