@@ -60,7 +60,7 @@ public:
         e_.rows = h.n;
         e_.cols = h.m;
     }
-    void record(std::int64_t, const record& r, spot start) { e_.records.add(r, start); }
+    void record(std::int64_t, const record& r, const reader& read) { e_.records.add(r, read.record_start()); }
     void clash() { objection_ = rule::placement; }
     void link_end(node u, std::size_t slot, std::uint64_t end) { ends_.add(u, slot, end); }
     void crowded(const crowded_cell& c) {
