@@ -94,8 +94,8 @@ std::int64_t distance(const record_log& records, std::size_t i, cell c) {
 
 // The records drawn: all, or the witness and the nearest to the focus up
 // to most_records, those at the last distance taken in input order. The
-// distance is found by bisection. Time: 32 passes over the records at
-// most; memory: the list returned.
+// last distance is the room-th smallest, found by selection. Time: linear
+// in the records; memory: two distances of 4 bytes a record.
 std::vector<std::size_t> chosen(const scene& s) {
     const std::size_t n = s.records->size();
     std::vector<std::size_t> out;
@@ -106,27 +106,26 @@ std::vector<std::size_t> chosen(const scene& s) {
         return out;
     }
     const std::size_t room = most_records - std::min(most_records / 2, s.witness.size());
-    std::int64_t lo = 0, hi = std::int64_t{1} << 32;  // fewer than room within lo - 1; at least room within hi
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        std::size_t within = 0;
-        for (std::size_t i = 0; i < n && within < room; ++i)
-            within += distance(*s.records, i, s.focus) <= mid ? 1u : 0u;
-        if (within >= room)
-            hi = mid;
-        else
-            lo = mid + 1;
+    std::vector<std::uint32_t> far(n);
+    for (std::size_t i = 0; i < n; ++i)
+        far[i] = static_cast<std::uint32_t>(std::min<std::int64_t>(distance(*s.records, i, s.focus), UINT32_MAX));
+    std::uint32_t last = 0;
+    {
+        std::vector<std::uint32_t> sorted = far;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(room - 1), sorted.end());
+        last = sorted[room - 1];
     }
-    std::size_t taken = 0;
-    for (std::size_t i = 0, w = 0; i < n; ++i) {
+    // All nearer than the last distance, and at it as many as there is room.
+    std::size_t at_last = room - static_cast<std::size_t>(std::count_if(far.begin(), far.end(), [&](std::uint32_t d) { return d < last; }));
+    for (std::size_t i = 0, w = 0; i < n && out.size() < most_records; ++i) {
         while (w < s.witness.size() && s.witness[w] < i)
             ++w;
-        const bool witness = w < s.witness.size() && s.witness[w] == i && out.size() < most_records;
-        const std::int64_t d = distance(*s.records, i, s.focus);
-        if (witness || (taken < room && d <= lo && out.size() < most_records)) {
+        const bool witness = w < s.witness.size() && s.witness[w] == i;
+        const bool take = witness || far[i] < last || (far[i] == last && at_last > 0);
+        if (take && !witness && far[i] == last)
+            --at_last;
+        if (take)
             out.push_back(i);
-            taken += witness ? 0u : 1u;
-        }
     }
     return out;
 }

@@ -225,7 +225,7 @@ void write_svg(std::ostream& out, const scene& s) {
             const std::int64_t r = v.at.row + t * v.at.dr, c = v.at.col + t * v.at.dc;
             const int side = side_of(r, c);
             notes.push_back({side, along(side, r, c) + v.offset,
-                             std::to_string(v.record + 1) + (far ? " leads to " : " starts at ") + where(r, c)});
+                             "record " + std::to_string(v.record + 1) + (far ? " leads to " : " starts at ") + where(r, c)});
         }
     }
     for (const cell c : s.seeds)
@@ -426,33 +426,46 @@ void write_svg(std::ostream& out, const scene& s) {
         const std::string text = std::to_string(v.record + 1);
         const double lw = width_of(text, 11) + 6, lh = 14;
         const std::int64_t mid = v.lo + (v.hi - v.lo) / 2;
-        std::vector<box> places;
-        for (std::int64_t k = 0; k < 48 && places.size() < 192; ++k) {
-            const std::int64_t t = mid + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
-            if (t < v.lo || t > v.hi)
-                continue;
-            const double x = px(v, t), y = py(v, t);
-            // Beside the line, or, for the witness, further out too.
-            for (double d = 5; d < (v.witness ? 50 : 6); d += lh + 1) {
+        // Places beside the line first, then, for the witness, further out,
+        // where a leader line joins the label to its segment.
+        struct place {
+            box at;
+            double x, y;  // the point of the segment it names
+        };
+        std::vector<place> places;
+        for (double d = 5; d < (v.witness ? 50 : 6); d += lh + 1)
+            for (std::int64_t k = 0; k < 48 && places.size() < 384; ++k) {
+                const std::int64_t t = mid + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
+                if (t < v.lo || t > v.hi)
+                    continue;
+                const double x = px(v, t), y = py(v, t);
                 if (v.at.dr == 0) {  // across, or staying: above, then below
                     const double dx = v.at.moves() ? -lw / 2 : 7;
-                    places.push_back({x + dx, y - d - lh, x + dx + lw, y - d});
-                    places.push_back({x + dx, y + d, x + dx + lw, y + d + lh});
+                    places.push_back({{x + dx, y - d - lh, x + dx + lw, y - d}, x, y});
+                    places.push_back({{x + dx, y + d, x + dx + lw, y + d + lh}, x, y});
                 } else {  // down or up: left, then right
-                    places.push_back({x - d - lw, y - lh / 2, x - d, y + lh / 2});
-                    places.push_back({x + d, y - lh / 2, x + d + lw, y + lh / 2});
+                    places.push_back({{x - d - lw, y - lh / 2, x - d, y + lh / 2}, x, y});
+                    places.push_back({{x + d, y - lh / 2, x + d + lw, y + lh / 2}, x, y});
                 }
             }
-        }
-        for (const box& b : places) {
+        for (const place& p : places) {
+            const box& b = p.at;
             if (b.x0 < inside.x0 || b.y0 < inside.y0 || b.x1 > inside.x1 || b.y1 > inside.y1 || !taken.free(b))
                 continue;
             taken.add(b);
-            out << "<g class=\"label\"><rect class=\"label\" x=\"" << num(b.x0) << "\" y=\"" << num(b.y0) << "\" width=\""
-                << num(lw) << "\" height=\"" << num(lh) << "\" rx=\"2\" fill=\"white\" stroke=\""
-                << (v.witness ? witness_colour : plain_colour) << "\" stroke-width=\"1\"/><text x=\"" << num(b.x0 + lw / 2)
-                << "\" y=\"" << num(b.y1 - 3.5) << "\" " << font << " font-size=\"11\" text-anchor=\"middle\" fill=\""
-                << text_colour << "\">" << text << "</text></g>\n";
+            const char* colour = v.witness ? witness_colour : plain_colour;
+            out << "<g class=\"label\">";
+            // The leader, from the segment to the label's nearest side.
+            const double lx = std::clamp(p.x, b.x0, b.x1), ly = std::clamp(p.y, b.y0, b.y1);
+            if (std::abs(lx - p.x) + std::abs(ly - p.y) > 8) {
+                out << "<line x1=\"" << num(p.x) << "\" y1=\"" << num(p.y) << "\" x2=\"" << num(lx) << "\" y2=\"" << num(ly)
+                    << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>";
+                taken.add({std::min(p.x, lx) - 1, std::min(p.y, ly) - 1, std::max(p.x, lx) + 1, std::max(p.y, ly) + 1});
+            }
+            out << "<rect class=\"label\" x=\"" << num(b.x0) << "\" y=\"" << num(b.y0) << "\" width=\"" << num(lw)
+                << "\" height=\"" << num(lh) << "\" rx=\"2\" fill=\"white\" stroke=\"" << colour
+                << "\" stroke-width=\"1\"/><text x=\"" << num(b.x0 + lw / 2) << "\" y=\"" << num(b.y1 - 3.5) << "\" " << font
+                << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << text_colour << "\">" << text << "</text></g>\n";
             break;
         }
     }
