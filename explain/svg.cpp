@@ -43,9 +43,31 @@ const char* const font = "font-family=\"DejaVu Sans, Verdana, sans-serif\"";
 // most letters of a sans-serif face.
 double width_of(const std::string& text, double font_size) { return 0.62 * font_size * static_cast<double>(text.size()); }
 
+// Whether text is well-formed UTF-8, as XML needs it.
+bool utf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+        if (more == 9 || i + more >= text.size() + (more == 0 ? 1 : 0))
+            return false;
+        for (std::size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// Text for XML: markup escaped, control characters (and every byte beyond
+// ASCII, unless the whole is UTF-8) shown as '?'.
 std::string escaped(const std::string& text) {
+    const bool keep = utf8(text);
     std::string out;
     for (const char c : text) {
+        if (!keep && static_cast<unsigned char>(c) >= 0x80) {
+            out += '?';
+            continue;
+        }
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";

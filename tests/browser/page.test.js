@@ -1,7 +1,8 @@
 // ferrow-explain's page in Debian's chromium, driven by playwright-core:
 // the colour at the deciding cell, a record link that centres its record,
-// zoom about the cursor, panning, the hover text, nothing fetched, and the
-// cut beyond a million records.
+// zoom about the cursor, panning, the hover text, every example drawn
+// without a script error, nothing fetched, and the cut beyond a million
+// records.
 //
 //   node --test page.test.js    with FERROW_EXPLAIN (the program) and
 //                               CHROMIUM (default /usr/bin/chromium) set
@@ -52,8 +53,8 @@ async function open(file) {
   page.on("pageerror", e => errors.push(String(e)));
   await page.goto("file://" + file);
   await page.waitForFunction(() => window.ferrow && window.ferrow.first_frame > 0);
-  assert.deepStrictEqual(errors, []);
-  return { page, requests };
+  assert.deepStrictEqual(errors, [], file);
+  return { page, requests, errors };
 }
 
 // The colour of the canvas at (x, y), CSS pixels from its corner, from a
@@ -163,6 +164,19 @@ test("hovering a segment names its record, place and items", async () => {
   assert.match(text, /^record 4 \(witness\)\n/);
   assert.ok(text.includes(file.replace(/\.html$/, ".txt") + ":5\n1 4 3 L"), text);
   await page.close();
+});
+
+test("every example's page opens and draws without a script error", async () => {
+  const examples = path.join(__dirname, "../../examples");
+  for (const name of fs.readdirSync(examples).filter(f => f.endsWith(".txt") && f !== "bad-format.txt")) {
+    const { page, errors } = await open(page_of("example-" + name, fs.readFileSync(path.join(examples, name))));
+    // Each view once: the witness, then everything.
+    await page.click("#fit");
+    await page.click("#all");
+    await page.evaluate(() => new Promise(r => requestAnimationFrame(r)));
+    assert.deepStrictEqual(errors, [], name);
+    await page.close();
+  }
 });
 
 test("the page fetches nothing", async () => {
