@@ -6,7 +6,10 @@
 // base64; the script (html_page.js, embedded at build time) unpacks them.
 #include <algorithm>
 #include <cstdint>
+#include <climits>
+#include <cstdio>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,10 +95,11 @@ std::int64_t distance(const record_log& records, std::size_t i, cell c) {
     return std::max(off(c.row, g.row, g.far_row), off(c.col, g.col, g.far_col));
 }
 
-// The records drawn: all, or the witness and the nearest to the focus up
-// to most_records, those at the last distance taken in input order. The
-// last distance is the room-th smallest, found by selection. Time: linear
-// in the records; memory: two distances of 4 bytes a record.
+// The records drawn: all; or, beyond most_records, the witness's records
+// first when they take at most half the room, then the nearest to the
+// focus, those at the last distance taken in input order. The last
+// distance is found by selection. Time: linear in the records; memory: two
+// keys of 4 bytes a record.
 std::vector<std::size_t> chosen(const scene& s) {
     const std::size_t n = s.records->size();
     std::vector<std::size_t> out;
@@ -105,28 +109,47 @@ std::vector<std::size_t> chosen(const scene& s) {
             out[i] = i;
         return out;
     }
-    const std::size_t room = most_records - std::min(most_records / 2, s.witness.size());
-    std::vector<std::uint32_t> far(n);
+    const bool witness_first = s.witness_size <= most_records / 2;
+    std::vector<std::uint32_t> key(n);
     for (std::size_t i = 0; i < n; ++i)
-        far[i] = static_cast<std::uint32_t>(std::min<std::int64_t>(distance(*s.records, i, s.focus), UINT32_MAX));
+        key[i] = static_cast<std::uint32_t>(std::min<std::int64_t>(distance(*s.records, i, s.focus) + 1, UINT32_MAX));
+    if (witness_first && !s.witness.empty())
+        for (std::size_t i = 0; i < n; ++i)
+            key[i] = s.witness[i] ? 0 : key[i];
     std::uint32_t last = 0;
     {
-        std::vector<std::uint32_t> sorted = far;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(room - 1), sorted.end());
-        last = sorted[room - 1];
+        std::vector<std::uint32_t> sorted = key;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(most_records - 1), sorted.end());
+        last = sorted[most_records - 1];
     }
-    // All nearer than the last distance, and at it as many as there is room.
-    std::size_t at_last = room - static_cast<std::size_t>(std::count_if(far.begin(), far.end(), [&](std::uint32_t d) { return d < last; }));
-    for (std::size_t i = 0, w = 0; i < n && out.size() < most_records; ++i) {
-        while (w < s.witness.size() && s.witness[w] < i)
-            ++w;
-        const bool witness = w < s.witness.size() && s.witness[w] == i;
-        const bool take = witness || far[i] < last || (far[i] == last && at_last > 0);
-        if (take && !witness && far[i] == last)
-            --at_last;
-        if (take)
+    // All nearer than the last key, and at it as many as there is room for.
+    std::size_t at_last = most_records - static_cast<std::size_t>(std::count_if(key.begin(), key.end(), [&](std::uint32_t d) { return d < last; }));
+    out.reserve(most_records);
+    for (std::size_t i = 0; i < n; ++i)
+        if (key[i] < last || (key[i] == last && at_last > 0)) {
+            at_last -= key[i] == last ? 1u : 0u;
             out.push_back(i);
+        }
+    return out;
+}
+
+// The cells of `cells` within the rows and columns the drawn records span:
+// beyond them a page has nothing to mark.
+std::vector<cell> near(std::span<const cell> cells, const scene& s, const std::vector<std::size_t>& shown) {
+    if (shown.size() == s.records->size())
+        return {cells.begin(), cells.end()};
+    std::int64_t r0 = INT64_MAX, r1 = INT64_MIN, c0 = INT64_MAX, c1 = INT64_MIN;
+    for (const std::size_t i : shown) {
+        const segment g = locate(s.records->at(i));
+        r0 = std::min({r0, g.row, g.far_row});
+        r1 = std::max({r1, g.row, g.far_row});
+        c0 = std::min({c0, g.col, g.far_col});
+        c1 = std::max({c1, g.col, g.far_col});
     }
+    std::vector<cell> out;
+    for (const cell c : cells)
+        if (c.row >= r0 && c.row <= r1 && c.col >= c0 && c.col <= c1 && out.size() < most_records)
+            out.push_back(c);
     return out;
 }
 
@@ -154,12 +177,14 @@ void write_html(std::ostream& out, const scene& s) {
         col = r.y - 1;
         line = at_line;
     }
+    // The witness's records among those drawn.
     std::vector<std::uint8_t> witness;
     index = -1;
-    for (const std::size_t i : s.witness) {
-        varint(witness, static_cast<std::uint64_t>(static_cast<std::int64_t>(i) - index));
-        index = static_cast<std::int64_t>(i);
-    }
+    for (const std::size_t i : shown)
+        if (!s.witness.empty() && s.witness[i]) {
+            varint(witness, static_cast<std::uint64_t>(static_cast<std::int64_t>(i) - index));
+            index = static_cast<std::int64_t>(i);
+        }
 
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -182,8 +207,8 @@ void write_html(std::ostream& out, const scene& s) {
     };
     blob("records", records);
     blob("witness", witness);
-    blob("witness-cells", packed_cells(s.witness_cells));
-    blob("forced", packed_cells(s.forced));
+    blob("witness-cells", packed_cells(near(s.witness_cells, s, shown)));
+    blob("forced", packed_cells(near(s.forced, s, shown)));
     out << "<script>" << html_page_js << "</script>\n</body>\n</html>\n";
 }
 

@@ -35,7 +35,13 @@ scene make_scene(const explanation& e, std::string file) {
     }
     s.deciding = e.at;
     s.focus = e.at;
-    s.witness.assign(e.named.begin(), e.named.end());
+    s.witness.resize(e.records.size());
+    const auto add = [&](std::size_t i) {
+        s.witness_size += s.witness[i] ? 0u : 1u;
+        s.witness[i] = true;
+    };
+    for (const std::size_t i : e.named)
+        add(i);
     switch (*e.decided) {
     case rule::placement:
         s.title = "No: rule 1, placement: " + where(e.at) + " is an inner cell of two segments";
@@ -46,30 +52,30 @@ scene make_scene(const explanation& e, std::string file) {
         break;
     case rule::forced:
         s.title = "No: rule 2, forced ends: " + where(e.at) + " is forced, but it is occupied already";
+        s.witness_cells.reserve(e.forcing.steps.size() + 1 + (e.holder_chain ? e.holder_chain->steps.size() + 1 : 0));
         for (const chain* c : {&e.forcing, e.holder_chain ? &*e.holder_chain : nullptr}) {
             if (c == nullptr)
                 continue;
             s.seeds.push_back(c->seed);
-            s.witness.push_back(c->inner_of);
+            add(c->inner_of);
             s.witness_cells.push_back(c->seed);
             for (const chain::step& st : c->steps) {
-                s.witness.push_back(st.record);
+                add(st.record);
                 s.witness_cells.push_back(st.forced);
             }
         }
         if (e.holder_inner_of)
-            s.witness.push_back(*e.holder_inner_of);
+            add(*e.holder_inner_of);
         break;
     case rule::balance:
         s.title = "No: rule 3, balance: the group from " + where(e.at) + " holds " +
                   count_of(e.group.cells, "cell", "cells") + " and " +
                   count_of(e.group.entries, "link entry", "link entries");
-        s.witness.insert(s.witness.end(), e.witness_records.begin(), e.witness_records.end());
+        for (const std::size_t i : e.witness_records)
+            add(i);
         s.witness_cells = e.witness_cells;
         break;
     }
-    std::sort(s.witness.begin(), s.witness.end());
-    s.witness.erase(std::unique(s.witness.begin(), s.witness.end()), s.witness.end());
     return s;
 }
 

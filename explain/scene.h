@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,16 @@ struct scene {
     std::optional<cell> deciding;     // the deciding cell, for No
     cell focus;                       // where to look first: the deciding cell, or the fullest group's first cell
     std::string title;                // the verdict, the rule and the deciding cell in one line
-    std::vector<std::size_t> witness; // the witness's records, ascending, each once
+    std::vector<bool> witness;        // for each record, whether it belongs to the witness
+    std::size_t witness_size = 0;     // how many do
     std::vector<cell> witness_cells;  // its cells: the chains' seeds and forced cells, the bicycle's cells
     std::vector<cell> seeds;          // where the forcing chains start
-    std::vector<cell> forced;         // every forced end
+    std::span<const cell> forced;     // every forced end, kept by the explanation
     std::string text;                 // the explanation, as the text form writes it
 };
 
-// What the pictures of e show; `file` names the input.
+// What the pictures of e show; `file` names the input. The scene refers to
+// e's records and forced ends: e must outlive it.
 scene make_scene(const explanation& e, std::string file);
 
 // Where record i stands in the input, "FILE:LINE", for a person to find it.

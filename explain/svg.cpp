@@ -154,7 +154,7 @@ void write_svg(std::ostream& out, const explanation& e) { write_svg(out, make_sc
 void write_svg(std::ostream& out, const scene& s) {
     const window w = window_of(s, most);
     const double size = w.rows <= 8 && w.cols <= 8 ? 40 : w.rows <= 16 && w.cols <= 16 ? 32 : 24;
-    const auto is_witness = [&](std::size_t i) { return std::binary_search(s.witness.begin(), s.witness.end(), i); };
+    const auto is_witness = [&](std::size_t i) { return !s.witness.empty() && s.witness[i]; };
     const auto where = [](std::int64_t r, std::int64_t c) {
         return "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1);
     };

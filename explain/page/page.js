@@ -387,6 +387,7 @@
     screen_of: (r, c) => [sx(c), sy(r), k],
     centre_of: number => { const p = position(number - 1); return [sx((col[p] + far_col(p)) / 2 + 0.5), sy((row[p] + far_row(p)) / 2 + 0.5)]; },
     fit_witness: () => { fit_witness(); draw(); },
+    drawn: number => position(number - 1) >= 0,
   };
   window.ferrow = api;
   resize();

@@ -186,12 +186,23 @@ test("the page fetches nothing", async () => {
   await page.close();
 });
 
-test("beyond a million records, the page draws the million nearest the witness and says so", async () => {
+test("beyond a million records, the page draws the witness and the records nearest it, and says so", async () => {
+  // Row 2 holds the witness, a record and its retracing at the very end;
+  // row 1 a chain of a million and a hundred records from column 1 on.
   const k = 1000100;
-  let out = `1 ${k + 1} ${k}\n`;
-  const parts = [];
+  const parts = [`2 ${k + 1} ${k + 2}\n2 1 3 R\n`];
   for (let i = 1; i <= k; i++) parts.push(`1 ${i} 2 R\n`);
-  const { page } = await open(page_of("million", out + parts.join("")));
-  assert.match(await page.locator("#cut").textContent(), /the 1,000,000 records nearest the witness, of 1,000,100/);
+  parts.push("2 3 3 L\n");
+  const { page } = await open(page_of("million", parts.join("")));
+  assert.match(await page.locator("#cut").textContent(), /the 1,000,000 records nearest the witness, of 1,000,102/);
+  // The last record, of the witness, is drawn: its link centres it.
+  await page.locator(`#text a[data-record="${k + 2}"]`).first().click();
+  await page.evaluate(() => new Promise(r => requestAnimationFrame(r)));
+  const [cx, cy] = await page.evaluate(n => window.ferrow.centre_of(n), k + 2);
+  const view = await page.evaluate(() => window.ferrow.view());
+  assert.ok(Math.abs(cx - view.width / 2) < 1 && Math.abs(cy - view.height / 2) < 1, `${cx}, ${cy}`);
+  // The chain's far end, the farthest from the witness, is not.
+  assert.strictEqual(await page.evaluate(n => window.ferrow.drawn(n), k + 1), false);
+  assert.strictEqual(await page.evaluate(() => window.ferrow.drawn(2)), true);
   await page.close();
 });
