@@ -10,7 +10,9 @@
   // The packed blobs: base64 of variable-length integers, 7 bits a byte,
   // low first; signed ones zigzagged.
   function bytes(id) {
-    const s = atob(document.getElementById(id).textContent);
+    const text = document.getElementById(id).textContent;
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const s = atob(text);
     const b = new Uint8Array(s.length);
     for (let i = 0; i < s.length; i++) b[i] = s.charCodeAt(i);
     return b;
@@ -29,24 +31,37 @@
   }
   const unzig = v => (v % 2 ? -(v + 1) / 2 : v / 2);
 
-  // The records: number, start cell, step, steps to the far end, line.
+  // The records: number, start cell, step, far end, line. One tight loop:
+  // a million records unpack in a few tens of milliseconds.
   const n = meta.shown;
   const rec = new Float64Array(n), row = new Float64Array(n), col = new Float64Array(n), len = new Int32Array(n);
   const dir = new Uint8Array(n), dr = new Int8Array(n), dc = new Int8Array(n), steps = new Float64Array(n);
-  const line = new Float64Array(n);
+  const frow = new Float64Array(n), fcol = new Float64Array(n), line = new Float64Array(n);
+  performance.mark("ferrow-start");
   {
-    const r = reader(bytes("records"));
+    const b = bytes("records");
+    performance.mark("ferrow-bytes");
+    let q = 0;
+    const next = () => {
+      let c = b[q++];
+      if (c < 128) return c;
+      let v = c & 127, m = 128;
+      do { c = b[q++]; v += (c & 127) * m; m *= 128; } while (c & 128);
+      return v;
+    };
+    const signed = v => (v < 0x80000000 ? (v >>> 1) ^ -(v & 1) : unzig(v));
     let index = -1, at_row = 0, at_col = 0, at_line = 0;
     for (let i = 0; i < n; i++) {
-      index += r.next(); at_row += unzig(r.next()); at_col += unzig(r.next());
-      const v = r.next(), code = v % 8;
-      const l = unzig((v - code) / 8);
-      const letter = code < 4 ? "DURL".charCodeAt(code) : r.byte();
-      at_line += r.next();
+      index += next(); at_row += signed(next()); at_col += signed(next());
+      const v = next(), code = v & 7;
+      const l = v < 0x80000000 ? signed(v >>> 3) : unzig((v - code) / 8);
+      const letter = code < 4 ? "DURL".charCodeAt(code) : b[q++];
+      at_line += next();
+      const y = code === 0 ? 1 : code === 1 ? -1 : 0, x = code === 2 ? 1 : code === 3 ? -1 : 0;
+      const st = code < 4 ? (l >= 3 ? l - 1 : 1) : 0;
       rec[i] = index; row[i] = at_row; col[i] = at_col; len[i] = l; dir[i] = letter; line[i] = at_line;
-      dr[i] = code === 0 ? 1 : code === 1 ? -1 : 0;
-      dc[i] = code === 2 ? 1 : code === 3 ? -1 : 0;
-      steps[i] = code < 4 ? (l >= 3 ? l - 1 : 1) : 0;
+      dr[i] = y; dc[i] = x; steps[i] = st;
+      frow[i] = at_row + st * y; fcol[i] = at_col + st * x;
     }
   }
   function cells(id) {
@@ -56,6 +71,7 @@
     return out;
   }
   const witness_cells = cells("witness-cells"), forced = cells("forced");
+  performance.mark("ferrow-unpacked");
   // Where record number k is among those drawn, or -1.
   function position(k) {
     let lo = 0, hi = n;
@@ -102,7 +118,7 @@
   const canvas = document.getElementById("view"), ctx = canvas.getContext("2d");
   const tip = document.getElementById("tip");
   let W = 0, H = 0, k = 1, ox = 0, oy = 0, picked = -1, frames = 0, pending = false;
-  const far_row = p => row[p] + steps[p] * dr[p], far_col = p => col[p] + steps[p] * dc[p];
+  const far_row = p => frow[p], far_col = p => fcol[p];
   const sx = c => (c - ox) * k, sy = r => (r - oy) * k;
   // Screen coordinates kept within reach of the canvas, whatever the zoom.
   const clampx = x => Math.max(-1e5, Math.min(1e5, x));
@@ -146,8 +162,8 @@
   }
 
   // One frame. Zoomed in (4 pixels a cell or more): inner cells, grid,
-  // segments, end dots and rings. Zoomed out: short segments counted into
-  // a raster, a pixel each, and long ones stroked; the witness and the
+  // segments, end dots and rings. Zoomed out: segments shorter than 64
+  // pixels counted into a raster, pixel by pixel, and longer ones stroked; the witness and the
   // deciding cell drawn over, at a size that shows. Time: one pass over
   // the records, plus the pixels the long segments cross.
   function draw() {
@@ -207,19 +223,25 @@
     } else {
       // Zoomed out: a raster of how many short segments each pixel holds.
       const w = Math.ceil(W), h = Math.ceil(H), count = new Uint16Array(w * h);
+      const bx = (0.5 - ox) * k, by = (0.5 - oy) * k;
       for (let p = 0; p < n; p++) {
-        const x0 = sx(col[p] + 0.5), y0 = sy(row[p] + 0.5), x1 = sx(far_col(p) + 0.5), y1 = sy(far_row(p) + 0.5);
+        const x0 = col[p] * k + bx, y0 = row[p] * k + by, x1 = fcol[p] * k + bx, y1 = frow[p] * k + by;
         if (Math.max(x0, x1) < 0 || Math.min(x0, x1) >= w || Math.max(y0, y1) < 0 || Math.min(y0, y1) >= h) continue;
         if (in_witness[p]) { segment_path(wit, p); continue; }
-        if (Math.abs(x1 - x0) + Math.abs(y1 - y0) < 2) {
-          const x = Math.floor((x0 + x1) / 2), y = Math.floor((y0 + y1) / 2);
-          if (x >= 0 && x < w && y >= 0 && y < h && count[y * w + x] < 65535) count[y * w + x]++;
+        const span = Math.abs(x1 - x0) + Math.abs(y1 - y0);
+        if (span < 64) {
+          // A pixel a step of at most one pixel along the segment.
+          const m = Math.max(1, Math.ceil(span));
+          for (let t = 0; t <= m; t++) {
+            const x = Math.floor(x0 + (x1 - x0) * t / m), y = Math.floor(y0 + (y1 - y0) * t / m);
+            if (x >= 0 && x < w && y >= 0 && y < h && count[y * w + x] < 65535) count[y * w + x]++;
+          }
         } else segment_path(plain, p);
       }
       const image = new ImageData(w, h), px = new Uint32Array(image.data.buffer);
       for (let i = 0; i < count.length; i++) {
         const c = count[i];
-        if (c === 0) { px[i] = 0xffffffff; continue; }
+        if (c === 0) continue;  // left transparent
         const v = Math.max(40, 170 - 30 * Math.log2(c)) | 0;
         px[i] = 0xff000000 | (v << 16) | (v << 8) | v;
       }
@@ -266,6 +288,7 @@
       ctx.lineCap = "butt";
     }
     frames++;
+    if (frames === 1) performance.mark("ferrow-drawn");
     if (frames === 1) requestAnimationFrame(() => { api.first_frame = performance.now(); });
   }
   function redraw() {
