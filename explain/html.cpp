@@ -133,22 +133,17 @@ std::vector<std::size_t> chosen(const scene& s) {
     return out;
 }
 
-// The cells of `cells` within the rows and columns the drawn records span:
-// beyond them a page has nothing to mark.
-std::vector<cell> near(std::span<const cell> cells, const scene& s, const std::vector<std::size_t>& shown) {
-    if (shown.size() == s.records->size())
-        return {cells.begin(), cells.end()};
+// The rows and columns the drawn records span, first and last: beyond them
+// a page has no cell to mark.
+struct extent {
     std::int64_t r0 = INT64_MAX, r1 = INT64_MIN, c0 = INT64_MAX, c1 = INT64_MIN;
-    for (const std::size_t i : shown) {
-        const segment g = locate(s.records->at(i));
-        r0 = std::min({r0, g.row, g.far_row});
-        r1 = std::max({r1, g.row, g.far_row});
-        c0 = std::min({c0, g.col, g.far_col});
-        c1 = std::max({c1, g.col, g.far_col});
-    }
+    bool holds(cell c) const { return c.row >= r0 && c.row <= r1 && c.col >= c0 && c.col <= c1; }
+};
+
+std::vector<cell> near(std::span<const cell> cells, const extent& x) {
     std::vector<cell> out;
     for (const cell c : cells)
-        if (c.row >= r0 && c.row <= r1 && c.col >= c0 && c.col <= c1 && out.size() < most_records)
+        if (x.holds(c) && out.size() < most_records)
             out.push_back(c);
     return out;
 }
@@ -161,8 +156,14 @@ void write_html(std::ostream& out, const scene& s) {
     std::vector<std::uint8_t> records;
     records.reserve(shown.size() * 6);
     std::int64_t index = -1, row = 0, col = 0, line = 0;
+    extent span;
     for (const std::size_t i : shown) {
         const record r = s.records->at(i);
+        const segment g = locate(r);
+        span.r0 = std::min({span.r0, g.row, g.far_row});
+        span.r1 = std::max({span.r1, g.row, g.far_row});
+        span.c0 = std::min({span.c0, g.col, g.far_col});
+        span.c1 = std::max({span.c1, g.col, g.far_col});
         const std::int64_t at_line = s.records->line(i);
         varint(records, static_cast<std::uint64_t>(static_cast<std::int64_t>(i) - index));
         varint(records, zigzag(r.x - 1 - row));
@@ -207,8 +208,8 @@ void write_html(std::ostream& out, const scene& s) {
     };
     blob("records", records);
     blob("witness", witness);
-    blob("witness-cells", packed_cells(near(s.witness_cells, s, shown)));
-    blob("forced", packed_cells(near(s.forced, s, shown)));
+    blob("witness-cells", packed_cells(near(s.witness_cells, span)));
+    blob("forced", packed_cells(near(s.forced, span)));
     out << "<script>" << html_page_js << "</script>\n</body>\n</html>\n";
 }
 

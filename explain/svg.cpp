@@ -396,7 +396,9 @@ void write_svg(std::ostream& out, const scene& s) {
     std::stable_sort(items.begin(), items.end(), [](const shown& a, const shown& b) { return a.witness < b.witness; });
     for (const shown& v : items) {
         const char* colour = v.witness ? witness_colour : plain_colour;
-        out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\">";
+        // A viewer that shows titles names the record, its place and items.
+        out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>record " << v.record + 1 << ", "
+            << escaped(place_of(s, v.record)) << ": " << escaped(items_of(s, v.record)) << "</title>";
         const double x0 = px(v, v.lo), y0 = py(v, v.lo), x1 = px(v, v.hi), y1 = py(v, v.hi);
         if (v.at.moves()) {
             // Cut ends run on to the edge and end in an arrow beyond it.

@@ -308,6 +308,7 @@ TEST(picture, title_and_legend) {
     const std::string svg = out.str();
     EXPECT_NE(svg.find(">No: rule 2, forced ends: row 1, column 2 is forced, but it is occupied already</text>"), std::string::npos);
     EXPECT_NE(svg.find(">a&amp;b.txt: rows 1 to 2"), std::string::npos);
+    EXPECT_NE(svg.find("<title>record 4, a&amp;b.txt:5: 1 4 3 L</title>"), std::string::npos);
     for (const char* mark : {"a record of the witness", "an inner cell of a segment", "the deciding cell", "a cell of the witness",
                              "a forced end", "a record's number"})
         EXPECT_NE(svg.find(mark), std::string::npos) << mark;

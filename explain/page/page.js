@@ -87,7 +87,8 @@
   const in_witness = new Uint8Array(n);
   for (const p of witness) in_witness[p] = 1;
 
-  // Where record p stands in the input, and its items as read.
+  // Where record p stands in the input, and its items as read: the one
+  // place the page builds them.
   const place_of = p => meta.file + ":" + line[p];
   const items_of = p => `${row[p] + 1} ${col[p] + 1} ${len[p]} ${String.fromCharCode(dir[p])}`;
 
@@ -352,6 +353,10 @@
   canvas.addEventListener("pointerdown", e => {
     canvas.setPointerCapture(e.pointerId);
     pointers.set(e.pointerId, [e.offsetX, e.offsetY]);
+    if (pointers.size === 2) {
+      const [a, b] = [...pointers.values()];
+      pinch = Math.hypot(a[0] - b[0], a[1] - b[1]);
+    }
     canvas.focus();
   });
   canvas.addEventListener("pointermove", e => {
@@ -364,11 +369,18 @@
       redraw();
       return;
     }
+    // Two fingers: the cell under their midpoint follows the midpoint, and
+    // the scale follows their distance.
+    const [a0, b0] = [...pointers.values()];
     pointers.set(e.pointerId, [e.offsetX, e.offsetY]);
     const [a, b] = [...pointers.values()];
+    const c = ox + (a0[0] + b0[0]) / 2 / k, r = oy + (a0[1] + b0[1]) / 2 / k;
     const d = Math.hypot(a[0] - b[0], a[1] - b[1]);
-    if (pinch > 0) zoom(d / pinch, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2);
+    if (pinch > 0 && d > 0) k = Math.max(1e-9, Math.min(256, k * d / pinch));
+    ox = c - (a[0] + b[0]) / 2 / k;
+    oy = r - (a[1] + b[1]) / 2 / k;
     pinch = d;
+    redraw();
   });
   const up = e => { pointers.delete(e.pointerId); pinch = 0; };
   canvas.addEventListener("pointerup", up);

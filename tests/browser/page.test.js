@@ -1,6 +1,6 @@
 // ferrow-explain's page in Debian's chromium, driven by playwright-core:
 // the colour at the deciding cell, a record link that centres its record,
-// zoom about the cursor, panning, the hover text, every example drawn
+// zoom about the cursor, panning, pinching, the hover text, every example drawn
 // without a script error, nothing fetched, and the cut beyond a million
 // records.
 //
@@ -147,6 +147,25 @@ test("dragging and the arrow keys move the view", async () => {
   await page.keyboard.press("ArrowRight");
   const v2 = await page.evaluate(() => window.ferrow.view());
   assert.ok(v2.ox > v1.ox);
+  await page.close();
+});
+
+test("pinching with two fingers zooms about their midpoint", async () => {
+  const { page } = await open(page_of("pinch", tiles(50)));
+  const box = await page.locator("#view").boundingBox();
+  const before = await page.evaluate(() => window.ferrow.view());
+  const mid = await page.evaluate(() => window.ferrow.cell_at(350, 300));
+  const touch = await page.context().newCDPSession(page);
+  const at = (...xs) => xs.map((x, id) => ({ x: box.x + x, y: box.y + 300, id }));
+  await touch.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: at(300, 400) });
+  for (const d of [60, 80, 100])
+    await touch.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: at(350 - d, 350 + d) });
+  await touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.evaluate(() => new Promise(r => requestAnimationFrame(r)));
+  const after = await page.evaluate(() => window.ferrow.view());
+  assert.ok(Math.abs(after.k / before.k - 2) < 1e-6, `${after.k / before.k}`);
+  const still = await page.evaluate(() => window.ferrow.cell_at(350, 300));
+  assert.ok(Math.abs(still[0] - mid[0]) < 1e-6 && Math.abs(still[1] - mid[1]) < 1e-6, `${mid} ${still}`);
   await page.close();
 });
 
