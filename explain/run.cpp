@@ -31,7 +31,7 @@ const char* const help =
     "that decided, with the cell, the records and a witness that anyone can check.\n"
     "\n"
     "  --json      write one JSON document instead of the text\n"
-    "  --svg FILE  also draw the cells around the deciding cell into FILE\n"
+    "  --svg FILE  also draw the witness and the cells around it into FILE\n"
     "  --html FILE also write into FILE a page that draws the whole instance\n"
     "  --help      show this and exit\n"
     "  --version   show the version and exit\n"
