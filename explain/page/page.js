@@ -270,8 +270,8 @@
         }
       ctx.stroke();
     }
-    if (deciding && k < 4) {
-      // Zoomed out, the deciding cell as a square of at least 12 pixels.
+    if (deciding && k < 12) {
+      // Below 12 pixels a cell, the deciding cell as a square of 12 pixels.
       const [x, y, s] = cell_box(deciding[0], deciding[1], 12);
       ctx.fillStyle = colours.deciding;
       ctx.fillRect(x, y, s, s);
