@@ -8,9 +8,11 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "explain.h"
 #include "explain_run.h"
+#include "scene.h"
 
 #ifndef FERROW_VERSION
 #define FERROW_VERSION "unknown"
@@ -20,16 +22,17 @@ namespace ferrow::explain {
 
 namespace {
 
-const char* const usage = "usage: ferrow-explain [--json] [--svg FILE] [FILE]";
+const char* const usage = "usage: ferrow-explain [--json] [--svg FILE] [--html FILE] [FILE]";
 
 const char* const help =
-    "usage: ferrow-explain [--json] [--svg FILE] [FILE]\n"
+    "usage: ferrow-explain [--json] [--svg FILE] [--html FILE] [FILE]\n"
     "Tells why ferrow says Yes or No about the instance in FILE, or on standard\n"
     "input when FILE is absent or -: first the line ferrow writes, then the rule\n"
     "that decided, with the cell, the records and a witness that anyone can check.\n"
     "\n"
     "  --json      write one JSON document instead of the text\n"
-    "  --svg FILE  also draw the cells around the deciding cell into FILE\n"
+    "  --svg FILE  also draw the witness and the cells around it into FILE\n"
+    "  --html FILE also write into FILE a page that draws the whole instance\n"
     "  --help      show this and exit\n"
     "  --version   show the version and exit\n"
     "\n"
@@ -47,7 +50,7 @@ int fail(std::ostream& err, int status, const std::string& message) {
 
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
     bool json = false;
-    std::string svg, file;
+    std::string svg, html, file;
     bool have_file = false, options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -61,6 +64,12 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
             svg = argv[++i];
         } else if (options && arg.rfind("--svg=", 0) == 0) {
             svg = arg.substr(6);
+        } else if (options && arg == "--html") {
+            if (i + 1 == argc)
+                return fail(err, exit_usage, "--html needs a FILE; " + std::string(usage));
+            html = argv[++i];
+        } else if (options && arg.rfind("--html=", 0) == 0) {
+            html = arg.substr(7);
         } else if (options && arg == "--help") {
             out << help;
             out.flush();
@@ -92,16 +101,22 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
         err.flush();
     }
 
-    const explanation e = explain(*source, !svg.empty());
+    const explanation e = explain(*source, !svg.empty() || !html.empty());
     if (e.result.status != exit_verdict)
         return fail(err, e.result.status, e.result.message);
-    if (!svg.empty()) {
-        std::ofstream picture(svg, std::ios::binary);
-        if (picture)
-            write_svg(picture, e);
-        picture.close();
-        if (!picture)
-            return fail(err, exit_system, svg + ": " + std::strerror(errno));
+    if (!svg.empty() || !html.empty()) {
+        const scene s = make_scene(e, have_file && file != "-" ? file : "<stdin>");
+        using writer = void (*)(std::ostream&, const scene&);
+        for (const auto& [name, write] : {std::pair<std::string, writer>{svg, write_svg}, std::pair<std::string, writer>{html, write_html}}) {
+            if (name.empty())
+                continue;
+            std::ofstream picture(name, std::ios::binary);
+            if (picture)
+                write(picture, s);
+            picture.close();
+            if (!picture)
+                return fail(err, exit_system, name + ": " + std::strerror(errno));
+        }
     }
     errno = 0;
     if (json)
