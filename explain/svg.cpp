@@ -7,6 +7,7 @@
 // Marks on a cell keep off its corners, so that the deciding cell's colour
 // shows there.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scene.h"
@@ -147,193 +149,274 @@ struct note {
     double x = 0, y = 0;  // placed, relative to the band of its side
 };
 
+// Pixels a cell's side: larger when the window is small, so that few cells
+// are not drawn tiny.
+double cell_size(const window& w) { return w.rows <= 8 && w.cols <= 8 ? 40 : w.rows <= 16 && w.cols <= 16 ? 32 : 24; }
+
+// A cell's place in words, rows and columns counted from 1.
+std::string where(std::int64_t r, std::int64_t c) { return "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1); }
+
+// The steps t in `t` of a walk from `start` by `step` a step that lie in
+// [first, first + count): empty (hi < lo) when none do.
+std::pair<std::int64_t, std::int64_t> within(std::pair<std::int64_t, std::int64_t> t, std::int64_t start, std::int32_t step,
+                                             std::int64_t first, std::int64_t count) {
+    if (step == 0)
+        return start < first || start >= first + count ? std::pair<std::int64_t, std::int64_t>{t.first, -1} : t;
+    const std::int64_t a = (first - start) * step, b = (first + count - 1 - start) * step;
+    return {std::max(t.first, std::min(a, b)), std::min(t.second, std::max(a, b))};
+}
+
+// The records with some of their cells in w, in input order, each with the
+// steps at which it is in w; all in lane 0. Time: linear in the records.
+std::vector<shown> in_window(const scene& s, const window& w) {
+    std::vector<shown> items;
+    for (std::size_t i = 0; i < s.records->size(); ++i) {
+        const segment g = locate(s.records->at(i));
+        const std::int64_t steps = g.moves() ? (g.far_row - g.row) * g.dr + (g.far_col - g.col) * g.dc : 0;
+        const auto [lo, hi] = within(within({0, steps}, g.row, g.dr, w.row, w.rows), g.col, g.dc, w.col, w.cols);
+        if (lo <= hi)
+            items.push_back({i, g, lo, hi, steps, !s.witness.empty() && s.witness[i]});
+    }
+    return items;
+}
+
+// Which way a segment runs: 0 across, 1 down or up, 2 nowhere (it stays).
+int axis(const segment& g) { return g.dc != 0 ? 0 : g.dr != 0 ? 1 : 2; }
+
+// The row (across, staying) or column (down or up) a record lies on.
+std::int64_t line_of(const shown& v) { return axis(v.at) == 1 ? v.at.col : v.at.row; }
+
+// The first and last place along that line of what shows of a record.
+std::pair<std::int64_t, std::int64_t> extent(const shown& v) {
+    const std::int64_t a = axis(v.at) == 1 ? v.at.row + v.lo * v.at.dr : v.at.col + v.lo * v.at.dc;
+    const std::int64_t b = axis(v.at) == 1 ? v.at.row + v.hi * v.at.dr : v.at.col + v.hi * v.at.dc;
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// Lanes: records along the same row or column that share a step, or stay on
+// the same cell, go side by side, each in the first lane free there; lane k
+// lies k / 2 gaps to one side or the other, within the cell. Returns the
+// records, in the same order, with their offsets. Time: O(n log n) for the
+// sort, plus the lanes tried per record.
+std::vector<shown> in_lanes(std::vector<shown> items, double size) {
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const shown &x = items[a], &y = items[b];
+        return std::tuple{axis(x.at), line_of(x), extent(x).first, x.record} < std::tuple{axis(y.at), line_of(y), extent(y).first, y.record};
+    });
+    std::vector<std::int64_t> ends;  // the last step's end in each lane of the current line
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        shown& v = items[order[k]];
+        if (k == 0 || axis(items[order[k - 1]].at) != axis(v.at) || line_of(items[order[k - 1]]) != line_of(v))
+            ends.clear();
+        const auto [a, b] = extent(v);
+        std::size_t lane = 0;
+        // A stay shares its cell with every stay there; a moving record
+        // shares a step only when its cells overlap by more than an end.
+        while (lane < ends.size() && (axis(v.at) == 2 ? ends[lane] >= a : ends[lane] > a))
+            ++lane;
+        if (lane == ends.size())
+            ends.push_back(b);
+        else
+            ends[lane] = b;
+        const double k_off = static_cast<double>((lane + 1) / 2) * (lane % 2 == 1 ? 1 : -1);
+        v.offset = std::clamp(k_off * lane_gap, -size / 2 + 3, size / 2 - 3);
+    }
+    return items;
+}
+
+// Which side of w a cell outside it lies beyond: 0 top, 1 right, 2 bottom,
+// 3 left; beside a corner, right and left come first.
+int side_of(const window& w, std::int64_t r, std::int64_t c) { return c >= w.col + w.cols ? 1 : c < w.col ? 3 : r < w.row ? 0 : 2; }
+
+// Pixels along that side, from the grid's corner to the middle of the edge
+// cell nearest to (r, c).
+double along(const window& w, double size, int side, std::int64_t r, std::int64_t c) {
+    const std::int64_t cr = std::clamp(r, w.row, w.row + w.rows - 1), cc = std::clamp(c, w.col, w.col + w.cols - 1);
+    return side % 2 == 0 ? static_cast<double>(cc - w.col) * size + size / 2 : static_cast<double>(cr - w.row) * size + size / 2;
+}
+
+// Whether the window's edge cuts a record, at either end.
+bool cut(const shown& v) { return v.lo != 0 || v.hi != v.steps; }
+
+// Names at the edges, not yet placed: where each cut witness record starts
+// or leads, beside its lane, and every seed outside w. Time: linear in the
+// records shown and the seeds.
+std::vector<note> edge_notes(const scene& s, const window& w, const std::vector<shown>& items, double size) {
+    std::vector<note> notes;
+    for (const shown& v : items) {
+        if (!v.witness)
+            continue;
+        for (const bool far : {false, true}) {
+            if (far ? v.hi == v.steps : v.lo == 0)
+                continue;
+            const std::int64_t t = far ? v.steps : 0;
+            const std::int64_t r = v.at.row + t * v.at.dr, c = v.at.col + t * v.at.dc;
+            const int side = side_of(w, r, c);
+            notes.push_back({side, along(w, size, side, r, c) + v.offset,
+                             "record " + std::to_string(v.record + 1) + (far ? " leads to " : " starts at ") + where(r, c)});
+        }
+    }
+    for (const cell c : s.seeds)
+        if (!w.holds(c.row, c.col)) {
+            const int side = side_of(w, c.row, c.col);
+            notes.push_back({side, along(w, size, side, c.row, c.col), "seed at " + where(c.row, c.col)});
+        }
+    return notes;
+}
+
+// The notes placed, in order along each side, and how deep each side's band
+// of them is: 0 top, 1 right, 2 bottom, 3 left.
+struct placed_notes {
+    std::vector<note> notes;
+    std::array<double, 4> band{};
+};
+
+// Each side's notes in rows (top and bottom) or one column (left and
+// right), in order along the edge, each moved on until it meets none.
+// Time: O(n log n) for the sort, plus the rows tried per note.
+placed_notes place_notes(std::vector<note> notes) {
+    placed_notes p;
+    std::sort(notes.begin(), notes.end(), [](const note& a, const note& b) { return std::pair{a.side, a.along} < std::pair{b.side, b.along}; });
+    std::vector<double> row_end;
+    double next = -1e300;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        note& n = notes[k];
+        if (k == 0 || notes[k - 1].side != n.side) {
+            row_end.clear();
+            next = -1e300;
+        }
+        const double width = width_of(n.text, 12) + 8;
+        double& band = p.band[static_cast<std::size_t>(n.side)];
+        if (n.side % 2 == 1) {
+            n.y = std::max(n.along - 8, next);
+            next = n.y + 17;
+            band = std::max(band, width + 8);
+        } else {
+            const double x = n.along - 4;
+            std::size_t row = 0;
+            while (row < row_end.size() && row_end[row] > x)
+                ++row;
+            if (row == row_end.size())
+                row_end.push_back(0);
+            row_end[row] = x + width;
+            n.x = x;
+            n.y = static_cast<double>(row) * 17;
+            band = std::max(band, static_cast<double>(row_end.size()) * 17 + 4);
+        }
+    }
+    p.notes = std::move(notes);
+    return p;
+}
+
+// The marks a legend can show, in its order, and what each means.
+enum mark { m_segment, m_witness, m_stay, m_inner, m_deciding, m_outline, m_forced, m_lanes, m_cut, m_label, m_count };
+const char* const legend_text[m_count] = {
+    "a record: its segment, a dot on each end cell",
+    "a record of the witness",
+    "a record that stays on its start cell",
+    "an inner cell of a segment",
+    "the deciding cell",
+    "a cell of the witness",
+    "a forced end",
+    "records on the same cells, side by side",
+    "goes on beyond the window (named at the edge)",
+    "a record's number, counted from 1 in input order",
+};
+
+// Whether the deciding cell is in w.
+bool deciding_in(const scene& s, const window& w) { return s.deciding && w.holds(s.deciding->row, s.deciding->col); }
+
+// The legend's entries: only the marks the picture draws, in the legend's
+// order. Time: linear in the records shown and the witness's cells.
+std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<shown>& items, bool notes) {
+    const auto in_w = [&](cell c) { return w.holds(c.row, c.col); };
+    bool used[m_count] = {};
+    used[m_segment] = std::any_of(items.begin(), items.end(), [](const shown& v) { return !v.witness; });
+    used[m_witness] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.witness; });
+    used[m_stay] = std::any_of(items.begin(), items.end(), [](const shown& v) { return !v.at.moves(); });
+    used[m_deciding] = deciding_in(s, w);
+    used[m_outline] = std::any_of(s.witness_cells.begin(), s.witness_cells.end(), in_w);
+    used[m_forced] = std::any_of(s.forced.begin(), s.forced.end(), in_w);
+    used[m_lanes] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.offset != 0; });
+    used[m_cut] = notes || std::any_of(items.begin(), items.end(), cut);
+    used[m_inner] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.at.inner > 0; });
+    used[m_label] = !items.empty();
+    std::vector<mark> legend;
+    for (int m = 0; m < m_count; ++m)
+        if (used[m])
+            legend.push_back(static_cast<mark>(m));
+    return legend;
+}
+
+constexpr double entry_w = 330, entry_h = 24;  // a legend entry's box
+
+// Where everything goes. From the top: title, top notes, column numbers,
+// arrows' zone, grid, arrows' zone, bottom notes, legend; from the left:
+// notes, row numbers, arrows' zone, grid, arrows' zone, notes.
+struct layout {
+    window w;
+    double size = 0;                // a cell's side
+    std::array<double, 4> band{};   // the notes' bands: top, right, bottom, left
+    std::string subtitle;           // the file and the window's rows and columns
+    double numbers = 0;             // the margin for the rows' and columns' numbers
+    double gx = 0, gy = 0;          // the grid's top left corner
+    double grid_w = 0, grid_h = 0;
+    double width = 0, height = 0;   // the whole picture
+    double legend_y = 0;            // the legend's top
+    std::size_t per_row = 1;        // legend entries a row
+
+    double x_of(std::int64_t c) const { return gx + static_cast<double>(c - w.col) * size; }
+    double y_of(std::int64_t r) const { return gy + static_cast<double>(r - w.row) * size; }
+};
+
+// The layout of a picture of w with notes' bands `band` and `entries`
+// entries in its legend. The grid's corner is on whole pixels, so that its
+// lines are sharp.
+layout layout_of(const scene& s, const window& w, double size, const std::array<double, 4>& band, std::size_t entries) {
+    layout l;
+    l.w = w;
+    l.size = size;
+    l.band = band;
+    l.subtitle = s.file + ": rows " + std::to_string(w.row + 1) + " to " + std::to_string(w.row + w.rows) + " and columns " +
+                 std::to_string(w.col + 1) + " to " + std::to_string(w.col + w.cols) + " of the grid of " + std::to_string(s.rows) +
+                 " x " + std::to_string(s.cols);
+    l.numbers = width_of(std::to_string(std::max(w.row + w.rows, w.col + w.cols)), 11) + 6;
+    l.gx = std::round(pad + band[3] + l.numbers + zone);
+    l.gy = std::round(pad + 44 + band[0] + l.numbers + zone);
+    l.grid_w = static_cast<double>(w.cols) * size;
+    l.grid_h = static_cast<double>(w.rows) * size;
+    const double content_w = band[3] + l.numbers + zone + l.grid_w + zone + band[1];
+    l.width = std::max({content_w, width_of(s.title, 15) * 1.08, width_of(l.subtitle, 12), entry_w * 2}) + 2 * pad;
+    l.per_row = std::max<std::size_t>(1, static_cast<std::size_t>((l.width - 2 * pad) / entry_w));
+    l.legend_y = l.gy + l.grid_h + zone + band[2] + 16;
+    l.height = l.legend_y + static_cast<double>((entries + l.per_row - 1) / l.per_row) * entry_h + pad;
+    return l;
+}
+
 }  // namespace
 
 void write_svg(std::ostream& out, const explanation& e) { write_svg(out, make_scene(e, "<stdin>")); }
 
 void write_svg(std::ostream& out, const scene& s) {
     const window w = window_of(s, most);
-    const double size = w.rows <= 8 && w.cols <= 8 ? 40 : w.rows <= 16 && w.cols <= 16 ? 32 : 24;
-    const auto is_witness = [&](std::size_t i) { return !s.witness.empty() && s.witness[i]; };
-    const auto where = [](std::int64_t r, std::int64_t c) {
-        return "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1);
-    };
+    const double size = cell_size(w);
+    std::vector<shown> items = in_lanes(in_window(s, w), size);
+    const placed_notes placed = place_notes(edge_notes(s, w, items, size));
+    const std::vector<mark> legend = legend_of(s, w, items, !placed.notes.empty());
+    const layout l = layout_of(s, w, size, placed.band, legend.size());
 
-    // The records in the window, and the steps at which each is in it.
-    std::vector<shown> items;
-    bool stays = false;
-    for (std::size_t i = 0; i < s.records->size(); ++i) {
-        const segment g = locate(s.records->at(i));
-        const std::int64_t steps = g.moves() ? (g.far_row - g.row) * g.dr + (g.far_col - g.col) * g.dc : 0;
-        std::int64_t lo = 0, hi = steps;
-        const auto keep = [&](std::int64_t start, std::int32_t step, std::int64_t first, std::int64_t count) {
-            if (step == 0) {
-                if (start < first || start >= first + count)
-                    hi = -1;
-                return;
-            }
-            const std::int64_t a = (first - start) * step, b = (first + count - 1 - start) * step;
-            lo = std::max(lo, std::min(a, b));
-            hi = std::min(hi, std::max(a, b));
-        };
-        keep(g.row, g.dr, w.row, w.rows);
-        keep(g.col, g.dc, w.col, w.cols);
-        if (lo <= hi) {
-            items.push_back({i, g, lo, hi, steps, is_witness(i)});
-            stays = stays || !g.moves();
-        }
-    }
-
-    // Lanes: records along the same row or column that share a step, or
-    // stay on the same cell, go side by side, each in the first lane free
-    // there. Lane k lies k / 2 gaps to one side or the other.
-    bool lanes = false;
-    {
-        const auto axis = [](const segment& g) { return g.dc != 0 ? 0 : g.dr != 0 ? 1 : 2; };
-        const auto line = [&](const shown& v) { return axis(v.at) == 1 ? v.at.col : v.at.row; };
-        const auto from = [&](const shown& v) {
-            const std::int64_t a = axis(v.at) == 1 ? v.at.row + v.lo * v.at.dr : v.at.col + v.lo * v.at.dc;
-            const std::int64_t b = axis(v.at) == 1 ? v.at.row + v.hi * v.at.dr : v.at.col + v.hi * v.at.dc;
-            return std::pair{std::min(a, b), std::max(a, b)};
-        };
-        std::vector<std::size_t> order(items.size());
-        for (std::size_t k = 0; k < order.size(); ++k)
-            order[k] = k;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const shown &x = items[a], &y = items[b];
-            return std::tuple{axis(x.at), line(x), from(x).first, x.record} <
-                   std::tuple{axis(y.at), line(y), from(y).first, y.record};
-        });
-        std::vector<std::int64_t> ends;  // the last step's end in each lane of the current line
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            shown& v = items[order[k]];
-            if (k == 0 || axis(items[order[k - 1]].at) != axis(v.at) || line(items[order[k - 1]]) != line(v))
-                ends.clear();
-            const auto [a, b] = from(v);
-            std::size_t lane = 0;
-            // A stay shares its cell with every stay there; a moving record
-            // shares a step only when its cells overlap by more than an end.
-            while (lane < ends.size() && (axis(v.at) == 2 ? ends[lane] >= a : ends[lane] > a))
-                ++lane;
-            if (lane == ends.size())
-                ends.push_back(b);
-            else
-                ends[lane] = b;
-            const double k_off = static_cast<double>((lane + 1) / 2) * (lane % 2 == 1 ? 1 : -1);
-            v.offset = std::clamp(k_off * lane_gap, -size / 2 + 3, size / 2 - 3);
-            lanes = lanes || lane > 0;
-        }
-    }
-
-    // Names at the edge: where cut witness records lead, and seeds outside.
-    std::vector<note> notes;
-    bool cut = false;
-    const double grid_w = static_cast<double>(w.cols) * size, grid_h = static_cast<double>(w.rows) * size;
-    const auto side_of = [&](std::int64_t r, std::int64_t c) {
-        return c >= w.col + w.cols ? 1 : c < w.col ? 3 : r < w.row ? 0 : 2;
-    };
-    const auto along = [&](int side, std::int64_t r, std::int64_t c) {
-        const std::int64_t cr = std::clamp(r, w.row, w.row + w.rows - 1), cc = std::clamp(c, w.col, w.col + w.cols - 1);
-        return side % 2 == 0 ? static_cast<double>(cc - w.col) * size + size / 2 : static_cast<double>(cr - w.row) * size + size / 2;
-    };
-    for (const shown& v : items) {
-        for (const bool far : {false, true}) {
-            if (far ? v.hi == v.steps : v.lo == 0)
-                continue;
-            cut = true;
-            if (!v.witness)
-                continue;
-            const std::int64_t t = far ? v.steps : 0;
-            const std::int64_t r = v.at.row + t * v.at.dr, c = v.at.col + t * v.at.dc;
-            const int side = side_of(r, c);
-            notes.push_back({side, along(side, r, c) + v.offset,
-                             "record " + std::to_string(v.record + 1) + (far ? " leads to " : " starts at ") + where(r, c)});
-        }
-    }
-    for (const cell c : s.seeds)
-        if (!w.holds(c.row, c.col)) {
-            const int side = side_of(c.row, c.col);
-            notes.push_back({side, along(side, c.row, c.col), "seed at " + where(c.row, c.col)});
-        }
-    // Each side's notes in rows (top and bottom) or one column (left and
-    // right), in order along the edge, each moved on until it meets none.
-    double band[4] = {0, 0, 0, 0};
-    {
-        std::sort(notes.begin(), notes.end(), [](const note& a, const note& b) { return std::pair{a.side, a.along} < std::pair{b.side, b.along}; });
-        std::vector<double> row_end;
-        double next = -1e300;
-        for (std::size_t k = 0; k < notes.size(); ++k) {
-            note& n = notes[k];
-            if (k == 0 || notes[k - 1].side != n.side) {
-                row_end.clear();
-                next = -1e300;
-            }
-            const double width = width_of(n.text, 12) + 8;
-            if (n.side % 2 == 1) {
-                n.y = std::max(n.along - 8, next);
-                next = n.y + 17;
-                band[n.side] = std::max(band[n.side], width + 8);
-            } else {
-                const double x = n.along - 4;
-                std::size_t row = 0;
-                while (row < row_end.size() && row_end[row] > x)
-                    ++row;
-                if (row == row_end.size())
-                    row_end.push_back(0);
-                row_end[row] = x + width;
-                n.x = x;
-                n.y = static_cast<double>(row) * 17;
-                band[n.side] = std::max(band[n.side], static_cast<double>(row_end.size()) * 17 + 4);
-            }
-        }
-    }
-
-    // The layout, from the top: title, top notes, column numbers, arrows,
-    // grid, arrows, bottom notes, legend; from the left: notes, row numbers,
-    // arrows, grid, arrows, notes.
-    const std::string subtitle = s.file + ": rows " + std::to_string(w.row + 1) + " to " + std::to_string(w.row + w.rows) +
-                                 " and columns " + std::to_string(w.col + 1) + " to " + std::to_string(w.col + w.cols) +
-                                 " of the grid of " + std::to_string(s.rows) + " x " + std::to_string(s.cols);
-    const double numbers = width_of(std::to_string(std::max(w.row + w.rows, w.col + w.cols)), 11) + 6;
-    const double gx = std::round(pad + band[3] + numbers + zone), gy = std::round(pad + 44 + band[0] + numbers + zone);
-    const auto x_of = [&](std::int64_t c) { return gx + static_cast<double>(c - w.col) * size; };
-    const auto y_of = [&](std::int64_t r) { return gy + static_cast<double>(r - w.row) * size; };
-
-    // Legend entries: only the marks drawn.
-    enum mark { m_segment, m_witness, m_stay, m_inner, m_deciding, m_outline, m_forced, m_lanes, m_cut, m_label, m_count };
-    bool used[m_count] = {};
-    used[m_segment] = std::any_of(items.begin(), items.end(), [](const shown& v) { return !v.witness; });
-    used[m_witness] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.witness; });
-    used[m_stay] = stays;
-    used[m_deciding] = s.deciding && w.holds(s.deciding->row, s.deciding->col);
-    used[m_outline] = std::any_of(s.witness_cells.begin(), s.witness_cells.end(), [&](cell c) { return w.holds(c.row, c.col); });
-    used[m_forced] = std::any_of(s.forced.begin(), s.forced.end(), [&](cell c) { return w.holds(c.row, c.col); });
-    used[m_lanes] = lanes;
-    used[m_cut] = cut || !notes.empty();
-    used[m_inner] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.at.inner > 0; });
-    used[m_label] = !items.empty();
-    const char* const legend_text[m_count] = {
-        "a record: its segment, a dot on each end cell",
-        "a record of the witness",
-        "a record that stays on its start cell",
-        "an inner cell of a segment",
-        "the deciding cell",
-        "a cell of the witness",
-        "a forced end",
-        "records on the same cells, side by side",
-        "goes on beyond the window (named at the edge)",
-        "a record's number, counted from 1 in input order",
-    };
-    std::vector<int> legend;
-    for (int m = 0; m < m_count; ++m)
-        if (used[m])
-            legend.push_back(m);
-    const double entry_w = 330, entry_h = 24;
-    const double content_w = band[3] + numbers + zone + grid_w + zone + band[1];
-    const double width = std::max({content_w, width_of(s.title, 15) * 1.08, width_of(subtitle, 12), entry_w * 2}) + 2 * pad;
-    const auto per_row = std::max<std::size_t>(1, static_cast<std::size_t>((width - 2 * pad) / entry_w));
-    const double legend_y = gy + grid_h + zone + band[2] + 16;
-    const double height = legend_y + static_cast<double>((legend.size() + per_row - 1) / per_row) * entry_h + pad;
+    const auto& notes = placed.notes;
+    const auto& band = placed.band;
+    const double gx = l.gx, gy = l.gy, grid_w = l.grid_w, grid_h = l.grid_h, numbers = l.numbers, width = l.width, height = l.height;
+    const double legend_y = l.legend_y;
+    const std::size_t per_row = l.per_row;
+    const std::string& subtitle = l.subtitle;
+    const auto x_of = [&](std::int64_t c) { return l.x_of(c); };
+    const auto y_of = [&](std::int64_t r) { return l.y_of(r); };
+    const bool used_deciding = deciding_in(s, w);
 
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(width) << "\" height=\"" << num(height)
         << "\" viewBox=\"0 0 " << num(width) << ' ' << num(height) << "\">\n"
@@ -360,7 +443,7 @@ void write_svg(std::ostream& out, const scene& s) {
         for (std::int64_t t = std::max<std::int64_t>(v.lo, 1); t <= std::min(v.hi, v.at.inner); ++t)
             cell_rect(v.at.row + t * v.at.dr, v.at.col + t * v.at.dc, inner_colour, "");
     }
-    if (used[m_deciding])
+    if (used_deciding)
         cell_rect(s.deciding->row, s.deciding->col, deciding_colour, "id=\"deciding\" ");
     // The grid, and the rows and columns of the input on the margins.
     out << "<g stroke=\"" << grid_colour << "\" stroke-width=\"1\">";
@@ -382,7 +465,7 @@ void write_svg(std::ostream& out, const scene& s) {
     // What labels must not cover: the deciding cell, every segment, end
     // dot and ring.
     box_index taken(size);
-    if (used[m_deciding])
+    if (used_deciding)
         taken.add({x_of(s.deciding->col), y_of(s.deciding->row), x_of(s.deciding->col) + size, y_of(s.deciding->row) + size});
     const auto px = [&](const shown& v, std::int64_t t) { return x_of(v.at.col + t * v.at.dc) + size / 2 + (v.at.dr != 0 ? v.offset : 0); };
     const auto py = [&](const shown& v, std::int64_t t) { return y_of(v.at.row + t * v.at.dr) + size / 2 + (v.at.dr == 0 ? v.offset : 0); };
