@@ -149,8 +149,8 @@ struct note {
     double x = 0, y = 0;  // placed, relative to the band of its side
 };
 
-// Pixels a cell's side: larger when the window is small, so that few cells
-// are not drawn tiny.
+// Pixels a cell's side: larger in smaller windows, where there is room for
+// cells that a person reads at 100 %.
 double cell_size(const window& w) { return w.rows <= 8 && w.cols <= 8 ? 40 : w.rows <= 16 && w.cols <= 16 ? 32 : 24; }
 
 // A cell's place in words, rows and columns counted from 1.
@@ -204,7 +204,8 @@ std::vector<shown> in_lanes(std::vector<shown> items, double size) {
         order[k] = k;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const shown &x = items[a], &y = items[b];
-        return std::tuple{axis(x.at), line_of(x), extent(x).first, x.record} < std::tuple{axis(y.at), line_of(y), extent(y).first, y.record};
+        return std::tuple{axis(x.at), line_of(x), extent(x).first, x.record} <
+               std::tuple{axis(y.at), line_of(y), extent(y).first, y.record};
     });
     std::vector<std::int64_t> ends;  // the last step's end in each lane of the current line
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -279,7 +280,8 @@ struct placed_notes {
 // Time: O(n log n) for the sort, plus the rows tried per note.
 placed_notes place_notes(std::vector<note> notes) {
     placed_notes p;
-    std::sort(notes.begin(), notes.end(), [](const note& a, const note& b) { return std::pair{a.side, a.along} < std::pair{b.side, b.along}; });
+    std::sort(notes.begin(), notes.end(),
+              [](const note& a, const note& b) { return std::pair{a.side, a.along} < std::pair{b.side, b.along}; });
     std::vector<double> row_end;
     double next = -1e300;
     for (std::size_t k = 0; k < notes.size(); ++k) {
@@ -396,263 +398,398 @@ layout layout_of(const scene& s, const window& w, double size, const std::array<
     return l;
 }
 
-}  // namespace
+// A point in pixels.
+struct point {
+    double x, y;
+};
 
-void write_svg(std::ostream& out, const explanation& e) { write_svg(out, make_scene(e, "<stdin>")); }
+// Where a record is at step t: its cell's middle, moved across into its
+// lane.
+point at_step(const shown& v, std::int64_t t, const layout& l) {
+    return {l.x_of(v.at.col + t * v.at.dc) + l.size / 2 + (v.at.dr != 0 ? v.offset : 0),
+            l.y_of(v.at.row + t * v.at.dr) + l.size / 2 + (v.at.dr == 0 ? v.offset : 0)};
+}
 
-void write_svg(std::ostream& out, const scene& s) {
-    const window w = window_of(s, most);
-    const double size = cell_size(w);
-    std::vector<shown> items = in_lanes(in_window(s, w), size);
-    const placed_notes placed = place_notes(edge_notes(s, w, items, size));
-    const std::vector<mark> legend = legend_of(s, w, items, !placed.notes.empty());
-    const layout l = layout_of(s, w, size, placed.band, legend.size());
+// The ends of a moving record's line: the middles of its first and last
+// cells shown, a cut end run on beyond the edge to where its arrow starts.
+std::pair<point, point> line_ends(const shown& v, const layout& l) {
+    const point a = at_step(v, v.lo, l), b = at_step(v, v.hi, l);
+    const double reach = l.size / 2 + 2;
+    return {v.lo > 0 ? point{a.x - v.at.dc * reach, a.y - v.at.dr * reach} : a,
+            v.hi < v.steps ? point{b.x + v.at.dc * reach, b.y + v.at.dr * reach} : b};
+}
 
-    const auto& notes = placed.notes;
-    const auto& band = placed.band;
-    const double gx = l.gx, gy = l.gy, grid_w = l.grid_w, grid_h = l.grid_h, numbers = l.numbers, width = l.width, height = l.height;
-    const double legend_y = l.legend_y;
-    const std::size_t per_row = l.per_row;
-    const std::string& subtitle = l.subtitle;
-    const auto x_of = [&](std::int64_t c) { return l.x_of(c); };
-    const auto y_of = [&](std::int64_t r) { return l.y_of(r); };
-    const bool used_deciding = deciding_in(s, w);
+// Whether a record's end dot at step t shows: it moves, and t is in the
+// window.
+bool dot_at(const shown& v, std::int64_t t) { return v.at.moves() && t >= v.lo && t <= v.hi; }
 
-    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(width) << "\" height=\"" << num(height)
-        << "\" viewBox=\"0 0 " << num(width) << ' ' << num(height) << "\">\n"
+// The box of the arrow at (x, y) pointing (dx, dy).
+box arrow_box(double x, double y, int dx, int dy) { return {x + dx * 6 - 6, y + dy * 6 - 6, x + dx * 6 + 6, y + dy * 6 + 6}; }
+
+// A forced end's ring: its middle and radius.
+struct ring {
+    double cx, cy, r;
+};
+ring ring_at(cell c, const layout& l) { return {l.x_of(c.col) + l.size / 2, l.y_of(c.row) + l.size / 2, l.size / 2 - 5}; }
+
+// The records with the witness's first, or last, each part in input order.
+std::vector<shown> ordered(std::vector<shown> items, bool witness_first) {
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const shown& a, const shown& b) { return witness_first ? a.witness > b.witness : a.witness < b.witness; });
+    return items;
+}
+
+// What labels must not cover: the deciding cell, and every segment, arrow,
+// end dot, diamond and forced ring that is drawn. Time: linear in the marks.
+box_index marks_of(const scene& s, const std::vector<shown>& items, const layout& l) {
+    box_index taken(l.size);
+    if (deciding_in(s, l.w)) {
+        const double x = l.x_of(s.deciding->col), y = l.y_of(s.deciding->row);
+        taken.add({x, y, x + l.size, y + l.size});
+    }
+    for (const shown& v : items) {
+        const point a = at_step(v, v.lo, l), b = at_step(v, v.hi, l);
+        if (v.at.moves()) {
+            taken.add({std::min(a.x, b.x) - 2, std::min(a.y, b.y) - 2, std::max(a.x, b.x) + 2, std::max(a.y, b.y) + 2});
+            const auto [from, to] = line_ends(v, l);
+            if (v.lo > 0)
+                taken.add(arrow_box(from.x, from.y, -v.at.dc, -v.at.dr));
+            if (v.hi < v.steps)
+                taken.add(arrow_box(to.x, to.y, v.at.dc, v.at.dr));
+        } else {
+            taken.add({a.x - 6, a.y - 6, a.x + 6, a.y + 6});
+        }
+        for (const std::int64_t t : {std::int64_t{0}, v.steps})
+            if (dot_at(v, t)) {
+                const point p = at_step(v, t, l);
+                taken.add({p.x - 4, p.y - 4, p.x + 4, p.y + 4});
+            }
+    }
+    for (const cell c : s.forced)
+        if (l.w.holds(c.row, c.col)) {
+            const ring g = ring_at(c, l);
+            taken.add({g.cx - g.r - 1, g.cy - g.r - 1, g.cx + g.r + 1, g.cy + g.r + 1});
+        }
+    return taken;
+}
+
+// A record's label: its number in a box, and a leader from the point of the
+// segment it names to the box's nearest side when the box stands apart.
+struct label {
+    std::string text;
+    box at;
+    double w, h;  // the box's width and height, as placed
+    bool witness;
+    bool leader;
+    point from, to;  // the leader's ends
+};
+
+// A place a label could go, and the point of the segment it would name.
+struct place {
+    box at;
+    point names;
+};
+
+// The places for a label of lw x lh pixels, best first: beside the cells
+// nearest the middle of what shows, above then below a record across or
+// staying, left then right of one down or up; for the witness also further
+// out, where a leader will join the label to its segment. At most 384.
+std::vector<place> places_for(const shown& v, const layout& l, double lw, double lh) {
+    std::vector<place> places;
+    const std::int64_t mid = v.lo + (v.hi - v.lo) / 2;
+    for (double d = 5; d < (v.witness ? 50 : 6); d += lh + 1)
+        for (std::int64_t k = 0; k < 48 && places.size() < 384; ++k) {
+            const std::int64_t t = mid + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
+            if (t < v.lo || t > v.hi)
+                continue;
+            const point p = at_step(v, t, l);
+            if (v.at.dr == 0) {
+                const double dx = v.at.moves() ? -lw / 2 : 7;
+                places.push_back({{p.x + dx, p.y - d - lh, p.x + dx + lw, p.y - d}, p});
+                places.push_back({{p.x + dx, p.y + d, p.x + dx + lw, p.y + d + lh}, p});
+            } else {
+                places.push_back({{p.x - d - lw, p.y - lh / 2, p.x - d, p.y + lh / 2}, p});
+                places.push_back({{p.x + d, p.y - lh / 2, p.x + d + lw, p.y + lh / 2}, p});
+            }
+        }
+    return places;
+}
+
+// Labels, the witness's first: each at the first of its places inside the
+// grid and the arrows' zone around it that meets no mark, label or leader
+// in `taken`, or dropped. Time: the places tried times the boxes near each.
+std::vector<label> place_labels(const std::vector<shown>& items, box_index taken, const layout& l) {
+    std::vector<label> labels;
+    const box inside{l.gx - zone, l.gy - zone, l.gx + l.grid_w + zone, l.gy + l.grid_h + zone};
+    for (const shown& v : ordered(items, true)) {
+        std::string text = std::to_string(v.record + 1);
+        const double lw = width_of(text, 11) + 6, lh = 14;
+        for (const place& p : places_for(v, l, lw, lh)) {
+            const box& b = p.at;
+            if (b.x0 < inside.x0 || b.y0 < inside.y0 || b.x1 > inside.x1 || b.y1 > inside.y1 || !taken.free(b))
+                continue;
+            taken.add(b);
+            const point to{std::clamp(p.names.x, b.x0, b.x1), std::clamp(p.names.y, b.y0, b.y1)};
+            // A label beside its segment needs no leader.
+            const bool leader = std::abs(to.x - p.names.x) + std::abs(to.y - p.names.y) > 8;
+            if (leader)
+                taken.add({std::min(p.names.x, to.x) - 1, std::min(p.names.y, to.y) - 1, std::max(p.names.x, to.x) + 1,
+                           std::max(p.names.y, to.y) + 1});
+            labels.push_back({std::move(text), b, lw, lh, v.witness, leader, p.names, to});
+            break;
+        }
+    }
+    return labels;
+}
+
+// The svg element, sized to the layout, with its title and a white ground;
+// then the picture's title and subtitle.
+void draw_title(std::ostream& out, const scene& s, const layout& l) {
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(l.width) << "\" height=\"" << num(l.height)
+        << "\" viewBox=\"0 0 " << num(l.width) << ' ' << num(l.height) << "\">\n"
         << "<title>" << escaped(s.title) << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"" << num(pad) << "\" y=\"" << num(pad + 16) << "\" " << font << " font-size=\"15\" font-weight=\"bold\" fill=\""
         << text_colour << "\">" << escaped(s.title) << "</text>\n"
         << "<text x=\"" << num(pad) << "\" y=\"" << num(pad + 36) << "\" " << font << " font-size=\"12\" fill=\"#333333\">"
-        << escaped(subtitle) << "</text>\n";
+        << escaped(l.subtitle) << "</text>\n";
+}
 
-    const auto cell_rect = [&](std::int64_t r, std::int64_t c, const char* colour, const char* extra) {
-        out << "<rect " << extra << "x=\"" << num(x_of(c)) << "\" y=\"" << num(y_of(r)) << "\" width=\"" << num(size)
-            << "\" height=\"" << num(size) << "\" fill=\"" << colour << "\"/>\n";
-    };
-    // Inner cells, shaded; a segment that stays on its start cell has that
-    // one inner cell. Then the deciding cell in its own colour.
+// One cell filled with a colour.
+void draw_cell(std::ostream& out, std::int64_t r, std::int64_t c, const char* colour, const char* extra, const layout& l) {
+    out << "<rect " << extra << "x=\"" << num(l.x_of(c)) << "\" y=\"" << num(l.y_of(r)) << "\" width=\"" << num(l.size)
+        << "\" height=\"" << num(l.size) << "\" fill=\"" << colour << "\"/>\n";
+}
+
+// Inner cells shaded, record by record; a segment that stays on its start
+// cell has that one inner cell. Then the deciding cell in its own colour,
+// over them.
+void draw_cells(std::ostream& out, const scene& s, const std::vector<shown>& items, const layout& l) {
     for (const shown& v : items) {
         if (v.at.inner == 0)
             continue;
         if (!v.at.moves()) {
-            cell_rect(v.at.row, v.at.col, inner_colour, "");
+            draw_cell(out, v.at.row, v.at.col, inner_colour, "", l);
             continue;
         }
         for (std::int64_t t = std::max<std::int64_t>(v.lo, 1); t <= std::min(v.hi, v.at.inner); ++t)
-            cell_rect(v.at.row + t * v.at.dr, v.at.col + t * v.at.dc, inner_colour, "");
+            draw_cell(out, v.at.row + t * v.at.dr, v.at.col + t * v.at.dc, inner_colour, "", l);
     }
-    if (used_deciding)
-        cell_rect(s.deciding->row, s.deciding->col, deciding_colour, "id=\"deciding\" ");
-    // The grid, and the rows and columns of the input on the margins.
+    if (deciding_in(s, l.w))
+        draw_cell(out, s.deciding->row, s.deciding->col, deciding_colour, "id=\"deciding\" ", l);
+}
+
+// The grid's lines, and the rows and columns of the input on its margins.
+void draw_grid(std::ostream& out, const layout& l) {
+    const window& w = l.w;
     out << "<g stroke=\"" << grid_colour << "\" stroke-width=\"1\">";
     for (std::int64_t r = 0; r <= w.rows; ++r)
-        out << "<line x1=\"" << num(gx) << "\" y1=\"" << num(y_of(w.row + r)) << "\" x2=\"" << num(gx + grid_w) << "\" y2=\""
-            << num(y_of(w.row + r)) << "\"/>";
+        out << "<line x1=\"" << num(l.gx) << "\" y1=\"" << num(l.y_of(w.row + r)) << "\" x2=\"" << num(l.gx + l.grid_w) << "\" y2=\""
+            << num(l.y_of(w.row + r)) << "\"/>";
     for (std::int64_t c = 0; c <= w.cols; ++c)
-        out << "<line x1=\"" << num(x_of(w.col + c)) << "\" y1=\"" << num(gy) << "\" x2=\"" << num(x_of(w.col + c))
-            << "\" y2=\"" << num(gy + grid_h) << "\"/>";
+        out << "<line x1=\"" << num(l.x_of(w.col + c)) << "\" y1=\"" << num(l.gy) << "\" x2=\"" << num(l.x_of(w.col + c))
+            << "\" y2=\"" << num(l.gy + l.grid_h) << "\"/>";
     out << "</g>\n<g " << font << " font-size=\"11\" fill=\"#333333\">";
     for (std::int64_t r = w.row; r < w.row + w.rows; ++r)
-        out << "<text x=\"" << num(gx - zone) << "\" y=\"" << num(y_of(r) + size / 2 + 4) << "\" text-anchor=\"end\">" << r + 1
+        out << "<text x=\"" << num(l.gx - zone) << "\" y=\"" << num(l.y_of(r) + l.size / 2 + 4) << "\" text-anchor=\"end\">" << r + 1
             << "</text>";
     for (std::int64_t c = w.col; c < w.col + w.cols; ++c)
-        out << "<text transform=\"translate(" << num(x_of(c) + size / 2 + 4) << ' ' << num(gy - zone - 3)
-            << ") rotate(-90)\">" << c + 1 << "</text>";
+        out << "<text transform=\"translate(" << num(l.x_of(c) + l.size / 2 + 4) << ' ' << num(l.gy - zone - 3) << ") rotate(-90)\">"
+            << c + 1 << "</text>";
     out << "</g>\n";
+}
 
-    // What labels must not cover: the deciding cell, every segment, end
-    // dot and ring.
-    box_index taken(size);
-    if (used_deciding)
-        taken.add({x_of(s.deciding->col), y_of(s.deciding->row), x_of(s.deciding->col) + size, y_of(s.deciding->row) + size});
-    const auto px = [&](const shown& v, std::int64_t t) { return x_of(v.at.col + t * v.at.dc) + size / 2 + (v.at.dr != 0 ? v.offset : 0); };
-    const auto py = [&](const shown& v, std::int64_t t) { return y_of(v.at.row + t * v.at.dr) + size / 2 + (v.at.dr == 0 ? v.offset : 0); };
-
-    // The witness's cells, outlined.
+// The witness's cells in the window, outlined.
+void draw_outlines(std::ostream& out, const scene& s, const layout& l) {
     for (const cell c : s.witness_cells)
-        if (w.holds(c.row, c.col))
-            out << "<rect x=\"" << num(x_of(c.col) + 3) << "\" y=\"" << num(y_of(c.row) + 3) << "\" width=\"" << num(size - 6)
-                << "\" height=\"" << num(size - 6) << "\" fill=\"none\" stroke=\"" << outline_colour << "\" stroke-width=\"2\"/>\n";
-    // Segments: the others first, the witness over them.
-    std::stable_sort(items.begin(), items.end(), [](const shown& a, const shown& b) { return a.witness < b.witness; });
-    for (const shown& v : items) {
+        if (l.w.holds(c.row, c.col))
+            out << "<rect x=\"" << num(l.x_of(c.col) + 3) << "\" y=\"" << num(l.y_of(c.row) + 3) << "\" width=\"" << num(l.size - 6)
+                << "\" height=\"" << num(l.size - 6) << "\" fill=\"none\" stroke=\"" << outline_colour << "\" stroke-width=\"2\"/>\n";
+}
+
+// The arrow at (x, y) pointing (dx, dy): a triangle just beyond the edge.
+void draw_arrow(std::ostream& out, double x, double y, int dx, int dy) {
+    const double bx = x + dx * 2, by = y + dy * 2;
+    out << "<path stroke=\"none\" d=\"M" << num(x + dx * 10) << ' ' << num(y + dy * 10) << " L" << num(bx + dy * 5) << ' '
+        << num(by + dx * 5) << " L" << num(bx - dy * 5) << ' ' << num(by - dx * 5) << "Z\"/>";
+}
+
+// A diamond of radius 6 about (x, y).
+void draw_diamond(std::ostream& out, double x, double y) {
+    out << "M" << num(x) << ' ' << num(y - 6) << " L" << num(x + 6) << ' ' << num(y) << " L" << num(x) << ' ' << num(y + 6) << " L"
+        << num(x - 6) << ' ' << num(y) << "Z";
+}
+
+// Each record: its line, with an arrow at each cut end, or for a record that
+// stays a diamond on its cell; and a dot on each end cell shown. The others
+// first, the witness over them.
+void draw_records(std::ostream& out, const scene& s, const std::vector<shown>& items, const layout& l) {
+    for (const shown& v : ordered(items, false)) {
         const char* colour = v.witness ? witness_colour : plain_colour;
         // A viewer that shows titles names the record, its place and items.
         out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>record " << v.record + 1 << ", "
             << escaped(place_of(s, v.record)) << ": " << escaped(items_of(s, v.record)) << "</title>";
-        const double x0 = px(v, v.lo), y0 = py(v, v.lo), x1 = px(v, v.hi), y1 = py(v, v.hi);
         if (v.at.moves()) {
-            // Cut ends run on to the edge and end in an arrow beyond it.
-            const double reach = size / 2 + 2;
-            const double ax0 = v.lo > 0 ? x0 - v.at.dc * reach : x0, ay0 = v.lo > 0 ? y0 - v.at.dr * reach : y0;
-            const double ax1 = v.hi < v.steps ? x1 + v.at.dc * reach : x1, ay1 = v.hi < v.steps ? y1 + v.at.dr * reach : y1;
-            out << "<line x1=\"" << num(ax0) << "\" y1=\"" << num(ay0) << "\" x2=\"" << num(ax1) << "\" y2=\"" << num(ay1)
+            const auto [from, to] = line_ends(v, l);
+            out << "<line x1=\"" << num(from.x) << "\" y1=\"" << num(from.y) << "\" x2=\"" << num(to.x) << "\" y2=\"" << num(to.y)
                 << "\" stroke-width=\"" << (v.witness ? 3 : 2) << "\"/>";
-            taken.add({std::min(x0, x1) - 2, std::min(y0, y1) - 2, std::max(x0, x1) + 2, std::max(y0, y1) + 2});
-            const auto arrow = [&](double x, double y, int dx, int dy) {
-                const double bx = x + dx * 2, by = y + dy * 2;
-                taken.add({x + dx * 6 - 6, y + dy * 6 - 6, x + dx * 6 + 6, y + dy * 6 + 6});
-                out << "<path stroke=\"none\" d=\"M" << num(x + dx * 10) << ' ' << num(y + dy * 10) << " L"
-                    << num(bx + dy * 5) << ' ' << num(by + dx * 5) << " L" << num(bx - dy * 5) << ' ' << num(by - dx * 5) << "Z\"/>";
-            };
             if (v.lo > 0)
-                arrow(ax0, ay0, -v.at.dc, -v.at.dr);
+                draw_arrow(out, from.x, from.y, -v.at.dc, -v.at.dr);
             if (v.hi < v.steps)
-                arrow(ax1, ay1, v.at.dc, v.at.dr);
+                draw_arrow(out, to.x, to.y, v.at.dc, v.at.dr);
         } else {
-            // A record that stays: a small diamond on its cell.
-            out << "<path stroke=\"none\" d=\"M" << num(x0) << ' ' << num(y0 - 6) << " L" << num(x0 + 6) << ' ' << num(y0) << " L"
-                << num(x0) << ' ' << num(y0 + 6) << " L" << num(x0 - 6) << ' ' << num(y0) << "Z\"/>";
-            taken.add({x0 - 6, y0 - 6, x0 + 6, y0 + 6});
+            const point p = at_step(v, v.lo, l);
+            out << "<path stroke=\"none\" d=\"";
+            draw_diamond(out, p.x, p.y);
+            out << "\"/>";
         }
         for (const std::int64_t t : {std::int64_t{0}, v.steps})
-            if (v.at.moves() && t >= v.lo && t <= v.hi) {
-                out << "<circle cx=\"" << num(px(v, t)) << "\" cy=\"" << num(py(v, t)) << "\" r=\"3.5\"/>";
-                taken.add({px(v, t) - 4, py(v, t) - 4, px(v, t) + 4, py(v, t) + 4});
+            if (dot_at(v, t)) {
+                const point p = at_step(v, t, l);
+                out << "<circle cx=\"" << num(p.x) << "\" cy=\"" << num(p.y) << "\" r=\"3.5\"/>";
             }
         out << "</g>\n";
     }
-    // Forced ends, ringed over the end dots.
+}
+
+// Forced ends in the window, ringed over the end dots.
+void draw_forced(std::ostream& out, const scene& s, const layout& l) {
     for (const cell c : s.forced)
-        if (w.holds(c.row, c.col)) {
-            const double cx = x_of(c.col) + size / 2, cy = y_of(c.row) + size / 2, r = size / 2 - 5;
-            out << "<circle cx=\"" << num(cx) << "\" cy=\"" << num(cy) << "\" r=\"" << num(r) << "\" fill=\"none\" stroke=\""
+        if (l.w.holds(c.row, c.col)) {
+            const ring g = ring_at(c, l);
+            out << "<circle cx=\"" << num(g.cx) << "\" cy=\"" << num(g.cy) << "\" r=\"" << num(g.r) << "\" fill=\"none\" stroke=\""
                 << forced_colour << "\" stroke-width=\"2.5\"/>\n";
-            taken.add({cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1});
         }
+}
 
-    // Labels, the witness's first: at the cells nearest the middle of what
-    // shows, beside the segment, inside the grid and the arrows' zone around
-    // it; the first free place, or
-    // none. Time: the candidate places times the boxes near each.
-    std::stable_sort(items.begin(), items.end(), [](const shown& a, const shown& b) { return a.witness > b.witness; });
-    const box inside{gx - zone, gy - zone, gx + grid_w + zone, gy + grid_h + zone};
-    for (const shown& v : items) {
-        const std::string text = std::to_string(v.record + 1);
-        const double lw = width_of(text, 11) + 6, lh = 14;
-        const std::int64_t mid = v.lo + (v.hi - v.lo) / 2;
-        // Places beside the line first, then, for the witness, further out,
-        // where a leader line joins the label to its segment.
-        struct place {
-            box at;
-            double x, y;  // the point of the segment it names
-        };
-        std::vector<place> places;
-        for (double d = 5; d < (v.witness ? 50 : 6); d += lh + 1)
-            for (std::int64_t k = 0; k < 48 && places.size() < 384; ++k) {
-                const std::int64_t t = mid + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
-                if (t < v.lo || t > v.hi)
-                    continue;
-                const double x = px(v, t), y = py(v, t);
-                if (v.at.dr == 0) {  // across, or staying: above, then below
-                    const double dx = v.at.moves() ? -lw / 2 : 7;
-                    places.push_back({{x + dx, y - d - lh, x + dx + lw, y - d}, x, y});
-                    places.push_back({{x + dx, y + d, x + dx + lw, y + d + lh}, x, y});
-                } else {  // down or up: left, then right
-                    places.push_back({{x - d - lw, y - lh / 2, x - d, y + lh / 2}, x, y});
-                    places.push_back({{x + d, y - lh / 2, x + d + lw, y + lh / 2}, x, y});
-                }
-            }
-        for (const place& p : places) {
-            const box& b = p.at;
-            if (b.x0 < inside.x0 || b.y0 < inside.y0 || b.x1 > inside.x1 || b.y1 > inside.y1 || !taken.free(b))
-                continue;
-            taken.add(b);
-            const char* colour = v.witness ? witness_colour : plain_colour;
-            out << "<g class=\"label\">";
-            // The leader, from the segment to the label's nearest side.
-            const double lx = std::clamp(p.x, b.x0, b.x1), ly = std::clamp(p.y, b.y0, b.y1);
-            if (std::abs(lx - p.x) + std::abs(ly - p.y) > 8) {
-                out << "<line x1=\"" << num(p.x) << "\" y1=\"" << num(p.y) << "\" x2=\"" << num(lx) << "\" y2=\"" << num(ly)
-                    << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>";
-                taken.add({std::min(p.x, lx) - 1, std::min(p.y, ly) - 1, std::max(p.x, lx) + 1, std::max(p.y, ly) + 1});
-            }
-            out << "<rect class=\"label\" x=\"" << num(b.x0) << "\" y=\"" << num(b.y0) << "\" width=\"" << num(lw)
-                << "\" height=\"" << num(lh) << "\" rx=\"2\" fill=\"white\" stroke=\"" << colour
-                << "\" stroke-width=\"1\"/><text x=\"" << num(b.x0 + lw / 2) << "\" y=\"" << num(b.y1 - 3.5) << "\" " << font
-                << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << text_colour << "\">" << text << "</text></g>\n";
-            break;
-        }
+// The labels placed: each its leader, if any, then its box and number.
+void draw_labels(std::ostream& out, const std::vector<label>& labels) {
+    for (const label& a : labels) {
+        const char* colour = a.witness ? witness_colour : plain_colour;
+        out << "<g class=\"label\">";
+        if (a.leader)
+            out << "<line x1=\"" << num(a.from.x) << "\" y1=\"" << num(a.from.y) << "\" x2=\"" << num(a.to.x) << "\" y2=\""
+                << num(a.to.y) << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>";
+        out << "<rect class=\"label\" x=\"" << num(a.at.x0) << "\" y=\"" << num(a.at.y0) << "\" width=\"" << num(a.w) << "\" height=\""
+            << num(a.h) << "\" rx=\"2\" fill=\"white\" stroke=\"" << colour << "\" stroke-width=\"1\"/><text x=\""
+            << num(a.at.x0 + a.w / 2) << "\" y=\"" << num(a.at.y1 - 3.5) << "\" " << font
+            << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << text_colour << "\">" << a.text << "</text></g>\n";
     }
+}
 
-    // Notes in the bands outside the numbers.
+// The notes, in the bands outside the numbers: above and below the grid
+// from its left edge, right of it from its top, and left of it, ending
+// there.
+void draw_notes(std::ostream& out, const std::vector<note>& notes, const layout& l) {
     for (const note& n : notes) {
         double x = 0, y = 0;
         const char* anchor = "start";
         if (n.side == 0) {
-            x = gx + n.x;
-            y = pad + 44 + band[0] - 4 - n.y;
+            x = l.gx + n.x;
+            y = pad + 44 + l.band[0] - 4 - n.y;
         } else if (n.side == 2) {
-            x = gx + n.x;
-            y = gy + grid_h + zone + 13 + n.y;
+            x = l.gx + n.x;
+            y = l.gy + l.grid_h + zone + 13 + n.y;
         } else if (n.side == 1) {
-            x = gx + grid_w + zone + 8;
-            y = gy + n.y + 13;
+            x = l.gx + l.grid_w + zone + 8;
+            y = l.gy + n.y + 13;
         } else {
-            x = gx - zone - numbers - 8;
-            y = gy + n.y + 13;
+            x = l.gx - zone - l.numbers - 8;
+            y = l.gy + n.y + 13;
             anchor = "end";
         }
         out << "<text x=\"" << num(x) << "\" y=\"" << num(y) << "\" " << font << " font-size=\"12\" text-anchor=\"" << anchor
             << "\" fill=\"" << text_colour << "\">" << escaped(n.text) << "</text>\n";
     }
+}
 
-    // The legend: a sample of each mark and what it means.
+// A sample of mark m about (cx, cy), as the legend shows it.
+void draw_sample(std::ostream& out, mark m, double cx, double cy) {
+    switch (m) {
+    case m_segment:
+    case m_witness: {
+        const char* colour = m == m_witness ? witness_colour : plain_colour;
+        out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy) << "\" x2=\"" << num(cx + 12) << "\" y2=\"" << num(cy)
+            << "\" stroke=\"" << colour << "\" stroke-width=\"" << (m == m_witness ? 3 : 2) << "\"/><circle cx=\"" << num(cx - 12)
+            << "\" cy=\"" << num(cy) << "\" r=\"3.5\" fill=\"" << colour << "\"/><circle cx=\"" << num(cx + 12) << "\" cy=\""
+            << num(cy) << "\" r=\"3.5\" fill=\"" << colour << "\"/>";
+        break;
+    }
+    case m_stay:
+        out << "<path fill=\"" << plain_colour << "\" d=\"";
+        draw_diamond(out, cx, cy);
+        out << "\"/>";
+        break;
+    case m_inner:
+    case m_deciding:
+        out << "<rect x=\"" << num(cx - 8) << "\" y=\"" << num(cy - 8) << "\" width=\"16\" height=\"16\" fill=\""
+            << (m == m_inner ? inner_colour : deciding_colour) << "\" stroke=\"" << grid_colour << "\"/>";
+        break;
+    case m_outline:
+        out << "<rect x=\"" << num(cx - 8) << "\" y=\"" << num(cy - 8) << "\" width=\"16\" height=\"16\" fill=\"none\" stroke=\""
+            << outline_colour << "\" stroke-width=\"2\"/>";
+        break;
+    case m_forced:
+        out << "<circle cx=\"" << num(cx) << "\" cy=\"" << num(cy) << "\" r=\"7\" fill=\"none\" stroke=\"" << forced_colour
+            << "\" stroke-width=\"2.5\"/>";
+        break;
+    case m_lanes:
+        for (const double d : {-lane_gap, 0.0, lane_gap})
+            out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy + d) << "\" x2=\"" << num(cx + 12) << "\" y2=\""
+                << num(cy + d) << "\" stroke=\"" << plain_colour << "\" stroke-width=\"2\"/>";
+        break;
+    case m_cut:
+        out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy) << "\" x2=\"" << num(cx + 4) << "\" y2=\"" << num(cy)
+            << "\" stroke=\"" << plain_colour << "\" stroke-width=\"2\"/><path fill=\"" << plain_colour << "\" d=\"M" << num(cx + 12)
+            << ' ' << num(cy) << " L" << num(cx + 4) << ' ' << num(cy - 5) << " L" << num(cx + 4) << ' ' << num(cy + 5) << "Z\"/>";
+        break;
+    case m_label:
+        out << "<rect x=\"" << num(cx - 10) << "\" y=\"" << num(cy - 7) << "\" width=\"20\" height=\"14\" rx=\"2\" fill=\"white\" stroke=\""
+            << plain_colour << "\"/><text x=\"" << num(cx) << "\" y=\"" << num(cy + 3.5) << "\" " << font
+            << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << text_colour << "\">7</text>";
+        break;
+    default:
+        break;
+    }
+}
+
+// The legend, in rows of per_row entries: a sample of each mark and what it
+// means.
+void draw_legend(std::ostream& out, const std::vector<mark>& legend, const layout& l) {
     for (std::size_t k = 0; k < legend.size(); ++k) {
-        const double x = pad + static_cast<double>(k % per_row) * entry_w, y = legend_y + static_cast<double>(k / per_row) * entry_h;
+        const double x = pad + static_cast<double>(k % l.per_row) * entry_w;
+        const double y = l.legend_y + static_cast<double>(k / l.per_row) * entry_h;
         const double cx = x + 14, cy = y + 8;
         out << "<g>";
-        switch (legend[k]) {
-        case m_segment:
-        case m_witness: {
-            const char* colour = legend[k] == m_witness ? witness_colour : plain_colour;
-            out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy) << "\" x2=\"" << num(cx + 12) << "\" y2=\"" << num(cy)
-                << "\" stroke=\"" << colour << "\" stroke-width=\"" << (legend[k] == m_witness ? 3 : 2) << "\"/><circle cx=\""
-                << num(cx - 12) << "\" cy=\"" << num(cy) << "\" r=\"3.5\" fill=\"" << colour << "\"/><circle cx=\"" << num(cx + 12)
-                << "\" cy=\"" << num(cy) << "\" r=\"3.5\" fill=\"" << colour << "\"/>";
-            break;
-        }
-        case m_stay:
-            out << "<path fill=\"" << plain_colour << "\" d=\"M" << num(cx) << ' ' << num(cy - 6) << " L" << num(cx + 6) << ' '
-                << num(cy) << " L" << num(cx) << ' ' << num(cy + 6) << " L" << num(cx - 6) << ' ' << num(cy) << "Z\"/>";
-            break;
-        case m_inner:
-        case m_deciding:
-            out << "<rect x=\"" << num(cx - 8) << "\" y=\"" << num(cy - 8) << "\" width=\"16\" height=\"16\" fill=\""
-                << (legend[k] == m_inner ? inner_colour : deciding_colour) << "\" stroke=\"" << grid_colour << "\"/>";
-            break;
-        case m_outline:
-            out << "<rect x=\"" << num(cx - 8) << "\" y=\"" << num(cy - 8) << "\" width=\"16\" height=\"16\" fill=\"none\" stroke=\""
-                << outline_colour << "\" stroke-width=\"2\"/>";
-            break;
-        case m_forced:
-            out << "<circle cx=\"" << num(cx) << "\" cy=\"" << num(cy) << "\" r=\"7\" fill=\"none\" stroke=\"" << forced_colour
-                << "\" stroke-width=\"2.5\"/>";
-            break;
-        case m_lanes:
-            for (const double d : {-lane_gap, 0.0, lane_gap})
-                out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy + d) << "\" x2=\"" << num(cx + 12) << "\" y2=\""
-                    << num(cy + d) << "\" stroke=\"" << plain_colour << "\" stroke-width=\"2\"/>";
-            break;
-        case m_cut:
-            out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy) << "\" x2=\"" << num(cx + 4) << "\" y2=\"" << num(cy)
-                << "\" stroke=\"" << plain_colour << "\" stroke-width=\"2\"/><path fill=\"" << plain_colour << "\" d=\"M"
-                << num(cx + 12) << ' ' << num(cy) << " L" << num(cx + 4) << ' ' << num(cy - 5) << " L" << num(cx + 4) << ' '
-                << num(cy + 5) << "Z\"/>";
-            break;
-        case m_label:
-            out << "<rect x=\"" << num(cx - 10) << "\" y=\"" << num(cy - 7) << "\" width=\"20\" height=\"14\" rx=\"2\" fill=\"white\" stroke=\""
-                << plain_colour << "\"/><text x=\"" << num(cx) << "\" y=\"" << num(cy + 3.5) << "\" " << font
-                << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << text_colour << "\">7</text>";
-            break;
-        default:
-            break;
-        }
+        draw_sample(out, legend[k], cx, cy);
         out << "<text x=\"" << num(x + 34) << "\" y=\"" << num(cy + 4) << "\" " << font << " font-size=\"12\" fill=\"" << text_colour
             << "\">" << legend_text[legend[k]] << "</text></g>\n";
     }
+}
+
+}  // namespace
+
+void write_svg(std::ostream& out, const explanation& e) { write_svg(out, make_scene(e, "<stdin>")); }
+
+// The steps: what shows and where, then the layers from the bottom up.
+void write_svg(std::ostream& out, const scene& s) {
+    const window w = window_of(s, most);
+    const double size = cell_size(w);
+    const std::vector<shown> items = in_lanes(in_window(s, w), size);
+    const placed_notes notes = place_notes(edge_notes(s, w, items, size));
+    const std::vector<mark> legend = legend_of(s, w, items, !notes.notes.empty());
+    const layout l = layout_of(s, w, size, notes.band, legend.size());
+    const std::vector<label> labels = place_labels(items, marks_of(s, items, l), l);
+
+    draw_title(out, s, l);
+    draw_cells(out, s, items, l);
+    draw_grid(out, l);
+    draw_outlines(out, s, l);
+    draw_records(out, s, items, l);
+    draw_forced(out, s, l);
+    draw_labels(out, labels);
+    draw_notes(out, notes.notes, l);
+    draw_legend(out, legend, l);
     out << "</svg>\n";
 }
 
