@@ -1,0 +1,312 @@
+// ferrow-explain: where the picture's marks go, computed (see svg_layout.h).
+#include "svg_layout.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace ferrow::explain::picture {
+
+namespace {
+
+// A cell's place in words, rows and columns counted from 1.
+std::string where(std::int64_t r, std::int64_t c) { return "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1); }
+
+// The steps t in `t` of a walk from `start` by `step` a step that lie in
+// [first, first + count): empty (hi < lo) when none do.
+std::pair<std::int64_t, std::int64_t> within(std::pair<std::int64_t, std::int64_t> t, std::int64_t start, std::int32_t step,
+                                             std::int64_t first, std::int64_t count) {
+    if (step == 0)
+        return start < first || start >= first + count ? std::pair<std::int64_t, std::int64_t>{t.first, -1} : t;
+    const std::int64_t a = (first - start) * step, b = (first + count - 1 - start) * step;
+    return {std::max(t.first, std::min(a, b)), std::min(t.second, std::max(a, b))};
+}
+
+// Which way a segment runs: 0 across, 1 down or up, 2 nowhere (it stays).
+int axis(const segment& g) { return g.dc != 0 ? 0 : g.dr != 0 ? 1 : 2; }
+
+// The row (across, staying) or column (down or up) a record lies on.
+std::int64_t line_of(const shown& v) { return axis(v.at) == 1 ? v.at.col : v.at.row; }
+
+// The first and last place along that line of what shows of a record.
+std::pair<std::int64_t, std::int64_t> extent(const shown& v) {
+    const std::int64_t a = axis(v.at) == 1 ? v.at.row + v.lo * v.at.dr : v.at.col + v.lo * v.at.dc;
+    const std::int64_t b = axis(v.at) == 1 ? v.at.row + v.hi * v.at.dr : v.at.col + v.hi * v.at.dc;
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// Which side of w a cell outside it lies beyond: 0 top, 1 right, 2 bottom,
+// 3 left; beside a corner, right and left come first.
+int side_of(const window& w, std::int64_t r, std::int64_t c) { return c >= w.col + w.cols ? 1 : c < w.col ? 3 : r < w.row ? 0 : 2; }
+
+// Pixels along that side, from the grid's corner to the middle of the edge
+// cell nearest to (r, c).
+double along(const window& w, double size, int side, std::int64_t r, std::int64_t c) {
+    const std::int64_t cr = std::clamp(r, w.row, w.row + w.rows - 1), cc = std::clamp(c, w.col, w.col + w.cols - 1);
+    return side % 2 == 0 ? static_cast<double>(cc - w.col) * size + size / 2 : static_cast<double>(cr - w.row) * size + size / 2;
+}
+
+// Whether the window's edge cuts a record, at either end.
+bool cut(const shown& v) { return v.lo != 0 || v.hi != v.steps; }
+
+// The box of the arrow at (x, y) pointing (dx, dy).
+box arrow_box(double x, double y, int dx, int dy) { return {x + dx * 6 - 6, y + dy * 6 - 6, x + dx * 6 + 6, y + dy * 6 + 6}; }
+
+// A place a label could go, and the point of the segment it would name.
+struct place {
+    box at;
+    point names;
+};
+
+// The places for a label of lw x lh pixels, best first: beside the cells
+// nearest the middle of what shows, above then below a record across or
+// staying, left then right of one down or up; for the witness also further
+// out, where a leader will join the label to its segment. At most 384.
+std::vector<place> places_for(const shown& v, const layout& l, double lw, double lh) {
+    std::vector<place> places;
+    const std::int64_t mid = v.lo + (v.hi - v.lo) / 2;
+    for (double d = 5; d < (v.witness ? 50 : 6); d += lh + 1)
+        for (std::int64_t k = 0; k < 48 && places.size() < 384; ++k) {
+            const std::int64_t t = mid + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
+            if (t < v.lo || t > v.hi)
+                continue;
+            const point p = at_step(v, t, l);
+            if (v.at.dr == 0) {
+                const double dx = v.at.moves() ? -lw / 2 : 7;
+                places.push_back({{p.x + dx, p.y - d - lh, p.x + dx + lw, p.y - d}, p});
+                places.push_back({{p.x + dx, p.y + d, p.x + dx + lw, p.y + d + lh}, p});
+            } else {
+                places.push_back({{p.x - d - lw, p.y - lh / 2, p.x - d, p.y + lh / 2}, p});
+                places.push_back({{p.x + d, p.y - lh / 2, p.x + d + lw, p.y + lh / 2}, p});
+            }
+        }
+    return places;
+}
+
+}  // namespace
+
+double width_of(const std::string& text, double font_size) { return 0.62 * font_size * static_cast<double>(text.size()); }
+
+double cell_size(const window& w) { return w.rows <= 8 && w.cols <= 8 ? 40 : w.rows <= 16 && w.cols <= 16 ? 32 : 24; }
+
+std::vector<shown> in_window(const scene& s, const window& w) {
+    std::vector<shown> items;
+    for (std::size_t i = 0; i < s.records->size(); ++i) {
+        const segment g = locate(s.records->at(i));
+        const std::int64_t steps = g.moves() ? (g.far_row - g.row) * g.dr + (g.far_col - g.col) * g.dc : 0;
+        const auto [lo, hi] = within(within({0, steps}, g.row, g.dr, w.row, w.rows), g.col, g.dc, w.col, w.cols);
+        if (lo <= hi)
+            items.push_back({i, g, lo, hi, steps, !s.witness.empty() && s.witness[i]});
+    }
+    return items;
+}
+
+std::vector<shown> in_lanes(std::vector<shown> items, double size) {
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const shown &x = items[a], &y = items[b];
+        return std::tuple{axis(x.at), line_of(x), extent(x).first, x.record} <
+               std::tuple{axis(y.at), line_of(y), extent(y).first, y.record};
+    });
+    std::vector<std::int64_t> ends;  // the last step's end in each lane of the current line
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        shown& v = items[order[k]];
+        if (k == 0 || axis(items[order[k - 1]].at) != axis(v.at) || line_of(items[order[k - 1]]) != line_of(v))
+            ends.clear();
+        const auto [a, b] = extent(v);
+        std::size_t lane = 0;
+        // A stay shares its cell with every stay there; a moving record
+        // shares a step only when its cells overlap by more than an end.
+        while (lane < ends.size() && (axis(v.at) == 2 ? ends[lane] >= a : ends[lane] > a))
+            ++lane;
+        if (lane == ends.size())
+            ends.push_back(b);
+        else
+            ends[lane] = b;
+        const double k_off = static_cast<double>((lane + 1) / 2) * (lane % 2 == 1 ? 1 : -1);
+        v.offset = std::clamp(k_off * lane_gap, -size / 2 + 3, size / 2 - 3);
+    }
+    return items;
+}
+
+std::vector<edge_note> edge_notes(const scene& s, const window& w, const std::vector<shown>& items, double size) {
+    std::vector<edge_note> notes;
+    for (const shown& v : items) {
+        if (!v.witness)
+            continue;
+        for (const bool far : {false, true}) {
+            if (far ? v.hi == v.steps : v.lo == 0)
+                continue;
+            const std::int64_t t = far ? v.steps : 0;
+            const std::int64_t r = v.at.row + t * v.at.dr, c = v.at.col + t * v.at.dc;
+            const int side = side_of(w, r, c);
+            notes.push_back({side, along(w, size, side, r, c) + v.offset,
+                             "record " + std::to_string(v.record + 1) + (far ? " leads to " : " starts at ") + where(r, c)});
+        }
+    }
+    for (const cell c : s.seeds)
+        if (!w.holds(c.row, c.col)) {
+            const int side = side_of(w, c.row, c.col);
+            notes.push_back({side, along(w, size, side, c.row, c.col), "seed at " + where(c.row, c.col)});
+        }
+    return notes;
+}
+
+placed_notes place_notes(std::vector<edge_note> notes) {
+    placed_notes p;
+    std::sort(notes.begin(), notes.end(),
+              [](const edge_note& a, const edge_note& b) { return std::pair{a.side, a.along} < std::pair{b.side, b.along}; });
+    std::vector<double> row_end;
+    double next = -1e300;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        edge_note& n = notes[k];
+        if (k == 0 || notes[k - 1].side != n.side) {
+            row_end.clear();
+            next = -1e300;
+        }
+        const double width = width_of(n.text, 12) + 8;
+        double& band = p.band[static_cast<std::size_t>(n.side)];
+        if (n.side % 2 == 1) {
+            n.y = std::max(n.along - 8, next);
+            next = n.y + 17;
+            band = std::max(band, width + 8);
+        } else {
+            const double x = n.along - 4;
+            std::size_t row = 0;
+            while (row < row_end.size() && row_end[row] > x)
+                ++row;
+            if (row == row_end.size())
+                row_end.push_back(0);
+            row_end[row] = x + width;
+            n.x = x;
+            n.y = static_cast<double>(row) * 17;
+            band = std::max(band, static_cast<double>(row_end.size()) * 17 + 4);
+        }
+    }
+    p.notes = std::move(notes);
+    return p;
+}
+
+bool deciding_in(const scene& s, const window& w) { return s.deciding && w.holds(s.deciding->row, s.deciding->col); }
+
+std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<shown>& items, bool notes) {
+    const auto in_w = [&](cell c) { return w.holds(c.row, c.col); };
+    bool used[m_count] = {};
+    used[m_segment] = std::any_of(items.begin(), items.end(), [](const shown& v) { return !v.witness; });
+    used[m_witness] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.witness; });
+    used[m_stay] = std::any_of(items.begin(), items.end(), [](const shown& v) { return !v.at.moves(); });
+    used[m_deciding] = deciding_in(s, w);
+    used[m_outline] = std::any_of(s.witness_cells.begin(), s.witness_cells.end(), in_w);
+    used[m_forced] = std::any_of(s.forced.begin(), s.forced.end(), in_w);
+    used[m_lanes] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.offset != 0; });
+    used[m_cut] = notes || std::any_of(items.begin(), items.end(), cut);
+    used[m_inner] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.at.inner > 0; });
+    used[m_label] = !items.empty();
+    std::vector<mark> legend;
+    for (int m = 0; m < m_count; ++m)
+        if (used[m])
+            legend.push_back(static_cast<mark>(m));
+    return legend;
+}
+
+layout layout_of(const scene& s, const window& w, double size, const std::array<double, 4>& band, std::size_t entries) {
+    layout l;
+    l.w = w;
+    l.size = size;
+    l.band = band;
+    l.subtitle = s.file + ": rows " + std::to_string(w.row + 1) + " to " + std::to_string(w.row + w.rows) + " and columns " +
+                 std::to_string(w.col + 1) + " to " + std::to_string(w.col + w.cols) + " of the grid of " + std::to_string(s.rows) +
+                 " x " + std::to_string(s.cols);
+    l.numbers = width_of(std::to_string(std::max(w.row + w.rows, w.col + w.cols)), 11) + 6;
+    l.gx = std::round(pad + band[3] + l.numbers + zone);
+    l.gy = std::round(pad + 44 + band[0] + l.numbers + zone);
+    l.grid_w = static_cast<double>(w.cols) * size;
+    l.grid_h = static_cast<double>(w.rows) * size;
+    const double content_w = band[3] + l.numbers + zone + l.grid_w + zone + band[1];
+    l.width = std::max({content_w, width_of(s.title, 15) * 1.08, width_of(l.subtitle, 12), entry_w * 2}) + 2 * pad;
+    l.per_row = std::max<std::size_t>(1, static_cast<std::size_t>((l.width - 2 * pad) / entry_w));
+    l.legend_y = l.gy + l.grid_h + zone + band[2] + 16;
+    l.height = l.legend_y + static_cast<double>((entries + l.per_row - 1) / l.per_row) * entry_h + pad;
+    return l;
+}
+
+point at_step(const shown& v, std::int64_t t, const layout& l) {
+    return {l.x_of(v.at.col + t * v.at.dc) + l.size / 2 + (v.at.dr != 0 ? v.offset : 0),
+            l.y_of(v.at.row + t * v.at.dr) + l.size / 2 + (v.at.dr == 0 ? v.offset : 0)};
+}
+
+std::pair<point, point> line_ends(const shown& v, const layout& l) {
+    const point a = at_step(v, v.lo, l), b = at_step(v, v.hi, l);
+    const double reach = l.size / 2 + 2;
+    return {v.lo > 0 ? point{a.x - v.at.dc * reach, a.y - v.at.dr * reach} : a,
+            v.hi < v.steps ? point{b.x + v.at.dc * reach, b.y + v.at.dr * reach} : b};
+}
+
+bool dot_at(const shown& v, std::int64_t t) { return v.at.moves() && t >= v.lo && t <= v.hi; }
+
+ring ring_at(cell c, const layout& l) { return {l.x_of(c.col) + l.size / 2, l.y_of(c.row) + l.size / 2, l.size / 2 - 5}; }
+
+std::vector<shown> ordered(std::vector<shown> items, bool witness_first) {
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const shown& a, const shown& b) { return witness_first ? a.witness > b.witness : a.witness < b.witness; });
+    return items;
+}
+
+box_index marks_of(const scene& s, const std::vector<shown>& items, const layout& l) {
+    box_index taken(l.size);
+    if (deciding_in(s, l.w)) {
+        const double x = l.x_of(s.deciding->col), y = l.y_of(s.deciding->row);
+        taken.add({x, y, x + l.size, y + l.size});
+    }
+    for (const shown& v : items) {
+        const point a = at_step(v, v.lo, l), b = at_step(v, v.hi, l);
+        if (v.at.moves()) {
+            taken.add({std::min(a.x, b.x) - 2, std::min(a.y, b.y) - 2, std::max(a.x, b.x) + 2, std::max(a.y, b.y) + 2});
+            const auto [from, to] = line_ends(v, l);
+            if (v.lo > 0)
+                taken.add(arrow_box(from.x, from.y, -v.at.dc, -v.at.dr));
+            if (v.hi < v.steps)
+                taken.add(arrow_box(to.x, to.y, v.at.dc, v.at.dr));
+        } else {
+            taken.add({a.x - 6, a.y - 6, a.x + 6, a.y + 6});
+        }
+        for (const std::int64_t t : {std::int64_t{0}, v.steps})
+            if (dot_at(v, t)) {
+                const point p = at_step(v, t, l);
+                taken.add({p.x - 4, p.y - 4, p.x + 4, p.y + 4});
+            }
+    }
+    for (const cell c : s.forced)
+        if (l.w.holds(c.row, c.col)) {
+            const ring g = ring_at(c, l);
+            taken.add({g.cx - g.r - 1, g.cy - g.r - 1, g.cx + g.r + 1, g.cy + g.r + 1});
+        }
+    return taken;
+}
+
+std::vector<label> place_labels(const std::vector<shown>& items, box_index taken, const layout& l) {
+    std::vector<label> labels;
+    const box inside{l.gx - zone, l.gy - zone, l.gx + l.grid_w + zone, l.gy + l.grid_h + zone};
+    for (const shown& v : ordered(items, true)) {
+        std::string text = std::to_string(v.record + 1);
+        const double lw = width_of(text, 11) + 6, lh = 14;
+        for (const place& p : places_for(v, l, lw, lh)) {
+            const box& b = p.at;
+            if (b.x0 < inside.x0 || b.y0 < inside.y0 || b.x1 > inside.x1 || b.y1 > inside.y1 || !taken.free(b))
+                continue;
+            taken.add(b);
+            const point to{std::clamp(p.names.x, b.x0, b.x1), std::clamp(p.names.y, b.y0, b.y1)};
+            // A label beside its segment needs no leader.
+            const bool leader = std::abs(to.x - p.names.x) + std::abs(to.y - p.names.y) > 8;
+            if (leader)
+                taken.add({std::min(p.names.x, to.x) - 1, std::min(p.names.y, to.y) - 1, std::max(p.names.x, to.x) + 1,
+                           std::max(p.names.y, to.y) + 1});
+            labels.push_back({std::move(text), b, lw, lh, v.witness, leader, p.names, to});
+            break;
+        }
+    }
+    return labels;
+}
+
+}  // namespace ferrow::explain::picture

@@ -1,0 +1,206 @@
+// ferrow-explain: where the picture's marks go: the records in its window,
+// their lanes, the names at its edges, the legend's marks, the layout in
+// pixels, and the labels placed where they meet nothing. No markup here:
+// svg.cpp draws from these.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "scene.h"
+#include "segment.h"
+
+namespace ferrow::explain::picture {
+
+constexpr std::int64_t most = 64;  // cells a side
+constexpr double pad = 12;         // around everything
+constexpr double zone = 14;        // between the grid and its numbers, for the edge arrows
+constexpr double lane_gap = 5;     // between records side by side
+constexpr double entry_w = 330, entry_h = 24;  // a legend entry's box
+
+// Text widths, estimated from the font size: wide enough for digits and
+// most letters of a sans-serif face.
+double width_of(const std::string& text, double font_size);
+
+// A box in pixels; boxes that only touch do not meet.
+struct box {
+    double x0, y0, x1, y1;
+    bool meets(const box& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
+};
+
+// Boxes kept in square buckets of `side` pixels, so that asking whether a
+// new box is free looks only at its neighbours. Time: the buckets a box
+// covers, times the boxes in each.
+class box_index {
+public:
+    explicit box_index(double side) : side_(side) {}
+    bool free(const box& b) const {
+        bool clear = true;
+        each(b, [&](std::uint64_t key) {
+            const auto found = buckets_.find(key);
+            if (found != buckets_.end())
+                for (const std::uint32_t i : found->second)
+                    clear = clear && !all_[i].meets(b);
+        });
+        return clear;
+    }
+    void add(const box& b) {
+        const auto i = static_cast<std::uint32_t>(all_.size());
+        all_.push_back(b);
+        each(b, [&](std::uint64_t key) { buckets_[key].push_back(i); });
+    }
+
+private:
+    template <class F>
+    void each(const box& b, F f) const {
+        const auto lo_x = static_cast<std::int64_t>(std::floor(b.x0 / side_)), hi_x = static_cast<std::int64_t>(std::floor(b.x1 / side_));
+        const auto lo_y = static_cast<std::int64_t>(std::floor(b.y0 / side_)), hi_y = static_cast<std::int64_t>(std::floor(b.y1 / side_));
+        for (std::int64_t y = lo_y; y <= hi_y; ++y)
+            for (std::int64_t x = lo_x; x <= hi_x; ++x)
+                f(static_cast<std::uint64_t>(y + (1 << 20)) << 32 | static_cast<std::uint32_t>(x + (1 << 20)));
+    }
+    double side_;
+    std::vector<box> all_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> buckets_;
+};
+
+// A record with some of its cells in the window: the steps t in [lo, hi]
+// along it, of `steps` to its far end, and its lane among records on the
+// same cells.
+struct shown {
+    std::size_t record;
+    segment at;
+    std::int64_t lo, hi, steps;
+    bool witness;
+    double offset = 0;
+};
+
+// A name at the window's edge: where something beyond it lies.
+struct edge_note {
+    int side;       // 0 top, 1 right, 2 bottom, 3 left
+    double along;   // pixels along that edge, from the grid's corner
+    std::string text;
+    double x = 0, y = 0;  // placed, relative to the band of its side
+};
+
+// Pixels a cell's side: larger in smaller windows, where there is room for
+// cells that a person reads at 100 %.
+double cell_size(const window& w);
+
+// The records with some of their cells in w, in input order, each with the
+// steps at which it is in w; all in lane 0. Time: linear in the records.
+std::vector<shown> in_window(const scene& s, const window& w);
+
+// Lanes: records along the same row or column that share a step, or stay on
+// the same cell, go side by side, each in the first lane free there; lane k
+// lies k / 2 gaps to one side or the other, within the cell. Returns the
+// records, in the same order, with their offsets. Time: O(n log n) for the
+// sort, plus the lanes tried per record.
+std::vector<shown> in_lanes(std::vector<shown> items, double size);
+
+// Names at the edges, not yet placed: where each cut witness record starts
+// or leads, beside its lane, and every seed outside w. Time: linear in the
+// records shown and the seeds.
+std::vector<edge_note> edge_notes(const scene& s, const window& w, const std::vector<shown>& items, double size);
+
+// The notes placed, in order along each side, and how deep each side's band
+// of them is: 0 top, 1 right, 2 bottom, 3 left.
+struct placed_notes {
+    std::vector<edge_note> notes;
+    std::array<double, 4> band{};
+};
+
+// Each side's notes in rows (top and bottom) or one column (left and
+// right), in order along the edge, each moved on until it meets none.
+// Time: O(n log n) for the sort, plus the rows tried per note.
+placed_notes place_notes(std::vector<edge_note> notes);
+
+// The marks a legend can show, in its order.
+enum mark { m_segment, m_witness, m_stay, m_inner, m_deciding, m_outline, m_forced, m_lanes, m_cut, m_label, m_count };
+
+// Whether the deciding cell is in w.
+bool deciding_in(const scene& s, const window& w);
+
+// The legend's entries: only the marks the picture draws, in the legend's
+// order. Time: linear in the records shown and the witness's cells.
+std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<shown>& items, bool notes);
+
+// Where everything goes. From the top: title, top notes, column numbers,
+// arrows' zone, grid, arrows' zone, bottom notes, legend; from the left:
+// notes, row numbers, arrows' zone, grid, arrows' zone, notes.
+struct layout {
+    window w;
+    double size = 0;                // a cell's side
+    std::array<double, 4> band{};   // the notes' bands: top, right, bottom, left
+    std::string subtitle;           // the file and the window's rows and columns
+    double numbers = 0;             // the margin for the rows' and columns' numbers
+    double gx = 0, gy = 0;          // the grid's top left corner
+    double grid_w = 0, grid_h = 0;
+    double width = 0, height = 0;   // the whole picture
+    double legend_y = 0;            // the legend's top
+    std::size_t per_row = 1;        // legend entries a row
+
+    double x_of(std::int64_t c) const { return gx + static_cast<double>(c - w.col) * size; }
+    double y_of(std::int64_t r) const { return gy + static_cast<double>(r - w.row) * size; }
+};
+
+// The layout of a picture of w with notes' bands `band` and `entries`
+// entries in its legend. The grid's corner is on whole pixels, so that its
+// lines are sharp.
+layout layout_of(const scene& s, const window& w, double size, const std::array<double, 4>& band, std::size_t entries);
+
+// A point in pixels.
+struct point {
+    double x, y;
+};
+
+// Where a record is at step t: its cell's middle, moved across into its
+// lane.
+point at_step(const shown& v, std::int64_t t, const layout& l);
+
+// The ends of a moving record's line: the middles of its first and last
+// cells shown, a cut end run on beyond the edge to where its arrow starts.
+std::pair<point, point> line_ends(const shown& v, const layout& l);
+
+// Whether a record's end dot at step t shows: it moves, and t is in the
+// window.
+bool dot_at(const shown& v, std::int64_t t);
+
+// A forced end's ring: its middle and radius.
+struct ring {
+    double cx, cy, r;
+};
+
+// The ring about forced end c.
+ring ring_at(cell c, const layout& l);
+
+// The records with the witness's first, or last, each part in input order.
+std::vector<shown> ordered(std::vector<shown> items, bool witness_first);
+
+// What labels must not cover: the deciding cell, and every segment, arrow,
+// end dot, diamond and forced ring that is drawn. Time: linear in the marks.
+box_index marks_of(const scene& s, const std::vector<shown>& items, const layout& l);
+
+// A record's label: its number in a box, and a leader from the point of the
+// segment it names to the box's nearest side when the box stands apart.
+struct label {
+    std::string text;
+    box at;
+    double w, h;  // the box's width and height, as placed
+    bool witness;
+    bool leader;
+    point from, to;  // the leader's ends
+};
+
+// Labels, the witness's first: each at the first of its places inside the
+// grid and the arrows' zone around it that meets no mark, label or leader
+// in `taken`, or dropped. Time: the places tried times the boxes near each.
+std::vector<label> place_labels(const std::vector<shown>& items, box_index taken, const layout& l);
+
+}  // namespace ferrow::explain::picture
