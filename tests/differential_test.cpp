@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "explain.h"
+#include "repair.h"
 #include "ferrow.h"
 #include "model.h"
 #include "outcome.h"
@@ -281,3 +282,79 @@ TEST(model, refuses_a_grid_too_large_to_hold) {
 }
 
 }  // namespace
+
+namespace {
+
+using ferrow::explain::problem;
+
+// The instance of `records` with only those in `kept`, each written plainly.
+std::string instance_of(const ferrow::explain::whole_instance& w, const std::vector<std::size_t>& kept) {
+    std::string s = std::to_string(w.head.n) + ' ' + std::to_string(w.head.m) + ' ' + std::to_string(kept.size()) + '\n';
+    for (const std::size_t i : kept) {
+        const ferrow::record r = w.records.at(i);
+        s += std::to_string(r.x) + ' ' + std::to_string(r.y) + ' ' + std::to_string(r.len) + ' ' + r.dir + '\n';
+    }
+    return s;
+}
+
+// One problem as the lists compare them: the rule, the cell, the culprit.
+std::string summary_of(const ferrow::explain::answer& why, std::size_t culprit) {
+    const auto c = ferrow::explain::deciding_cell(why);
+    return "rule#" + std::to_string(why.index()) + " at " + (c ? std::to_string(c->row) + ',' + std::to_string(c->col) : "-") +
+           " out " + std::to_string(culprit + 1);
+}
+
+// The slow reference of the greedy repair: explain the records left from
+// scratch, take out the culprit, and again, until they pass.
+std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_instance& w, std::vector<std::size_t>& kept) {
+    std::vector<std::string> out;
+    for (kept.clear(); kept.size() < w.records.size(); kept.push_back(kept.size())) {
+    }
+    for (;;) {
+        std::stringbuf in(instance_of(w, kept));
+        const ferrow::explain::explanation e = ferrow::explain::explain(in, false);
+        if (e.result.verdict)
+            return out;
+        const std::size_t local = ferrow::explain::culprit_of(e.why);
+        out.push_back(summary_of(e.why, kept[local]));
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(local));
+    }
+}
+
+}  // namespace
+
+// The greedy repair, which checks only what a removal can change, against
+// checking the records left from scratch after every removal; the records
+// left must pass ferrow and the model.
+TEST(repair, greedy_order_matches_rechecking_from_scratch) {
+    const std::uint64_t seed = 20261219;
+    instance_maker make{std::mt19937_64(seed)};
+    int problems = 0, compared = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string input = make.make(i % 2 ? 8 : 4, i % 4 == 0 ? 40 : 14);
+        std::stringbuf in(input);
+        const ferrow::explain::whole_instance w = ferrow::explain::read_whole(in);
+        if (w.result.status != ferrow::exit_verdict)
+            continue;
+        ++compared;
+        const ferrow::explain::repair fast = ferrow::explain::repair_all(w.records, 1000);
+        std::vector<std::string> got;
+        std::vector<std::size_t> kept;
+        for (const problem& p : fast.problems)
+            got.push_back(summary_of(p.why, p.culprit));
+        const std::vector<std::string> want = repair_by_rechecking(w, kept);
+        problems += static_cast<int>(want.size());
+        std::string both;
+        for (std::size_t j = 0; j < std::max(got.size(), want.size()); ++j)
+            both += "  " + (j < got.size() ? got[j] : std::string("-")) + "  |  " + (j < want.size() ? want[j] : "-") + '\n';
+        ASSERT_TRUE(fast.passes && got == want) << "seed " << seed << ", instance " << i << ":\n"
+                                                << input << "\ngreedy  |  rechecked:\n" << both;
+        // The records left pass ferrow and the model.
+        const std::string left = instance_of(w, kept);
+        std::stringbuf a(left), b(left);
+        ASSERT_TRUE(ferrow::solve(a).verdict) << left;
+        ASSERT_TRUE(model::solve(b).verdict) << left;
+    }
+    std::printf("repair: %d instances, %d problems\n", compared, problems);
+    EXPECT_GT(problems, 2000);
+}

@@ -1,0 +1,781 @@
+// ferrow-explain: the greedy repair: the culprits of rule 1 and of the
+// five-end limit each in one pass, forcing and balance part by part.
+#include "repair.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <queue>
+#include <tuple>
+
+#include "cell_keys.h"
+#include "end_cells.h"
+#include "fenwick.h"
+#include "owned_runs.h"
+#include "placement.h"
+#include "radix_sort.h"
+
+namespace ferrow::explain {
+
+namespace {
+
+constexpr std::uint32_t none = ~std::uint32_t{0};
+
+struct max_record {
+    std::size_t operator()(const clash& c) const { return c.later; }
+    std::size_t operator()(const crowd& c) const { return *std::max_element(c.ends.begin(), c.ends.end()); }
+    std::size_t operator()(const blocked_end& b) const { return b.forcing.steps[b.forcing.steps.size() - 1].record; }
+    std::size_t operator()(const imbalance& b) const { return *std::max_element(b.records.begin(), b.records.end()); }
+    std::size_t operator()(const all_hold&) const { return 0; }
+};
+
+cell start_of(const segment& s) { return {static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col)}; }
+cell far_of(const segment& s) { return {static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)}; }
+
+bool self_clash(const segment& s) { return !s.moves() && s.inner >= 2; }
+
+// ---- Rule 1 ----
+
+// Marks the runs that overlap another run on their own line: after the
+// sort, a run overlaps one before it when it starts by the furthest end so
+// far, and one after it when the next starts by its own end. Time O(r).
+void mark_on_lines(const buffer<owned_run>& runs, buffer<std::uint8_t>& involved) {
+    std::uint32_t reach = 0;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        const bool same = j > 0 && runs[j].line == runs[j - 1].line;
+        if (same && runs[j].lo <= reach)
+            involved[runs[j].record] = 1;
+        if (j + 1 < runs.size() && runs[j + 1].line == runs[j].line && runs[j + 1].lo <= runs[j].hi)
+            involved[runs[j].record] = 1;
+        reach = same ? std::max(reach, runs[j].hi) : runs[j].hi;
+    }
+}
+
+// Marks the runs of `a` that cross some run of `b` (the other kind): a sweep
+// over a's lines, b's runs open from their first to their last position, a
+// Fenwick tree counting the open runs of b per line of b. Time O(r log r).
+void mark_crossings(const buffer<owned_run>& a, const buffer<owned_run>& b, buffer<std::uint8_t>& involved) {
+    if (a.empty() || b.empty())
+        return;
+    std::vector<std::uint32_t> lines;  // b's distinct lines, ascending (b is sorted by line)
+    std::vector<std::uint64_t> opens, closes;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (lines.empty() || lines.back() != b[i].line)
+            lines.push_back(b[i].line);
+        opens.push_back(std::uint64_t{b[i].lo} << 32 | (lines.size() - 1));
+        closes.push_back(std::uint64_t{b[i].hi} << 32 | (lines.size() - 1));
+    }
+    std::sort(opens.begin(), opens.end());
+    std::sort(closes.begin(), closes.end());
+    fenwick open(lines.size());
+    std::size_t next_open = 0, next_close = 0;
+    for (const owned_run& r : a) {
+        for (; next_open < opens.size() && opens[next_open] >> 32 <= r.line; ++next_open)
+            open.add(opens[next_open] & 0xffffffffu, 1);
+        for (; next_close < closes.size() && closes[next_close] >> 32 < r.line; ++next_close)
+            open.add(closes[next_close] & 0xffffffffu, -1);
+        const auto lo = static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), r.lo) - lines.begin());
+        const auto hi = static_cast<std::size_t>(std::upper_bound(lines.begin(), lines.end(), r.hi) - lines.begin());
+        if (lo < hi && open.prefix(hi) - open.prefix(lo) > 0)
+            involved[r.record] = 1;
+    }
+}
+
+// A segment tree over the lines of one kind of run (rows across, columns
+// down) whose every node holds the union of the intervals of the kept runs
+// on its lines, as disjoint intervals: it finds the first line, in either
+// direction within a range, on which a kept run covers a position. An
+// insertion costs O(log^2 c) amortised, a search O(log^2 c), for c lines.
+class union_tree {
+public:
+    explicit union_tree(std::vector<std::uint32_t> lines) : lines_(std::move(lines)) {
+        while (size_ < lines_.size())
+            size_ *= 2;
+        nodes_.resize(2 * size_);
+    }
+
+    void insert(std::uint32_t line, std::uint32_t lo, std::uint32_t hi) {
+        std::size_t v = size_ + static_cast<std::size_t>(std::lower_bound(lines_.begin(), lines_.end(), line) - lines_.begin());
+        for (; v >= 1; v /= 2)
+            add(nodes_[v], lo, hi);
+    }
+
+    // The first line from `a` to `b` (from b down to a when not forward) on
+    // which a kept run covers position p.
+    std::optional<std::uint32_t> first(std::uint32_t a, std::uint32_t b, std::uint32_t p, bool forward) const {
+        const auto from = static_cast<std::size_t>(std::lower_bound(lines_.begin(), lines_.end(), a) - lines_.begin());
+        const auto to = static_cast<std::size_t>(std::upper_bound(lines_.begin(), lines_.end(), b) - lines_.begin());
+        if (from >= to)
+            return std::nullopt;
+        const std::size_t at = find(1, 0, size_, from, to, p, forward);
+        if (at == none)
+            return std::nullopt;
+        return lines_[at];
+    }
+
+private:
+    using intervals = std::map<std::uint32_t, std::uint32_t>;
+
+    static void add(intervals& m, std::uint32_t lo, std::uint32_t hi) {
+        auto it = m.upper_bound(lo);
+        if (it != m.begin() && std::prev(it)->second >= lo) {
+            --it;
+            lo = it->first;
+            hi = std::max(hi, it->second);
+            it = m.erase(it);
+        }
+        while (it != m.end() && it->first <= hi) {
+            hi = std::max(hi, it->second);
+            it = m.erase(it);
+        }
+        m.emplace(lo, hi);
+    }
+
+    static bool covers(const intervals& m, std::uint32_t p) {
+        auto it = m.upper_bound(p);
+        return it != m.begin() && std::prev(it)->second >= p;
+    }
+
+    std::size_t find(std::size_t v, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to, std::uint32_t p,
+                     bool forward) const {
+        if (hi <= from || lo >= to || !covers(nodes_[v], p))
+            return none;
+        if (hi - lo == 1)
+            return lo;
+        const std::size_t mid = (lo + hi) / 2;
+        const std::size_t first = forward ? find(2 * v, lo, mid, from, to, p, true) : find(2 * v + 1, mid, hi, from, to, p, false);
+        if (first != none)
+            return first;
+        return forward ? find(2 * v + 1, mid, hi, from, to, p, true) : find(2 * v, lo, mid, from, to, p, false);
+    }
+
+    std::vector<std::uint32_t> lines_;
+    std::size_t size_ = 1;
+    std::vector<intervals> nodes_;
+};
+
+// The kept runs of one kind: per line a map from first position to last and
+// record, and the union tree over their lines.
+struct kept_side {
+    std::map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> runs;  // line << 32 | lo -> hi, record
+    union_tree tree;
+
+    // The kept run on `line` that covers p: its record.
+    std::uint32_t owner(std::uint32_t line, std::uint32_t p) const {
+        auto it = runs.upper_bound(std::uint64_t{line} << 32 | p);
+        if (it == runs.begin())
+            return none;
+        --it;
+        return it->first >> 32 == line && it->second.first >= p ? it->second.second : none;
+    }
+
+    // The first position from a to b on `line`, in the direction given, that
+    // a kept run covers.
+    std::optional<std::uint32_t> first_on(std::uint32_t line, std::uint32_t a, std::uint32_t b, bool forward) const {
+        if (forward) {
+            auto it = runs.upper_bound(std::uint64_t{line} << 32 | a);
+            if (it != runs.begin() && std::prev(it)->first >> 32 == line && std::prev(it)->second.first >= a)
+                return a;
+            if (it != runs.end() && it->first >> 32 == line && static_cast<std::uint32_t>(it->first) <= b)
+                return static_cast<std::uint32_t>(it->first);
+            return std::nullopt;
+        }
+        auto it = runs.upper_bound(std::uint64_t{line} << 32 | b);
+        if (it == runs.begin())
+            return std::nullopt;
+        --it;
+        if (it->first >> 32 == line && it->second.first >= a)
+            return std::min(b, it->second.first);
+        return std::nullopt;
+    }
+
+    void insert(std::uint32_t line, std::uint32_t lo, std::uint32_t hi, std::uint32_t record) {
+        runs.emplace(std::uint64_t{line} << 32 | lo, std::pair{hi, record});
+        tree.insert(line, lo, hi);
+    }
+};
+
+std::vector<std::uint32_t> lines_of(const buffer<owned_run>& runs, const buffer<std::uint8_t>& involved) {
+    std::vector<std::uint32_t> out;
+    for (const owned_run& r : runs)
+        if (involved[r.record] && (out.empty() || out.back() != r.line))
+            out.push_back(r.line);
+    return out;
+}
+
+// The rule-1 problems, in input order: a record is a culprit exactly when
+// it covers its start cell twice or meets a run of a record kept before it.
+std::vector<problem> placement_problems(const record_log& records, buffer<std::uint8_t>& out) {
+    const std::size_t k = records.size();
+    buffer<std::uint8_t> involved;
+    involved.assign(k, 0);
+    {
+        const owned_runs runs = runs_of(records);
+        mark_on_lines(runs.across, involved);
+        mark_on_lines(runs.down, involved);
+        mark_crossings(runs.across, runs.down, involved);
+        mark_crossings(runs.down, runs.across, involved);
+    }
+    for (std::size_t i = 0; i < k; ++i)
+        if (self_clash(locate(records.at(i))))
+            involved[i] = 1;
+    // The lines of the runs involved, for the trees.
+    owned_runs few;
+    for (std::size_t i = 0; i < k; ++i) {
+        if (!involved[i])
+            continue;
+        const segment s = locate(records.at(i));
+        const line_run r = inner_line(s);
+        (r.across ? few.across : few.down).push_back({r.line, r.lo, r.hi, static_cast<std::uint32_t>(i)});
+    }
+    const auto by_line = [](const owned_run& a, const owned_run& b) { return a.line < b.line; };
+    std::sort(few.across.begin(), few.across.end(), by_line);
+    std::sort(few.down.begin(), few.down.end(), by_line);
+    kept_side across{{}, union_tree(lines_of(few.across, involved))};
+    kept_side down{{}, union_tree(lines_of(few.down, involved))};
+
+    std::vector<problem> found;
+    for (std::size_t i = 0; i < k; ++i) {
+        if (!involved[i])
+            continue;
+        const segment s = locate(records.at(i));
+        const line_run r = inner_line(s);
+        const bool twice = self_clash(s);
+        // Along the walk from the start cell; a segment that stays has one
+        // cell, its start.
+        const bool forward = r.across ? s.dc >= 0 : s.dr >= 0;
+        const std::uint32_t a = twice ? r.lo : r.lo, b = twice ? r.lo : r.hi;
+        kept_side& same = r.across ? across : down;
+        kept_side& other = r.across ? down : across;
+        std::optional<std::uint32_t> at = same.first_on(r.line, a, b, forward);
+        std::uint32_t owner = at ? same.owner(r.line, *at) : none;
+        if (const auto c = other.tree.first(a, b, r.line, forward)) {
+            if (!at || (forward ? *c < *at : *c > *at)) {
+                at = c;
+                owner = other.owner(*c, r.line);
+            }
+        }
+        if (!at && !twice) {
+            same.insert(r.line, r.lo, r.hi, static_cast<std::uint32_t>(i));
+            continue;
+        }
+        clash c;
+        c.later = i;
+        c.earlier = at ? owner : i;
+        const std::uint32_t pos = at ? *at : r.lo;
+        c.at = r.across ? cell{r.line, pos} : cell{pos, r.line};
+        out[i] = 1;
+        found.push_back({c, i});
+    }
+    return found;
+}
+
+// ---- The end cells of the records kept ----
+
+struct end_entry {
+    std::uint32_t col, row, end;
+};
+
+// The end cells of the records not taken out, numbered in row-major order,
+// each with its links in placement order: the other end's node and the
+// record.
+struct graph {
+    cell_keys keys{1, 1};
+    std::vector<std::uint32_t> first;  // per node its first slot; one more at the end
+    std::vector<cell> cells;           // per node
+    std::vector<std::uint32_t> other, record;  // per slot
+    std::vector<std::uint32_t> node_of_end;    // per end, none for a record taken out
+    std::vector<std::uint32_t> owner;          // per node: the kept record it is an inner cell of, or none
+    std::vector<std::uint64_t> by_col;         // column-major key << 32... nodes by column: (col << 32 | row), node
+    std::vector<std::uint32_t> by_col_node;
+
+    std::size_t nodes() const { return cells.size(); }
+};
+
+// The five-end problems, by one walk over the end cells in row-major order:
+// taking a record out only lowers the counts, at its two cells, so a cell
+// passed never crowds again. Then the end cells of the records left.
+std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8_t>& out, graph& g) {
+    const std::size_t k = records.size();
+    std::uint32_t max_row = 0, max_col = 0;
+    buffer<end_entry> ends;
+    ends.reserve(2 * k);
+    for (std::size_t i = 0; i < k; ++i) {
+        if (out[i])
+            continue;
+        const segment s = locate(records.at(i));
+        const cell a = start_of(s), b = far_of(s);
+        ends.push_back({a.col, a.row, static_cast<std::uint32_t>(2 * i)});
+        ends.push_back({b.col, b.row, static_cast<std::uint32_t>(2 * i + 1)});
+        max_row = std::max({max_row, a.row, b.row});
+        max_col = std::max({max_col, a.col, b.col});
+    }
+    g.keys = cell_keys(std::uint64_t{max_row} + 1, std::uint64_t{max_col} + 1);
+    const cell_keys keys = g.keys;
+    const auto key = [keys](const end_entry& e) { return keys.row_major({e.row, e.col}); };
+    radix_sort(ends, keys.bits(), key);
+
+    std::vector<problem> found;
+    for (std::size_t p = 0; p < ends.size();) {
+        std::size_t q = p + 1;
+        while (q < ends.size() && key(ends[q]) == key(ends[p]))
+            ++q;
+        std::size_t count = 0;
+        for (std::size_t i = p; i < q; ++i)
+            count += !out[ends[i].end / 2];
+        while (count > max_ends) {
+            crowd c{{ends[p].row, ends[p].col}, {}};
+            for (std::size_t i = p; i < q; ++i)
+                if (!out[ends[i].end / 2])
+                    c.ends.push_back(ends[i].end / 2);
+            const std::size_t culprit = c.ends.back();
+            count -= static_cast<std::size_t>(std::count(c.ends.begin(), c.ends.end(), culprit));
+            out[culprit] = 1;
+            found.push_back({std::move(c), culprit});
+        }
+        p = q;
+    }
+
+    // The nodes and links of what is left.
+    g.node_of_end.assign(2 * k, none);
+    for (std::size_t p = 0; p < ends.size(); ++p) {
+        if (out[ends[p].end / 2])
+            continue;
+        const cell c{ends[p].row, ends[p].col};
+        if (g.cells.empty() || !(g.cells.back() == c)) {
+            g.cells.push_back(c);
+            g.first.push_back(static_cast<std::uint32_t>(g.record.size()));
+        }
+        g.node_of_end[ends[p].end] = static_cast<std::uint32_t>(g.cells.size() - 1);
+        g.record.push_back(ends[p].end / 2);
+    }
+    g.first.push_back(static_cast<std::uint32_t>(g.record.size()));
+    g.other.resize(g.record.size());
+    for (std::size_t p = 0, slot = 0; p < ends.size(); ++p)
+        if (!out[ends[p].end / 2])
+            g.other[slot++] = g.node_of_end[ends[p].end ^ 1];
+
+    // Which nodes are inner cells of a kept record: the runs across met
+    // with the nodes by rows, the runs down with the nodes by columns.
+    g.owner.assign(g.nodes(), none);
+    owned_runs runs = runs_of(records);
+    std::size_t u = 0;
+    for (const owned_run& r : runs.across) {
+        if (out[r.record])
+            continue;
+        while (u < g.nodes() && keys.row_major(g.cells[u]) < keys.row_major({r.line, r.lo}))
+            ++u;
+        for (; u < g.nodes() && keys.row_major(g.cells[u]) <= keys.row_major({r.line, r.hi}); ++u)
+            g.owner[u] = r.record;
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_col(g.nodes());
+    for (std::size_t v = 0; v < g.nodes(); ++v)
+        by_col[v] = {keys.col_major(g.cells[v]), static_cast<std::uint32_t>(v)};
+    std::sort(by_col.begin(), by_col.end());
+    std::size_t j = 0;
+    for (const owned_run& r : runs.down) {
+        if (out[r.record])
+            continue;
+        while (j < by_col.size() && by_col[j].first < keys.col_major({r.lo, r.line}))
+            ++j;
+        for (; j < by_col.size() && by_col[j].first <= keys.col_major({r.hi, r.line}); ++j)
+            g.owner[by_col[j].second] = r.record;
+    }
+    g.by_col.resize(by_col.size());
+    g.by_col_node.resize(by_col.size());
+    for (std::size_t v = 0; v < by_col.size(); ++v) {
+        g.by_col[v] = by_col[v].first;
+        g.by_col_node[v] = by_col[v].second;
+    }
+    return found;
+}
+
+// ---- Forcing and balance, part by part ----
+
+// A part of the end cells, joined by the records left, checked alone: its
+// forcing runs as ferrow's does (its seeds in row-major order, first in,
+// first out), as no event of another part comes between its own. Across
+// parts the queue orders the forced ends by depth from their seed, then by
+// their seed's place: the part whose first clash comes first at the least
+// depth, then the earliest seed, objects first. With no clash, its groups
+// are collected from its cells in row-major order; the part with the
+// earliest unbalanced root objects first.
+class parts {
+public:
+    parts(const record_log& records, graph& g, buffer<std::uint8_t>& out) : records_(records), g_(g), out_(out) {
+        const std::size_t n = g.nodes(), slots = g.record.size();
+        part_.assign(n, none);
+        count_.assign(n, 0);
+        work_other_.resize(slots);
+        work_record_.resize(slots);
+        occupied_.assign(n, 0);
+        by_.assign(n, none);
+        by_record_.assign(n, none);
+        depth_.assign(n, 0);
+        seed_.assign(n, 0);
+        mark_.assign(n, 0);
+        for (std::size_t u = 0; u < n; ++u)
+            if (part_[u] == none)
+                check(static_cast<std::uint32_t>(u));
+    }
+
+    // The next problem and its culprit taken out; none when all pass.
+    std::optional<problem> next() {
+        for (auto* filed : {&clashes_, &unbalanced_}) {
+            while (!filed->empty()) {
+                const entry top = filed->top();
+                filed->pop();
+                if (part_[top.node] != top.part)
+                    continue;  // the part has changed since
+                gather(top.node);
+                std::optional<answer> why = run(true);
+                const std::size_t culprit = culprit_of(*why);
+                take_out(culprit);
+                return problem{std::move(*why), culprit};
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct entry {
+        std::uint64_t order;  // depth << 32 | seed for a clash; the root for a group
+        std::uint32_t node, part;
+        bool operator>(const entry& o) const { return std::tie(order, node) > std::tie(o.order, o.node); }
+    };
+    using heap = std::priority_queue<entry, std::vector<entry>, std::greater<>>;
+
+    // Collects the part of u along the links left, in row-major order, under
+    // a new number.
+    void gather(std::uint32_t u) {
+        const std::uint32_t id = next_part_++;
+        nodes_.clear();
+        nodes_.push_back(u);
+        part_[u] = id;
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            const std::uint32_t v = nodes_[i];
+            for (std::uint32_t s = g_.first[v]; s < g_.first[v + 1]; ++s)
+                if (!out_[g_.record[s]] && part_[g_.other[s]] != id) {
+                    part_[g_.other[s]] = id;
+                    nodes_.push_back(g_.other[s]);
+                }
+        }
+        std::sort(nodes_.begin(), nodes_.end());
+    }
+
+    // Checks the part of u and files its first objection, if any.
+    void check(std::uint32_t u) {
+        gather(u);
+        run(false);
+    }
+
+    // Forcing, then balance, on the part gathered; files its objection, or
+    // with `witness` returns it.
+    std::optional<answer> run(bool witness) {
+        const std::uint32_t id = part_[nodes_[0]];
+        for (const std::uint32_t v : nodes_) {
+            std::uint8_t c = 0;
+            for (std::uint32_t s = g_.first[v]; s < g_.first[v + 1]; ++s)
+                if (!out_[g_.record[s]]) {
+                    work_other_[g_.first[v] + c] = g_.other[s];
+                    work_record_[g_.first[v] + c] = g_.record[s];
+                    ++c;
+                }
+            count_[v] = c;
+            occupied_[v] = g_.owner[v] != none && !out_[g_.owner[v]];
+            by_[v] = none;
+            mark_[v] = 0;
+        }
+        queue_.clear();
+        for (const std::uint32_t v : nodes_)
+            if (occupied_[v]) {
+                queue_.push_back(v);
+                depth_[v] = 0;
+                seed_[v] = v;
+            }
+        for (std::size_t f = 0; f < queue_.size(); ++f) {
+            const std::uint32_t v = queue_[f];
+            std::uint32_t snap_other[max_ends], snap_record[max_ends];
+            const std::uint8_t n = count_[v];
+            std::copy_n(&work_other_[g_.first[v]], n, snap_other);
+            std::copy_n(&work_record_[g_.first[v]], n, snap_record);
+            for (std::uint8_t i = 0; i < n; ++i) {
+                const std::uint32_t w = snap_other[i];
+                if (occupied_[w]) {
+                    if (!witness) {
+                        clashes_.push({std::uint64_t{depth_[v]} << 32 | seed_[v], v, id});
+                        return std::nullopt;
+                    }
+                    blocked_end b{g_.cells[w], chain_to(v), blocked_end::inner_of{0}};
+                    b.forcing.steps.push_back(chain::step{snap_record[i], g_.cells[w]});
+                    if (by_[w] != none)
+                        b.holder = chain_to(w);
+                    else
+                        b.holder = blocked_end::inner_of{g_.owner[w]};
+                    return b;
+                }
+                occupied_[w] = 1;
+                by_[w] = v;
+                by_record_[w] = snap_record[i];
+                depth_[w] = depth_[v] + 1;
+                seed_[w] = seed_[v];
+                queue_.push_back(w);
+                drop(w, v);
+            }
+        }
+        // Balance: groups from the part's cells in row-major order.
+        for (const std::uint32_t root : nodes_) {
+            if (mark_[root])
+                continue;
+            std::int64_t cells = 0, entries = 0;
+            stack_.clear();
+            stack_.push_back(root);
+            mark_[root] = 1;
+            while (!stack_.empty()) {
+                const std::uint32_t v = stack_.back();
+                stack_.pop_back();
+                ++cells;
+                entries += count_[v];
+                for (std::uint8_t i = 0; i < count_[v]; ++i) {
+                    const std::uint32_t w = work_other_[g_.first[v] + i];
+                    if (!mark_[w]) {
+                        mark_[w] = 1;
+                        stack_.push_back(w);
+                    }
+                }
+            }
+            if (cells < entries / 2) {
+                if (!witness) {
+                    unbalanced_.push({root, root, id});
+                    return std::nullopt;
+                }
+                return bicycle(root, cells, entries);
+            }
+        }
+        return std::nullopt;
+    }
+
+    void drop(std::uint32_t w, std::uint32_t v) {
+        const std::uint32_t base = g_.first[w], last = count_[w] - 1u;
+        for (std::uint32_t j = 0; j <= last; ++j)
+            if (work_other_[base + j] == v) {
+                work_other_[base + j] = work_other_[base + last];
+                work_record_[base + j] = work_record_[base + last];
+                --count_[w];
+                return;
+            }
+    }
+
+    chain chain_to(std::uint32_t x) const {
+        std::size_t steps = 0;
+        std::uint32_t seed = x;
+        for (; by_[seed] != none; seed = by_[seed])
+            ++steps;
+        chain c;
+        c.seed = g_.cells[seed];
+        c.inner_of = g_.owner[seed];
+        c.steps.resize(steps);
+        for (std::uint32_t v = x; steps > 0; v = by_[v])
+            c.steps[--steps] = chain::step{by_record_[v], g_.cells[v]};
+        return c;
+    }
+
+    // The witness of the unbalanced group from `root`, as the explanation
+    // finds it: earlier groups marked, then a breadth-first search from the
+    // root stopping at the second record that closes a loop.
+    imbalance bicycle(std::uint32_t root, std::int64_t cells, std::int64_t entries) {
+        enum : std::uint8_t { unseen, earlier, reached, on_witness };
+        for (const std::uint32_t v : nodes_)
+            mark_[v] = unseen;
+        for (const std::uint32_t u : nodes_) {
+            if (u >= root)
+                break;
+            if (mark_[u] != unseen)
+                continue;
+            mark_[u] = earlier;
+            stack_.clear();
+            stack_.push_back(u);
+            while (!stack_.empty()) {
+                const std::uint32_t v = stack_.back();
+                stack_.pop_back();
+                for (std::uint8_t i = 0; i < count_[v]; ++i) {
+                    const std::uint32_t w = work_other_[g_.first[v] + i];
+                    if (mark_[w] == unseen) {
+                        mark_[w] = earlier;
+                        stack_.push_back(w);
+                    }
+                }
+            }
+        }
+        std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> tree;  // node -> parent, record
+        std::map<std::uint32_t, std::uint32_t> depth;
+        tree[root] = {root, none};
+        depth[root] = 0;
+        mark_[root] = reached;
+        struct loop {
+            std::uint32_t record, a, b;
+        };
+        std::vector<loop> loops;
+        std::vector<std::uint32_t> order{root};
+        for (std::size_t next = 0; next < order.size() && loops.size() < 2; ++next) {
+            const std::uint32_t u = order[next];
+            for (std::uint8_t i = 0; i < count_[u] && loops.size() < 2; ++i) {
+                const std::uint32_t w = work_other_[g_.first[u] + i], r = work_record_[g_.first[u] + i];
+                if (mark_[w] == unseen) {
+                    mark_[w] = reached;
+                    tree[w] = {u, r};
+                    depth[w] = depth[u] + 1;
+                    order.push_back(w);
+                    continue;
+                }
+                if (mark_[w] == earlier || r == tree[u].second)
+                    continue;
+                if (std::none_of(loops.begin(), loops.end(), [r](const loop& l) { return l.record == r; }))
+                    loops.push_back({r, u, w});
+            }
+        }
+        imbalance out{{g_.cells[root], cells, entries}, {}, {}, false};
+        if (loops.size() < 2) {
+            out.whole_group = true;
+            for (const std::uint32_t u : order) {
+                out.cells.push_back(g_.cells[u]);
+                for (std::uint8_t i = 0; i < count_[u]; ++i)
+                    out.records.push_back(work_record_[g_.first[u] + i]);
+            }
+            std::sort(out.records.begin(), out.records.end());
+            out.records.resize(static_cast<std::size_t>(std::unique(out.records.begin(), out.records.end()) - out.records.begin()));
+            return out;
+        }
+        const auto ancestor = [&](std::uint32_t a, std::uint32_t b) {
+            while (depth[a] > depth[b])
+                a = tree[a].first;
+            while (depth[b] > depth[a])
+                b = tree[b].first;
+            while (a != b) {
+                a = tree[a].first;
+                b = tree[b].first;
+            }
+            return a;
+        };
+        const std::uint32_t top = ancestor(ancestor(loops[0].a, loops[0].b), ancestor(loops[1].a, loops[1].b));
+        for (std::uint32_t u : {loops[0].a, loops[0].b, loops[1].a, loops[1].b})
+            for (; mark_[u] != on_witness; u = tree[u].first) {
+                mark_[u] = on_witness;
+                out.cells.push_back(g_.cells[u]);
+                if (u == top)
+                    break;
+                out.records.push_back(tree[u].second);
+            }
+        out.records.push_back(loops[0].record);
+        out.records.push_back(loops[1].record);
+        return out;
+    }
+
+    // Takes record r out and checks again the parts it touched: those of its
+    // two ends, and those of the end cells on its inner cells, which are
+    // occupied no more.
+    void take_out(std::size_t r) {
+        out_[r] = 1;
+        std::vector<std::uint32_t> touched;
+        for (const std::uint32_t e : {g_.node_of_end[2 * r], g_.node_of_end[2 * r + 1]})
+            if (e != none)
+                touched.push_back(e);
+        const line_run run = inner_line(locate(records_.at(r)));
+        if (locate(records_.at(r)).inner > 0) {
+            if (run.across) {
+                const std::uint64_t lo = g_.keys.row_major({run.line, run.lo}), hi = g_.keys.row_major({run.line, run.hi});
+                auto it = std::lower_bound(g_.cells.begin(), g_.cells.end(), lo,
+                                           [this](const cell& c, std::uint64_t v) { return g_.keys.row_major(c) < v; });
+                for (; it != g_.cells.end() && g_.keys.row_major(*it) <= hi; ++it)
+                    touched.push_back(static_cast<std::uint32_t>(it - g_.cells.begin()));
+            } else {
+                const std::uint64_t lo = g_.keys.col_major({run.lo, run.line}), hi = g_.keys.col_major({run.hi, run.line});
+                for (auto it = std::lower_bound(g_.by_col.begin(), g_.by_col.end(), lo); it != g_.by_col.end() && *it <= hi; ++it)
+                    touched.push_back(g_.by_col_node[static_cast<std::size_t>(it - g_.by_col.begin())]);
+            }
+        }
+        const std::uint32_t fresh = next_part_;
+        for (const std::uint32_t u : touched)
+            if (part_[u] == none || part_[u] < fresh)
+                check(u);
+    }
+
+    const record_log& records_;
+    graph& g_;
+    buffer<std::uint8_t>& out_;
+    std::uint32_t next_part_ = 0;
+    std::vector<std::uint32_t> part_;
+    std::vector<std::uint8_t> count_;
+    std::vector<std::uint32_t> work_other_, work_record_;
+    std::vector<std::uint8_t> occupied_;
+    std::vector<std::uint32_t> by_, by_record_, depth_, seed_;
+    std::vector<std::uint8_t> mark_;
+    std::vector<std::uint32_t> nodes_, queue_, stack_;
+    heap clashes_, unbalanced_;
+};
+
+}  // namespace
+
+std::size_t culprit_of(const answer& a) { return std::visit(max_record{}, a); }
+
+repair repair_all(const record_log& records, std::size_t limit) {
+    repair out;
+    buffer<std::uint8_t> taken;
+    taken.assign(records.size(), 0);
+    // One problem past the limit tells whether the records left pass.
+    const auto enough = [&] { return out.problems.size() > limit; };
+    for (problem& p : placement_problems(records, taken))
+        if (!enough())
+            out.problems.push_back(std::move(p));
+    if (!enough()) {
+        graph g;
+        for (problem& p : crowd_problems(records, taken, g))
+            if (!enough())
+                out.problems.push_back(std::move(p));
+        if (!enough()) {
+            parts left(records, g, taken);
+            while (!enough()) {
+                auto p = left.next();
+                if (!p)
+                    break;
+                out.problems.push_back(std::move(*p));
+            }
+        }
+    }
+    out.passes = !enough();
+    if (!out.passes)
+        out.problems.resize(limit);
+    return out;
+}
+
+whole_instance read_whole(std::streambuf& in) {
+    whole_instance w;
+    try {
+        reader read(in);
+        if (auto f = read.read_header(w.head)) {
+            w.result = outcome{f->status, false, f->message};
+            return w;
+        }
+        record r;
+        segment s;
+        for (std::int64_t i = 0; i < w.head.k; ++i) {
+            if (i == max_records) {
+                w.result = outcome{exit_system, false, "more than 2147483647 records"};
+                return w;
+            }
+            if (auto f = read.read_record(i, r, s)) {
+                w.result = outcome{f->status, false, f->message};
+                return w;
+            }
+            const spot at = read.record_start();
+            w.records.add(r, at);
+            w.columns.push_back(static_cast<std::uint32_t>(std::min<std::int64_t>(at.column, 0xffffffff)));
+        }
+    } catch (const std::bad_alloc&) {
+        w.result = outcome{exit_system, false, "out of memory"};
+    }
+    return w;
+}
+
+}  // namespace ferrow::explain
