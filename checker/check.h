@@ -90,7 +90,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
                 return verdict(false);
             return outcome{f->status, false, f->message};
         }
-        trace.record(i, r, read.record_start());
+        trace.record(i, r, read);
         out.ends.add(s);
         if (!out.place.add(s)) {
             trace.clash();
@@ -102,6 +102,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
             checkpoint *= checkpoint_growth;
         }
     }
+    trace.records_read(read);
     if (!placed_apart(out.place, trace))
         return verdict(false);
     return out;

@@ -66,6 +66,22 @@ spot lexer::start(unsigned back) const {
 
 spot lexer::after_last() const { return resolve(after_); }
 
+std::int64_t lexer::start_offset(unsigned back) const {
+    const mark& m = starts_[(item_ + remembered - back) % remembered];
+    return m.at != nullptr ? offset(m.at) : m.offset;
+}
+
+std::optional<spot> lexer::peek_after() const {
+    if (after_.at == nullptr)
+        return std::nullopt;
+    const char* p = after_.at;
+    while (p != end_ && is_space(*p))
+        ++p;
+    if (p == end_)
+        return std::nullopt;
+    return at(p);
+}
+
 bool lexer::refill() {
     if (failed_)
         return false;
@@ -75,7 +91,7 @@ bool lexer::refill() {
         // one ends.
         const auto fix = [this](mark& m) {
             if (m.at != nullptr)
-                m = {nullptr, at(m.at)};
+                m = {nullptr, at(m.at), offset(m.at)};
         };
         for (unsigned i = 1; i <= remembered; ++i)
             fix(starts_[(item_ + i) % remembered]);

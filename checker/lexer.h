@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <streambuf>
 #include <string>
 
@@ -51,6 +52,15 @@ public:
     // have stood. Line 1, column 1 before any item.
     spot after_last() const;
 
+    // The byte offset in the input at which the item `back` items before
+    // the last one began, as start() counts them.
+    std::int64_t start_offset(unsigned back) const;
+
+    // Where the first byte other than whitespace after the last item
+    // stands, if the block already holds one: a look at what follows,
+    // without reading on.
+    std::optional<spot> peek_after() const;
+
     // What the last item that failed to read holds: its bytes up to the next
     // whitespace (for a number out of range, its sign and digits), at most
     // excerpt_size of them, and whether more followed. These are read on
@@ -76,6 +86,7 @@ private:
     struct mark {
         const char* at = nullptr;
         spot where;
+        std::int64_t offset = 0;
     };
 
     bool refill();

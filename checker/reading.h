@@ -46,8 +46,13 @@ public:
     // where it lies.
     std::optional<failure> read_record(std::int64_t index, record& r, segment& s);
 
-    // Where the record just read starts.
+    // Where the record just read starts, and its byte offset.
     spot record_start() const { return lex_.start(3); }
+    std::int64_t record_offset() const { return lex_.start_offset(3); }
+
+    // The first text after the last item read, if the input read so far
+    // holds any: nothing more is read to find it.
+    std::optional<spot> text_after() const { return lex_.peek_after(); }
 
 private:
     // Reads integer item `what` of record index (-1 for the header), which

@@ -13,6 +13,7 @@
 namespace ferrow {
 
 struct header;
+class reader;
 struct crowded_cell;
 struct forced_clash;
 struct group;
@@ -22,7 +23,10 @@ using node = std::uint32_t;
 // The calls a phase makes on its tracer, each where the event happens:
 //
 //   header(h)                 the header read
-//   record(i, r, start)       record i (from 0) read, with where it starts
+//   record(i, r, at)          record i (from 0) read; `at` can say where it
+//                             starts (record_start, record_offset)
+//   records_read(at)          all k records read; `at` can say what follows
+//                             them without reading on (text_after)
 //   clash()                   placement objected: two inner cells meet
 //   link_end(u, slot, e)      segment end e gave node u the link in `slot`
 //   crowded(c)                the five-end limit objected at c
@@ -33,7 +37,8 @@ using node = std::uint32_t;
 //   unbalanced(cells, g)      the balance test objected at group g
 struct no_trace {
     void header(const ferrow::header&) {}
-    void record(std::int64_t, const record&, spot) {}
+    void record(std::int64_t, const record&, const reader&) {}
+    void records_read(const reader&) {}
     void clash() {}
     void link_end(node, std::size_t, std::uint64_t) {}
     void crowded(const crowded_cell&) {}

@@ -2,6 +2,9 @@
 // keeps what the deciding phase saw, and turning it into cells and records.
 #include "explain.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "balance_witness.h"
 #include "check.h"
 #include "first_clash.h"
@@ -10,6 +13,102 @@
 #include "link_ends.h"
 
 namespace ferrow::explain {
+
+rule_name name_of(rule r) {
+    static constexpr rule_name names[] = {{1, "placement"}, {2, "ends"}, {2, "forced ends"}, {3, "balance"}};
+    return names[static_cast<int>(r)];
+}
+
+std::vector<ended> ends_of(const crowd& c) {
+    // The ends come in input order, so a record's two ends are neighbours.
+    std::vector<ended> out;
+    for (const std::size_t r : c.ends)
+        if (!out.empty() && out.back().record == r)
+            out.back().both = true;
+        else
+            out.push_back({r, false});
+    return out;
+}
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The length of the quoted text at the start of `text` ("..." after it
+// included, when cut), or 0: quote() escapes a quote inside with a backslash.
+std::size_t quoted_length(std::string_view text) {
+    if (text.empty() || text[0] != '"')
+        return 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return text.substr(i + 1).starts_with("...") ? i + 4 : i + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<fault> fault_of(const outcome& o) {
+    // "line L, column C: [record R: ]ITEM: " and then, in the reader's own
+    // words, one of: "expected WHAT, found FOUND" (WHAT never holds
+    // ", found "); "\"TOKEN\" is not WHAT: ..." for an item glued to the
+    // next; "found FOUND before the number; ..." for a byte order mark.
+    if (o.status != exit_input)
+        return std::nullopt;
+    fault f;
+    const std::string& m = o.message;
+    int used = 0;
+    long long line = 0, column = 0, record = 0;
+    if (std::sscanf(m.c_str(), "line %lld, column %lld: %n", &line, &column, &used) != 2 || used == 0)
+        return std::nullopt;
+    std::size_t at = static_cast<std::size_t>(used);
+    used = 0;
+    if (std::sscanf(m.c_str() + at, "record %lld: %n", &record, &used) == 1 && used > 0)
+        at += static_cast<std::size_t>(used);
+    const std::size_t item_end = m.find(": ", at);
+    if (item_end == std::string::npos)
+        return std::nullopt;
+    f.line = line;
+    f.column = column;
+    f.record = record;
+    f.item = m.substr(at, item_end - at);
+    const std::string_view rest = std::string_view(m).substr(item_end + 2);
+    if (rest.starts_with("expected ")) {
+        const std::size_t found_at = rest.find(", found ");
+        if (found_at == std::string_view::npos)
+            return std::nullopt;
+        f.expected = rest.substr(9, found_at - 9);
+        f.found = rest.substr(found_at + 8);
+    } else if (const std::size_t token = quoted_length(rest); token > 0 && rest.substr(token).starts_with(" is not ")) {
+        const std::string_view what = rest.substr(token + 8);
+        f.expected = what.substr(0, what.find(':'));
+        f.found = rest.substr(0, token);
+    } else if (rest.starts_with("found ") && rest.find(" before ") != std::string_view::npos) {
+        f.found = rest.substr(6, rest.find(" before ") - 6);
+        f.expected = "an integer";
+    } else {
+        return std::nullopt;
+    }
+    return f;
+}
 
 cell cell_of_end(const record_log& records, std::uint64_t e) {
     const segment s = locate(records.at(e / 2));
@@ -37,6 +136,51 @@ std::optional<cell> deciding_cell(const answer& a) { return std::visit(cell_of_w
 
 namespace {
 
+struct named_records {
+    std::vector<std::size_t> out;
+
+    void operator()(const all_hold&) {}
+    void operator()(const clash& c) { out = {c.earlier, c.later}; }
+    void operator()(const crowd& c) { out.assign(c.ends.begin(), c.ends.end()); }
+    void operator()(const blocked_end& b) {
+        add(b.forcing);
+        if (const auto* held = std::get_if<chain>(&b.holder))
+            add(*held);
+        else
+            out.push_back(std::get<blocked_end::inner_of>(b.holder).record);
+    }
+    void operator()(const imbalance& b) { out.assign(b.records.begin(), b.records.end()); }
+    void add(const chain& c) {
+        out.push_back(c.inner_of);
+        for (const chain::step& s : c.steps)
+            out.push_back(s.record);
+    }
+};
+
+struct record_deciding {
+    std::optional<std::size_t> operator()(const all_hold&) const { return std::nullopt; }
+    std::optional<std::size_t> operator()(const clash& c) const { return c.later; }
+    std::optional<std::size_t> operator()(const crowd& c) const { return c.ends.back(); }
+    std::optional<std::size_t> operator()(const blocked_end& b) const { return b.forcing.steps[b.forcing.steps.size() - 1].record; }
+    std::optional<std::size_t> operator()(const imbalance& b) const {
+        return *std::max_element(b.records.begin(), b.records.end());
+    }
+};
+
+}  // namespace
+
+std::vector<std::size_t> records_named(const answer& a) {
+    named_records n;
+    std::visit(n, a);
+    std::sort(n.out.begin(), n.out.end());
+    n.out.erase(std::unique(n.out.begin(), n.out.end()), n.out.end());
+    return n.out;
+}
+
+std::optional<std::size_t> deciding_record(const answer& a) { return std::visit(record_deciding{}, a); }
+
+namespace {
+
 // The records of the ends on cell `at`, in placement order (a record with
 // both ends there twice). Time O(k).
 crowd crowd_on(const record_log& records, cell at) {
@@ -60,7 +204,10 @@ public:
         e_.rows = h.n;
         e_.cols = h.m;
     }
-    void record(std::int64_t, const record& r, spot start) { e_.records.add(r, start); }
+    void record(std::int64_t, const record& r, const reader& at) {
+        e_.records.add(r, at.record_start(), at.record_offset());
+    }
+    void records_read(const reader& at) { text_after_ = at.text_after(); }
     void clash() { objection_ = rule::placement; }
     void link_end(node u, std::size_t slot, std::uint64_t end) { ends_.add(u, slot, end); }
     void crowded(const crowded_cell& c) {
@@ -105,6 +252,9 @@ public:
         return yes;
     }
 
+    // Text after the last record, if the input read holds any.
+    std::optional<spot> text_after() const { return text_after_; }
+
     // Every forced end, for the picture.
     std::vector<cell> forced_cells() const { return forcings_.forced_cells(ends_, e_.records); }
 
@@ -133,6 +283,7 @@ private:
     cell crowded_;
     forced_clash blocked_{};
     std::optional<imbalance> imbalance_;
+    std::optional<spot> text_after_;
 };
 
 }  // namespace
@@ -143,9 +294,18 @@ explanation explain(std::streambuf& in, bool picture) {
     e.result = solve(in, t);
     if (e.result.status != exit_verdict)
         return e;
-    for (std::size_t i = 0; i < e.records.size(); ++i)
-        if (!locate(e.records.at(i)).moves())
-            e.notes.push_back(i);
+    for (std::size_t i = 0; i < e.records.size(); ++i) {
+        const char dir = e.records.at(i).dir;
+        if (locate(e.records.at(i)).moves())
+            continue;
+        const bool other_case = dir == 'd' || dir == 'u' || dir == 'r' || dir == 'l';
+        e.notes.push_back({other_case ? note::kind::other_case
+                           : dir >= '0' && dir <= '9' ? note::kind::digit
+                                                      : note::kind::stays,
+                           i, {e.records.line(i), e.records.column(i)}});
+    }
+    if (const std::optional<spot> after = t.text_after(); after && e.records.size() > 0)
+        e.notes.push_back({note::kind::more_input, e.records.size() - 1, *after});
     if (picture)
         e.forced_cells = t.forced_cells();
     e.why = std::move(t).witness();

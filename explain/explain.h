@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iosfwd>
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -95,15 +97,49 @@ std::optional<rule> rule_of(const answer& a);
 // The cell at which the deciding rule objected.
 std::optional<cell> deciding_cell(const answer& a);
 
+// The records a witness names, each once, in input order.
+std::vector<std::size_t> records_named(const answer& a);
+
+// The record whose place a short answer points at: the one that meets the
+// taken inner cell; the last end to arrive on the crowded cell; the one
+// that forces the occupied end; the last of the unbalanced part in input
+// order. None for Yes.
+std::optional<std::size_t> deciding_record(const answer& a);
+
+// A hint at a likely slip: a record whose letter is none of D, U, R and L
+// (it stays on its start cell), told apart as one of those in the other
+// case, a digit (a letter may be missing), or any other; or text after
+// the last record (k may be too small).
+struct note {
+    enum class kind { stays, other_case, digit, more_input };
+    kind what;
+    std::size_t record;  // the record, or for more_input the last one
+    spot at;             // for more_input: where the text after it begins
+};
+
+// A record's text as written: at most quoted_most bytes of it, and whether
+// it goes on beyond them.
+inline constexpr std::size_t quoted_most = 40;
+struct quoted {
+    std::size_t record;
+    std::string text;
+    bool cut;
+};
+
 // The explanation of a run.
 struct explanation {
+    std::string file;                 // the instance's name as shown: its path, or <stdin>
     outcome result;                   // ferrow's outcome: the verdict, or the status and message
     std::int64_t rows = 0, cols = 0;  // the grid
     record_log records;               // every record read, with its line
     answer why;                       // meaningful when the outcome is a verdict
 
-    // Legal but likely a slip: records whose letter is none of D, U, R, L.
-    std::vector<std::size_t> notes;
+    // Legal but likely a slip; never a change to the verdict.
+    std::vector<note> notes;
+
+    // The text of the records the witness and the notes name, as written,
+    // in input order; filled by quote_records.
+    std::vector<quoted> texts;
 
     // For the picture: every forced end, when asked for the picture.
     std::vector<cell> forced_cells;
@@ -113,9 +149,97 @@ struct explanation {
 // is filled only when `picture` is set.
 explanation explain(std::streambuf& in, bool picture);
 
+// Reads the text of records `which` (in input order) from fd, in which the
+// input began at byte `start`. Time and memory linear in those records.
+void quote_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which);
+
+// The records to quote: every one the witness and the notes name, for the
+// JSON; those the text shows, for the text, which cuts long lists.
+std::vector<std::size_t> records_to_quote(const explanation& e);
+std::vector<std::size_t> records_shown(const explanation& e);
+
+// The text of record i as written, if it was quoted.
+const quoted* text_of(const explanation& e, std::size_t i);
+
+// A stream buffer that reads through to `source` as the lexer does, and
+// keeps a copy of every byte it hands on in an unnamed temporary file, so
+// that input that cannot be read twice can be quoted all the same.
+class spool : public std::streambuf {
+public:
+    explicit spool(std::streambuf& source);
+    ~spool() override;
+    spool(const spool&) = delete;
+    spool& operator=(const spool&) = delete;
+
+    // The copy, once done() says that all of it reached the file; -1 when
+    // no temporary file could be had.
+    int fd() const;
+    bool done();
+
+protected:
+    int_type underflow() override;
+    std::streamsize showmanyc() override;
+
+private:
+    std::streambuf& source_;
+    std::FILE* file_;
+    char block_[1 << 16];
+};
+
+// The rules as the text and the JSON name them: rule 2 has two parts.
+struct rule_name {
+    int number;
+    const char* name;
+};
+rule_name name_of(rule r);
+
+// What a record does in a witness, in one vocabulary for the text and the
+// JSON: it makes the cell an inner cell; it meets an inner cell already
+// taken; it stays on its start cell and covers it twice; it has one end, or
+// both, on the cell; it forces the next cell of a chain; it joins two cells
+// of an unbalanced part.
+enum class role { makes_inner, meets, covers_twice, end, both_ends, forces, joins };
+
+// The records of the ends on a crowded cell, a record with both ends there
+// once.
+struct ended {
+    std::size_t record;
+    bool both;
+};
+std::vector<ended> ends_of(const crowd& c);
+
+// Bytes of the input as both forms show them: printable ASCII as it is, a
+// backslash doubled, and every other byte as \xNN.
+std::string escaped(std::string_view bytes);
+
+// The parts of a message about input that breaks the format.
+struct fault {
+    std::int64_t line = 0, column = 0;
+    std::int64_t record = 0;  // from 1; 0 for the header
+    std::string item, expected, found;
+};
+// The parts of o's message, when o is about input that breaks the format.
+std::optional<fault> fault_of(const outcome& o);
+
+// The version of the JSON documents' form; it changes when a key's meaning
+// or type does.
+inline constexpr int json_version = 1;
+
+// What a note says, in the same words in the text and the JSON.
+std::string hint_of(const explanation& e, const note& n);
+
 // The three forms.
 void write_text(std::ostream& out, const explanation& e);
 void write_json(std::ostream& out, const explanation& e);
 void write_svg(std::ostream& out, const explanation& e);
+
+// One line about an instance among many: "FILE: Yes", or "FILE:LINE:COLUMN:
+// No, rule N (name): ..." at the deciding record; or its error.
+void write_brief(std::ostream& out, const explanation& e);
+void write_brief_error(std::ostream& out, const std::string& file, const outcome& o);
+
+// The JSON document of a run that gives no verdict: a format error, or a
+// failure to read or to find memory.
+void write_json_error(std::ostream& out, const std::string& file, const outcome& o);
 
 }  // namespace ferrow::explain

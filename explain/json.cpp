@@ -1,5 +1,8 @@
-// ferrow-explain: the JSON form, one document with the whole witness.
-#include <cstdio>
+// ferrow-explain: the JSON form: one document per instance, the same
+// contract for every rule and for errors (ferrow-explain.schema.json).
+// Every key has one type wherever it appears; keys that do not apply to a
+// document are left out, never null.
+#include <algorithm>
 #include <ostream>
 #include <span>
 #include <string>
@@ -7,44 +10,50 @@
 #include <vector>
 
 #include "explain.h"
+#include "repair.h"
 
 namespace ferrow::explain {
 
 namespace {
 
-// A JSON string: quotes, backslashes and control characters escaped, and a
-// byte beyond ASCII, which would not be UTF-8 alone, written as the text
-// \xNN that the messages use.
+// A JSON string whose value is `text`, which is printable ASCII already
+// (escaped() or a message built from it): only quotes and backslashes need
+// escaping, and any other byte is made printable as escaped() does.
 std::string string_of(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        char hex[8];
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
-            std::snprintf(hex, sizeof hex, "\\u%04x", byte);
-            out += hex;
-        } else if (byte >= 0x80) {
-            std::snprintf(hex, sizeof hex, "\\\\x%02X", byte);
-            out += hex;
-        } else {
+        } else if (byte >= 0x20 && byte < 0x7f) {
             out += c;
+        } else {
+            out += escaped(std::string_view(&c, 1));
         }
     }
     return out + '"';
 }
 
+std::string number_of(std::int64_t v) { return std::to_string(v); }
+
 std::string cell_of(cell c) {
-    return "{\"row\": " + std::to_string(c.row + 1) + ", \"col\": " + std::to_string(c.col + 1) + "}";
+    return "{\"row\": " + number_of(c.row + 1) + ", \"col\": " + number_of(c.col + 1) + "}";
 }
 
-std::string record_of(const explanation& e, std::size_t i) {
-    const record r = e.records.at(i);
-    return "{\"record\": " + std::to_string(i + 1) + ", \"line\": " + std::to_string(e.records.line(i)) +
-           ", \"x\": " + std::to_string(r.x) + ", \"y\": " + std::to_string(r.y) + ", \"len\": " + std::to_string(r.len) +
-           ", \"dir\": " + string_of(std::string_view(&r.dir, 1)) + "}";
+const char* role_name(role r) {
+    static constexpr const char* names[] = {"makes-inner", "meets", "covers-twice", "end", "both-ends", "forces",
+                                            "joins"};
+    return names[static_cast<int>(r)];
+}
+
+std::string record_of(const explanation& e, std::size_t i, role r) {
+    const record rec = e.records.at(i);
+    const quoted* q = text_of(e, i);
+    const std::string text = q ? escaped(q->text) + (q->cut ? "..." : "") : "";
+    return "{\"number\": " + number_of(static_cast<std::int64_t>(i) + 1) + ", \"line\": " + number_of(e.records.line(i)) +
+           ", \"column\": " + number_of(e.records.column(i)) + ", \"text\": " + string_of(text) + ", \"x\": " + number_of(rec.x) + ", \"y\": " + number_of(rec.y) + ", \"len\": " + number_of(rec.len) +
+           ", \"dir\": " + string_of(escaped(std::string_view(&rec.dir, 1))) + ", \"role\": \"" + role_name(r) + "\"}";
 }
 
 template <class Item>
@@ -58,15 +67,19 @@ std::string list_of(std::size_t count, Item item) {
     return out + "]";
 }
 
-std::string chain_of(const explanation& e, const chain& c) {
-    std::string out = "[{\"cell\": " + cell_of(c.seed) + ", \"inner_of\": " + record_of(e, c.inner_of) + "}";
+// A chain's steps, all of one shape: a cell and the record that put it
+// there; the seed first (an inner cell of its record), then each forced end.
+std::string chain_of(const explanation& e, const chain& c, const char* what) {
+    std::string out = "{\"role\": \"" + std::string(what) + "\", \"steps\": [{\"cell\": " + cell_of(c.seed) +
+                      ", \"record\": " + record_of(e, c.inner_of, role::makes_inner) + "}";
     for (const chain::step& s : c.steps)
-        out += ", {\"record\": " + record_of(e, s.record) + ", \"cell\": " + cell_of(s.forced) + "}";
-    return out + "]";
+        out += ", {\"cell\": " + cell_of(s.forced) + ", \"record\": " + record_of(e, s.record, role::forces) + "}";
+    return out + "]}";
 }
 
-std::string records_of(const explanation& e, std::span<const std::size_t> list) {
-    return list_of(list.size(), [&](std::size_t i) { return record_of(e, list[i]); });
+std::string group_of(const group_counts& g) {
+    return "{\"cell\": " + cell_of(g.first) + ", \"cells\": " + number_of(g.cells) +
+           ", \"entries\": " + number_of(g.entries) + "}";
 }
 
 // The members after the verdict, one set per witness.
@@ -74,52 +87,110 @@ struct members {
     const explanation& e;
 
     std::string operator()(const all_hold& yes) const {
-        std::string out = ", \"summary\": {\"records\": " + std::to_string(e.records.size()) +
+        std::string out = ", \"summary\": {\"records\": " + number_of(static_cast<std::int64_t>(e.records.size())) +
                           ", \"end_cells\": " + std::to_string(yes.end_cells) +
                           ", \"forced_ends\": " + std::to_string(yes.forced_ends) +
-                          ", \"groups\": " + std::to_string(yes.groups);
+                          ", \"groups\": " + std::to_string(yes.groups) + "}";
         if (yes.fullest)
-            out += ", \"fullest_group\": {\"cell\": " + cell_of(yes.fullest->first) +
-                   ", \"cells\": " + std::to_string(yes.fullest->cells) +
-                   ", \"entries\": " + std::to_string(yes.fullest->entries) + "}";
-        return out + "}";
+            out += ", \"fullest\": " + group_of(*yes.fullest);
+        return out;
     }
 
     std::string operator()(const clash& c) const {
-        return head("placement", c.at) + ", \"records\": " + records_of(e, std::vector<std::size_t>{c.earlier, c.later});
+        const std::string records =
+            c.earlier == c.later
+                ? record_of(e, c.later, role::covers_twice)
+                : record_of(e, c.earlier, role::makes_inner) + ", " + record_of(e, c.later, role::meets);
+        return head(c.at) + ", \"records\": [" + records + "]";
     }
 
-    std::string operator()(const crowd& c) const { return head("ends", c.at) + ", \"records\": " + records_of(e, c.ends); }
+    std::string operator()(const crowd& c) const {
+        const std::vector<ended> ends = ends_of(c);
+        return head(c.at) + ", \"ends\": " + number_of(static_cast<std::int64_t>(c.ends.size())) + ", \"records\": " +
+               list_of(ends.size(), [&](std::size_t i) {
+                   return record_of(e, ends[i].record, ends[i].both ? role::both_ends : role::end);
+               });
+    }
 
     std::string operator()(const blocked_end& b) const {
-        std::string out = head("forced", b.at) + ", \"chain\": " + chain_of(e, b.forcing) + ", \"holder\": ";
+        std::string out = head(b.at);
         if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder))
-            return out + "{\"inner_of\": " + record_of(e, inner->record) + "}";
-        return out + "{\"chain\": " + chain_of(e, std::get<chain>(b.holder)) + "}";
+            return out + ", \"records\": [" + record_of(e, inner->record, role::makes_inner) + "], \"chains\": [" +
+                   chain_of(e, b.forcing, "forcing") + "]";
+        return out + ", \"records\": [], \"chains\": [" + chain_of(e, b.forcing, "forcing") + ", " +
+               chain_of(e, std::get<chain>(b.holder), "holder") + "]";
     }
 
     std::string operator()(const imbalance& b) const {
-        return head("balance", b.group.first) + ", \"cells\": " + std::to_string(b.group.cells) +
-               ", \"entries\": " + std::to_string(b.group.entries) + ", \"witness\": {\"cells\": " +
-               list_of(b.cells.size(), [&](std::size_t i) { return cell_of(b.cells[i]); }) +
-               ", \"records\": " + records_of(e, b.records) + (b.whole_group ? ", \"whole_group\": true" : "") + "}";
+        return head(b.group.first) + ", \"group\": " + group_of(b.group) +
+               ", \"whole_group\": " + (b.whole_group ? "true" : "false") +
+               ", \"cells\": " + list_of(b.cells.size(), [&](std::size_t i) { return cell_of(b.cells[i]); }) +
+               ", \"records\": " +
+               list_of(b.records.size(), [&](std::size_t i) { return record_of(e, b.records[i], role::joins); });
     }
 
-    static std::string head(const char* rule, cell at) {
-        return std::string(", \"rule\": \"") + rule + "\", \"cell\": " + cell_of(at);
+    std::string head(cell at) const {
+        const rule_name r = name_of(*rule_of(e.why));
+        return ", \"rule\": {\"number\": " + number_of(r.number) + ", \"name\": \"" + r.name +
+               "\"}, \"cell\": " + cell_of(at);
     }
 };
+
+std::string start_of(const std::string& file, int status) {
+    return "{\"version\": " + number_of(json_version) + ", \"file\": " + string_of(escaped(file)) +
+           ", \"status\": " + number_of(status);
+}
 
 }  // namespace
 
 void write_json(std::ostream& out, const explanation& e) {
-    out << "{\"verdict\": \"" << (e.result.verdict ? "Yes" : "No") << "\"" << std::visit(members{e}, e.why);
+    out << start_of(e.file, e.result.status) << ", \"verdict\": \"" << (e.result.verdict ? "Yes" : "No") << "\""
+        << std::visit(members{e}, e.why);
     out << ", \"notes\": " << list_of(e.notes.size(), [&](std::size_t i) {
-        const char dir = e.records.at(e.notes[i]).dir;
-        return "{\"record\": " + std::to_string(e.notes[i] + 1) + ", \"line\": " + std::to_string(e.records.line(e.notes[i])) +
-               ", \"dir\": " + string_of(std::string_view(&dir, 1)) +
-               ", \"note\": \"the letter is none of D, U, R and L: the segment stays on its start cell\"}";
+        const note& n = e.notes[i];
+        static constexpr const char* kinds[] = {"stays", "other-case", "digit", "more-input"};
+        return "{\"kind\": \"" + std::string(kinds[static_cast<int>(n.what)]) + "\", \"line\": " +
+               number_of(n.at.line) + ", \"column\": " + number_of(n.at.column) +
+               ", \"record\": " + number_of(static_cast<std::int64_t>(n.record) + 1) +
+               ", \"message\": " + string_of(hint_of(e, n)) + "}";
     }) << "}\n";
+}
+
+void write_json_error(std::ostream& out, const std::string& file, const outcome& o) {
+    out << start_of(file, o.status) << ", \"error\": {";
+    out << "\"kind\": \"" << (o.status == exit_input ? "format" : "system") << "\", \"message\": " << string_of(o.message);
+    if (const std::optional<fault> f = fault_of(o)) {
+        out << ", \"line\": " << f->line
+            << ", \"column\": " << f->column;
+        if (f->record > 0)
+            out << ", \"record\": " << f->record;
+        out << ", \"item\": " << string_of(f->item) << ", \"expected\": " << string_of(f->expected)
+            << ", \"found\": " << string_of(f->found);
+    }
+    out << "}}\n";
+}
+
+}  // namespace ferrow::explain
+
+namespace ferrow::explain {
+
+void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit) {
+    out << start_of(e.file, exit_verdict) << ", \"verdict\": \"" << (r.problems.empty() ? "Yes" : "No") << "\"";
+    out << ", \"problems\": [";
+    std::vector<std::size_t> culprits;
+    for (std::size_t i = 0; i < r.problems.size(); ++i) {
+        problem& p = r.problems[i];
+        std::swap(e.why, p.why);
+        out << (i > 0 ? ", " : "") << "{" << std::visit(members{e}, e.why).substr(2)
+            << ", \"culprit\": " << number_of(static_cast<std::int64_t>(p.culprit) + 1) << "}";
+        std::swap(e.why, p.why);
+        culprits.push_back(p.culprit);
+    }
+    std::sort(culprits.begin(), culprits.end());
+    out << "], \"culprits\": " << list_of(culprits.size(), [&](std::size_t i) {
+        return number_of(static_cast<std::int64_t>(culprits[i]) + 1);
+    }) << ", \"passes\": " << (r.passes ? "true" : "false") << ", \"limit\": " << number_of(static_cast<std::int64_t>(limit))
+        << "}\n";
 }
 
 }  // namespace ferrow::explain

@@ -749,6 +749,18 @@ repair repair_all(const record_log& records, std::size_t limit) {
     return out;
 }
 
+std::vector<std::size_t> records_to_quote(const repair& r) {
+    std::vector<std::size_t> which;
+    for (const problem& p : r.problems) {
+        const std::vector<std::size_t> named = records_named(p.why);
+        which.insert(which.end(), named.begin(), named.end());
+        which.push_back(p.culprit);
+    }
+    std::sort(which.begin(), which.end());
+    which.erase(std::unique(which.begin(), which.end()), which.end());
+    return which;
+}
+
 whole_instance read_whole(std::streambuf& in) {
     whole_instance w;
     try {
@@ -768,9 +780,7 @@ whole_instance read_whole(std::streambuf& in) {
                 w.result = outcome{f->status, false, f->message};
                 return w;
             }
-            const spot at = read.record_start();
-            w.records.add(r, at);
-            w.columns.push_back(static_cast<std::uint32_t>(std::min<std::int64_t>(at.column, 0xffffffff)));
+            w.records.add(r, read.record_start(), read.record_offset());
         }
     } catch (const std::bad_alloc&) {
         w.result = outcome{exit_system, false, "out of memory"};

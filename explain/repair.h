@@ -51,13 +51,29 @@ struct repair {
 // in it (at worst O(k) a problem); memory O(k).
 repair repair_all(const record_log& records, std::size_t limit);
 
-// An instance read whole, every record, for the repair.
+// An instance read whole, every record, for the repair: unlike ferrow, the
+// records after a clash are read too.
 struct whole_instance {
     outcome result;  // a format or system failure; status exit_verdict when read
     header head;
     record_log records;
-    buffer<std::uint32_t> columns;  // the column each record starts at (clamped to 32 bits)
 };
 whole_instance read_whole(std::streambuf& in);
+
+// Writes the instance without the culprits: the header with k counting the
+// records left, then each record left as written, read again from fd (in
+// which the input began at byte `start`), a line each. Returns whether fd
+// could be read. Time and memory linear in the text copied.
+bool write_repaired(std::ostream& out, int fd, std::int64_t start, const whole_instance& w, const repair& r);
+
+// The two forms of every problem: the verdict line, a short line per
+// problem at its culprit, and how many records were taken out; or one JSON
+// document.
+void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit);
+// The JSON lends each problem's witness to e in turn.
+void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit);
+
+// The records the JSON quotes: every one that a problem names.
+std::vector<std::size_t> records_to_quote(const repair& r);
 
 }  // namespace ferrow::explain

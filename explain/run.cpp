@@ -1,16 +1,28 @@
-// ferrow-explain: reading the command line, the instance and the streams.
+// ferrow-explain: the command line, the files and the streams: one
+// instance explained in full, or many at once, a line each, on every core.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <istream>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "explain.h"
 #include "explain_run.h"
+#include "repair.h"
 
 #ifndef FERROW_VERSION
 #define FERROW_VERSION "unknown"
@@ -20,22 +32,110 @@ namespace ferrow::explain {
 
 namespace {
 
-const char* const usage = "usage: ferrow-explain [--json] [--svg FILE] [FILE]";
+// Problems at most that --all reports, unless --limit says otherwise.
+constexpr std::size_t default_limit = 100;
 
-const char* const help =
-    "usage: ferrow-explain [--json] [--svg FILE] [FILE]\n"
-    "Tells why ferrow says Yes or No about the instance in FILE, or on standard\n"
-    "input when FILE is absent or -: first the line ferrow writes, then the rule\n"
-    "that decided, with the cell, the records and a witness that anyone can check.\n"
-    "\n"
-    "  --json      write one JSON document instead of the text\n"
-    "  --svg FILE  also draw the cells around the deciding cell into FILE\n"
-    "  --help      show this and exit\n"
-    "  --version   show the version and exit\n"
-    "\n"
-    "Exit status: 0 a verdict was explained, 1 the input breaks the format,\n"
-    "2 memory ran out or a file could not be read or written, 64 the command\n"
-    "line is wrong.\n";
+// What the command line asks for.
+struct settings {
+    bool json = false, brief = false, help = false, version = false;
+    bool all = false;                // every problem, by the greedy repair
+    std::size_t limit = 0;           // problems at most, with --all; 0 for the default
+    std::string repaired;            // where to write the repaired instance
+    std::string svg;                 // the picture's file, "-" for standard output
+    unsigned jobs = 0;               // files checked at a time; 0 for every core
+    std::vector<std::string> files;  // none for standard input
+};
+
+// One option: its long name, a short one or none, the name of its value or
+// none, what --help says of it, and how it changes the settings (a message
+// when its value will not do).
+struct option {
+    const char* name;
+    const char* alias;
+    const char* value;
+    const char* help;
+    std::optional<std::string> (*set)(settings&, const std::string& value);
+};
+
+
+const option options[] = {
+    {"--json", nullptr, nullptr, "write JSON: one document, or one line a FILE (JSON Lines)",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.json = true; return {}; }},
+    {"--svg", nullptr, "PICTURE", "also draw the cells around the deciding cell into PICTURE\n"
+                                  "                  (-: to standard output, in place of the text)",
+     [](settings& s, const std::string& v) -> std::optional<std::string> {
+         if (v.empty())
+             return "--svg needs a PICTURE";
+         s.svg = v;
+         return {};
+     }},
+    {"--brief", nullptr, nullptr, "one line a FILE, even for one FILE",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.brief = true; return {}; }},
+    {"--jobs", "-j", "N", "check N files at a time (default: one per core)",
+     [](settings& s, const std::string& v) -> std::optional<std::string> {
+         char* end = nullptr;
+         errno = 0;
+         const unsigned long n = std::strtoul(v.c_str(), &end, 10);
+         if (v.empty() || *end != '\0' || errno != 0 || n == 0 || n > 4096 || v[0] == '-' || v[0] == '+')
+             return "--jobs needs a number from 1 to 4096, not '" + v + "'";
+         s.jobs = static_cast<unsigned>(n);
+         return {};
+     }},
+    {"--all", nullptr, nullptr, "every problem, not only the first: take out one record per\n"
+                                "                  problem (its culprit) and check again, until the rest passes",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.all = true; return {}; }},
+    {"--limit", nullptr, "N", "with --all, stop after N problems (default 100)",
+     [](settings& s, const std::string& v) -> std::optional<std::string> {
+         char* end = nullptr;
+         errno = 0;
+         const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+         if (v.empty() || *end != '\0' || errno != 0 || n == 0 || n > 2147483647 || v[0] == '-' || v[0] == '+')
+             return "--limit needs a number from 1 to 2147483647, not '" + v + "'";
+         s.limit = static_cast<std::size_t>(n);
+         return {};
+     }},
+    {"--repaired", nullptr, "FILE", "with --all, write the instance without the culprits to FILE",
+     [](settings& s, const std::string& v) -> std::optional<std::string> {
+         if (v.empty())
+             return "--repaired needs a FILE";
+         s.repaired = v;
+         return {};
+     }},
+    {"--help", "-h", nullptr, "show this and exit",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.help = true; return {}; }},
+    {"--version", nullptr, nullptr, "show the version and exit",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.version = true; return {}; }},
+};
+
+const char* const usage =
+    "usage: ferrow-explain [--json] [--svg PICTURE] [FILE]\n"
+    "       ferrow-explain [--json] [--brief] [-j N] FILE...\n"
+    "       ferrow-explain --all [--limit N] [--repaired FILE] [--json] [FILE]";
+
+// Ends every message about a wrong command line, which stays one line.
+const char* const see_help = " (ferrow-explain --help tells more)";
+
+std::string help_text() {
+    std::string text = std::string(usage) +
+                       "\n"
+                       "Tells why ferrow says Yes or No about the instance in FILE, or on standard\n"
+                       "input when FILE is absent or -: first the line ferrow writes, then the rule\n"
+                       "that decided, with the cell, the records and a witness that anyone can check.\n"
+                       "With two or more FILEs (or --brief), one line a FILE, in the order given.\n"
+                       "\n";
+    for (const option& o : options) {
+        std::string head = std::string("  ") + (o.alias ? std::string(o.alias) + ", " : "") + o.name;
+        if (o.value)
+            head += std::string(" ") + o.value;
+        head.resize(std::max<std::size_t>(head.size() + 2, 18), ' ');
+        text += head + o.help + "\n";
+    }
+    return text +
+           "\n"
+           "Exit status: 0 every verdict was explained, 1 an input breaks the format,\n"
+           "2 memory ran out or a file could not be read or written, 64 the command\n"
+           "line is wrong; for many FILEs, the highest of theirs.\n";
+}
 
 int fail(std::ostream& err, int status, const std::string& message) {
     err << "ferrow-explain: " << message << '\n';
@@ -43,77 +143,377 @@ int fail(std::ostream& err, int status, const std::string& message) {
     return status;
 }
 
-}  // namespace
+// The option called `arg` (or `arg` up to an "="), or none.
+const option* option_named(const std::string& arg) {
+    for (const option& o : options) {
+        const std::string name = o.name;
+        if (arg == name || (o.alias && arg == o.alias) || (o.value && arg.rfind(name + "=", 0) == 0) ||
+            (o.value && o.alias && arg.size() > 2 && arg.rfind(o.alias, 0) == 0))
+            return &o;
+    }
+    return nullptr;
+}
 
-int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-    bool json = false;
-    std::string svg, file;
-    bool have_file = false, options = true;
+// Reads the command line into s; a message when it cannot be followed.
+std::optional<std::string> parse(int argc, char** argv, settings& s) {
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && arg == "--json") {
-            json = true;
-        } else if (options && arg == "--svg") {
-            if (i + 1 == argc)
-                return fail(err, exit_usage, "--svg needs a FILE; " + std::string(usage));
-            svg = argv[++i];
-        } else if (options && arg.rfind("--svg=", 0) == 0) {
-            svg = arg.substr(6);
-        } else if (options && arg == "--help") {
-            out << help;
-            out.flush();
-            return out ? exit_verdict : exit_system;
-        } else if (options && arg == "--version") {
-            out << "ferrow-explain " FERROW_VERSION "\n";
-            out.flush();
-            return out ? exit_verdict : exit_system;
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return fail(err, exit_usage, "unknown option " + arg + "; " + usage);
-        } else if (have_file) {
-            return fail(err, exit_usage, "more than one FILE; " + std::string(usage));
+        if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
+            s.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
+        const option* o = option_named(arg);
+        if (o == nullptr)
+            return "unknown option " + arg;
+        std::string value;
+        if (o->value) {
+            const std::string name = o->name;
+            if (arg.rfind(name + "=", 0) == 0)
+                value = arg.substr(name.size() + 1);
+            else if (o->alias && arg != o->alias && arg != name)
+                value = arg.substr(std::strlen(o->alias));
+            else if (i + 1 < argc)
+                value = argv[++i];
+            else
+                return std::string(o->name) + " needs " + (std::strcmp(o->value, "N") == 0 ? "a number" : "a ") +
+                       (std::strcmp(o->value, "N") == 0 ? "" : o->value);
+        }
+        if (auto wrong = o->set(s, value))
+            return wrong;
+    }
+    return std::nullopt;
+}
+
+// The file behind a path or an open descriptor, to tell whether writing the
+// picture would overwrite an input.
+struct identity {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const identity&) const = default;
+};
+
+std::optional<identity> identity_of(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return identity{st.st_dev, st.st_ino};
+}
+
+std::optional<identity> identity_of(int fd) {
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return identity{st.st_dev, st.st_ino};
+}
+
+bool is_stdin(const std::string& file) { return file == "-"; }
+
+std::string shown_name(const std::string& file) { return is_stdin(file) ? "<stdin>" : file; }
+
+// Explains the instance in `file` (standard input for "-") and quotes the
+// records it names as written: read again from a file, or from the copy
+// kept of standard input when that cannot be read twice. A file that
+// cannot be opened comes back as a failed outcome.
+enum class quoting { none, shown, all };
+
+// The records to quote, as the form that writes them needs.
+std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
+    return q == quoting::all ? records_to_quote(e) : q == quoting::shown ? records_shown(e) : std::vector<std::size_t>{};
+}
+
+explanation explain_file(const std::string& file, std::istream& in, bool picture, quoting q) {
+    explanation e;
+    if (is_stdin(file)) {
+        const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
+        const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
+        if (start >= 0 || q == quoting::none) {
+            e = explain(*in.rdbuf(), picture);
+            if (e.result.status == exit_verdict && q != quoting::none)
+                quote_records(STDIN_FILENO, start, e, to_quote(e, q));
         } else {
-            file = arg;
-            have_file = true;
+            spool copy(*in.rdbuf());
+            e = explain(copy, picture);
+            if (e.result.status == exit_verdict && q != quoting::none && copy.done())
+                quote_records(copy.fd(), 0, e, to_quote(e, q));
+        }
+    } else {
+        std::ifstream opened(file, std::ios::binary);
+        if (!opened) {
+            e.result = {exit_system, false, std::strerror(errno)};
+        } else {
+            e = explain(*opened.rdbuf(), picture);
+            const bool quote = e.result.status == exit_verdict && q != quoting::none;
+            const int fd = quote ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            if (fd >= 0) {
+                quote_records(fd, 0, e, to_quote(e, q));
+                close(fd);
+            }
         }
     }
+    e.file = shown_name(file);
+    return e;
+}
 
-    std::ifstream opened;
-    std::streambuf* source = in.rdbuf();
-    if (have_file && file != "-") {
-        opened.open(file, std::ios::binary);
-        if (!opened)
-            return fail(err, exit_system, file + ": " + std::strerror(errno));
-        source = opened.rdbuf();
-    } else if (&in == &std::cin && isatty(STDIN_FILENO)) {
+// The message of a failed outcome, naming the file it is about.
+std::string message_of(const explanation& e, bool named) {
+    return named ? e.file + ": " + e.result.message : e.result.message;
+}
+
+// One instance, in full: the verdict line and the text, or the JSON
+// document, or the picture alone to standard output.
+int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
+    const std::string file = s.files.empty() ? "-" : s.files[0];
+    if (is_stdin(file) && &in == &std::cin && isatty(STDIN_FILENO)) {
         err << "ferrow-explain: reading the instance from the terminal; end it with Ctrl-D "
                "(ferrow-explain --help tells more)\n";
         err.flush();
     }
-
-    const explanation e = explain(*source, !svg.empty());
-    if (e.result.status != exit_verdict)
-        return fail(err, e.result.status, e.result.message);
-    if (!svg.empty()) {
-        std::ofstream picture(svg, std::ios::binary);
-        if (picture)
-            write_svg(picture, e);
-        picture.close();
-        if (!picture)
-            return fail(err, exit_system, svg + ": " + std::strerror(errno));
+    const explanation e = explain_file(file, in, !s.svg.empty(),
+                                       s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown);
+    if (e.result.status != exit_verdict) {
+        if (s.json) {
+            write_json_error(out, e.file, e.result);
+            out.flush();
+        }
+        return fail(err, e.result.status, message_of(e, !is_stdin(file)));
     }
     errno = 0;
-    if (json)
-        write_json(out, e);
-    else
-        write_text(out, e);
+    if (s.svg == "-") {
+        write_svg(out, e);
+    } else {
+        if (!s.svg.empty()) {
+            std::ofstream picture(s.svg, std::ios::binary);
+            if (picture)
+                write_svg(picture, e);
+            picture.close();
+            if (!picture)
+                return fail(err, exit_system, s.svg + ": " + std::strerror(errno != 0 ? errno : EIO));
+        }
+        if (s.json)
+            write_json(out, e);
+        else
+            write_text(out, e);
+    }
     out.flush();
     if (!out) {
         const int why = errno;
-        return fail(err, exit_system, std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
+        return fail(err, exit_system,
+                    std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
     }
     return exit_verdict;
+}
+
+// Every problem of one instance, by the greedy repair, and the repaired
+// instance when asked for: the records are read whole (past a clash too),
+// and those to quote or to copy read again as explain_file does.
+int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
+    const std::string file = s.files.empty() ? "-" : s.files[0];
+    explanation e;
+    e.file = shown_name(file);
+    whole_instance w;
+    std::ifstream opened;
+    std::unique_ptr<spool> copy;
+    int fd = -1;
+    bool own_fd = false;
+    std::int64_t start = 0;
+    if (is_stdin(file)) {
+        if (&in == &std::cin && isatty(STDIN_FILENO)) {
+            err << "ferrow-explain: reading the instance from the terminal; end it with Ctrl-D "
+                   "(ferrow-explain --help tells more)\n";
+            err.flush();
+        }
+        const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
+        const off_t at = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
+        if (at >= 0) {
+            start = at;
+            fd = STDIN_FILENO;
+            w = read_whole(*in.rdbuf());
+        } else {
+            copy = std::make_unique<spool>(*in.rdbuf());
+            w = read_whole(*copy);
+            fd = copy->done() ? copy->fd() : -1;
+        }
+    } else {
+        opened.open(file, std::ios::binary);
+        if (!opened) {
+            w.result = {exit_system, false, std::strerror(errno)};
+        } else {
+            w = read_whole(*opened.rdbuf());
+            fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            own_fd = fd >= 0;
+        }
+    }
+    struct closer {
+        int fd;
+        bool own;
+        ~closer() {
+            if (own)
+                close(fd);
+        }
+    } closing{fd, own_fd};
+    if (w.result.status != exit_verdict) {
+        e.result = w.result;
+        if (s.json) {
+            write_json_error(out, e.file, e.result);
+            out.flush();
+        }
+        return fail(err, e.result.status, message_of(e, !is_stdin(file)));
+    }
+    const std::size_t limit = s.limit != 0 ? s.limit : default_limit;
+    repair r = repair_all(w.records, limit);
+    if (!s.repaired.empty()) {
+        std::ofstream fixed(s.repaired, std::ios::binary);
+        const bool read_again = fixed && fd >= 0 && write_repaired(fixed, fd, start, w, r);
+        fixed.close();
+        if (!read_again || !fixed)
+            return fail(err, exit_system,
+                        s.repaired + ": " + (fd < 0 || !read_again ? "the input cannot be read again" : std::strerror(errno != 0 ? errno : EIO)));
+    }
+    e.rows = w.head.n;
+    e.cols = w.head.m;
+    e.records = std::move(w.records);
+    e.result = {exit_verdict, r.problems.empty(), {}};
+    errno = 0;
+    if (s.json) {
+        if (fd >= 0)
+            quote_records(fd, start, e, records_to_quote(r));
+        write_all_json(out, e, r, limit);
+    } else {
+        write_all_text(out, e, r, limit);
+    }
+    out.flush();
+    if (!out) {
+        const int why = errno;
+        return fail(err, exit_system,
+                    std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
+    }
+    return exit_verdict;
+}
+
+// One line about one instance: its JSON document, its brief verdict, or
+// its error.
+std::string line_of(const explanation& e, bool json) {
+    std::ostringstream line;
+    if (json) {
+        if (e.result.status == exit_verdict)
+            write_json(line, e);
+        else
+            write_json_error(line, e.file, e.result);
+    } else if (e.result.status == exit_verdict) {
+        write_brief(line, e);
+    } else {
+        write_brief_error(line, e.file, e.result);
+    }
+    return line.str();
+}
+
+// Many instances, a line each in the order given, checked `jobs` at a time:
+// each worker takes the next file, and the lines are written as soon as
+// all before them are. Returns the highest status of the files.
+int explain_many(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
+    const std::size_t count = s.files.size();
+    unsigned jobs = s.jobs != 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
+    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
+
+    struct result {
+        std::string line;
+        int status = exit_verdict;
+        bool done = false;
+    };
+    std::vector<result> results(count);
+    std::mutex lock;
+    std::condition_variable ready;
+    std::size_t next = 0;
+    const auto work = [&] {
+        for (;;) {
+            std::size_t i;
+            {
+                const std::lock_guard hold(lock);
+                if (next == count)
+                    return;
+                i = next++;
+            }
+            const explanation e = explain_file(s.files[i], in, false, s.json ? quoting::all : quoting::none);
+            std::string line = line_of(e, s.json);
+            const std::lock_guard hold(lock);
+            results[i] = {std::move(line), e.result.status, true};
+            ready.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < jobs; ++j)
+        workers.emplace_back(work);
+
+    // This thread writes the lines, in order.
+    int status = exit_verdict;
+    errno = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_lock hold(lock);
+        ready.wait(hold, [&] { return results[i].done; });
+        const std::string line = std::move(results[i].line);
+        status = std::max(status, results[i].status);
+        hold.unlock();
+        out << line;
+    }
+    for (std::thread& t : workers)
+        t.join();
+    out.flush();
+    if (!out) {
+        const int why = errno;
+        return fail(err, exit_system,
+                    std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
+    }
+    return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    settings s;
+    if (auto wrong = parse(argc, argv, s))
+        return fail(err, exit_usage, *wrong + see_help);
+    if (s.help || s.version) {
+        out << (s.help ? help_text() : "ferrow-explain " FERROW_VERSION "\n");
+        out.flush();
+        return out ? exit_verdict : exit_system;
+    }
+    const bool many = s.brief || s.files.size() > 1;
+    if (!s.all && (s.limit != 0 || !s.repaired.empty()))
+        return fail(err, exit_usage, std::string("--limit and --repaired go with --all") + see_help);
+    if (s.all && (many || !s.svg.empty()))
+        return fail(err, exit_usage, std::string("--all repairs one instance: give one FILE, without --svg or --brief") + see_help);
+    if (!s.repaired.empty()) {
+        // Written after the instance is read, the repaired instance would
+        // take the place of the input it is made from.
+        const std::optional<identity> fixed = identity_of(s.repaired);
+        const std::string file = s.files.empty() ? "-" : s.files[0];
+        const std::optional<identity> input = is_stdin(file) ? identity_of(STDIN_FILENO) : identity_of(file);
+        if (s.repaired == file || (fixed && input && *fixed == *input))
+            return fail(err, exit_usage,
+                        "--repaired " + s.repaired + " would overwrite the input " + shown_name(file) + see_help);
+    }
+    if (s.all)
+        return explain_all(s, in, out, err);
+    if (many && !s.svg.empty())
+        return fail(err, exit_usage, std::string("--svg draws one instance: give one FILE") + see_help);
+    if (s.svg == "-" && s.json)
+        return fail(err, exit_usage, std::string("--svg - and --json would both write to standard output") + see_help);
+    if (!s.svg.empty() && s.svg != "-") {
+        // The picture is written after the instance is read; writing it over
+        // the input would lose the input all the same.
+        const std::optional<identity> picture = identity_of(s.svg);
+        const std::string file = s.files.empty() ? "-" : s.files[0];
+        const std::optional<identity> input = is_stdin(file) ? identity_of(STDIN_FILENO) : identity_of(file);
+        if (s.svg == file || (picture && input && *picture == *input))
+            return fail(err, exit_usage,
+                        "--svg " + s.svg + " would overwrite the input " + shown_name(file) + see_help);
+    }
+    return many ? explain_many(s, in, out, err) : explain_one(s, in, out, err);
 }
 
 }  // namespace ferrow::explain

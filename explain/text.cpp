@@ -1,11 +1,16 @@
-// ferrow-explain: the text form, for a person: the verdict line, the rule
-// that decided and its witness in words, then the notes. Long lists and
-// chains are cut to their first and last few entries.
+// ferrow-explain: the text form, for a person, in the form of a compiler's
+// diagnostics: the verdict line, then a headline at the place of the
+// deciding record, a note at the place of each record it names with its
+// text as written and its role, then the hints. Long lists and chains are
+// cut to their first and last few entries.
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <variant>
 
 #include "explain.h"
+#include "link_ends.h"
+#include "repair.h"
 #include "reading.h"
 
 namespace ferrow::explain {
@@ -19,14 +24,22 @@ std::string where(cell c) { return "row " + std::to_string(c.row + 1) + ", colum
 
 std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 
-// "record R (line L: x y len dir)", counted from 1 as in the input.
+// "FILE:LINE:COLUMN" of record i.
+std::string place(const explanation& e, std::size_t i) {
+    return e.file + ':' + std::to_string(e.records.line(i)) + ':' + std::to_string(e.records.column(i));
+}
+
+// "record R "TEXT"", its text as written when it was quoted.
 std::string named(const explanation& e, std::size_t i) {
-    const record r = e.records.at(i);
-    const char dir[2] = {r.dir, 0};
-    const auto byte = static_cast<unsigned char>(r.dir);
-    return "record " + std::to_string(i + 1) + " (line " + std::to_string(e.records.line(i)) + ": " +
-           std::to_string(r.x) + ' ' + std::to_string(r.y) + ' ' + std::to_string(r.len) + ' ' +
-           (byte > 0x20 && byte < 0x7f ? std::string(dir) : letter(r.dir)) + ")";
+    std::string out = "record " + std::to_string(i + 1);
+    if (const quoted* q = text_of(e, i))
+        out += ' ' + quote(q->text, q->cut);
+    return out;
+}
+
+// A note at record i's place: "FILE:L:C: note: record R "TEXT" WHAT".
+std::string note_at(const explanation& e, std::size_t i, const std::string& what) {
+    return place(e, i) + ": note: " + named(e, i) + ' ' + what + '\n';
 }
 
 // Writes the entries [0, count) by `line`, cutting the middle of a long list.
@@ -34,7 +47,7 @@ template <class Line>
 void cut_list(std::ostream& out, std::size_t count, Line line) {
     for (std::size_t i = 0; i < count; ++i) {
         if (count > shown && i == shown / 2) {
-            out << "    ... " << count - shown << " more ...\n";
+            out << "  ... " << count - shown << " more ...\n";
             i = count - shown / 2 - 1;
             continue;
         }
@@ -42,11 +55,61 @@ void cut_list(std::ostream& out, std::size_t count, Line line) {
     }
 }
 
+// The entries of a list of `count` that cut_list shows.
+template <class Each>
+void each_shown(std::size_t count, Each each) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (count > shown && i == shown / 2)
+            i = count - shown / 2;
+        each(i);
+    }
+}
+
+// The records each witness shows, as the paragraphs below show them.
+struct shown_of {
+    std::vector<std::size_t>& out;
+
+    void operator()(const all_hold&) const {}
+    void operator()(const clash& c) const { out.insert(out.end(), {c.earlier, c.later}); }
+    void operator()(const crowd& c) const {
+        const std::vector<ended> ends = ends_of(c);
+        each_shown(ends.size(), [&](std::size_t i) { out.push_back(ends[i].record); });
+    }
+    void operator()(const blocked_end& b) const {
+        add(b.forcing);
+        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder))
+            out.push_back(inner->record);
+        else
+            add(std::get<chain>(b.holder));
+    }
+    void operator()(const imbalance& b) const {
+        each_shown(b.records.size(), [&](std::size_t i) { out.push_back(b.records[i]); });
+    }
+    void add(const chain& c) const {
+        out.push_back(c.inner_of);
+        each_shown(c.steps.size(), [&](std::size_t i) { out.push_back(c.steps[i].record); });
+    }
+};
+
+// A chain, a note a step: the seed's record makes it an inner cell, then
+// each record has an end on the cell before and forces its other end.
 void write_chain(std::ostream& out, const explanation& e, const chain& c) {
-    out << "    " << where(c.seed) << " is an inner cell of " << named(e, c.inner_of) << " and carries segment ends\n";
+    out << note_at(e, c.inner_of,
+                   "makes " + where(c.seed) + " an inner cell, occupied; segment ends lie on it");
+    cell before = c.seed;
     cut_list(out, c.steps.size(), [&](std::size_t i) {
-        out << "    " << named(e, c.steps[i].record) << " forces " << where(c.steps[i].forced) << '\n';
+        if (i > 0)
+            before = c.steps[i - 1].forced;
+        out << note_at(e, c.steps[i].record,
+                       "has an end on " + where(before) + ", so it forces its other end, " + where(c.steps[i].forced));
     });
+}
+
+// The headline: "FILE:L:C: No, rule N (name): WHAT" at the deciding record.
+std::string headline(const explanation& e, const std::string& what) {
+    const rule_name r = name_of(*rule_of(e.why));
+    return place(e, *deciding_record(e.why)) + ": No, rule " + std::to_string(r.number) + " (" + r.name + "): " +
+           what + '\n';
 }
 
 // One paragraph per witness, each after the verdict line.
@@ -55,40 +118,47 @@ struct paragraph {
     const explanation& e;
 
     void operator()(const all_hold& yes) const {
-        out << "The three rules hold for " << count_of(static_cast<std::int64_t>(e.records.size()), "record", "records")
-            << ".\n"
+        out << e.file << ": the three rules hold for "
+            << count_of(static_cast<std::int64_t>(e.records.size()), "record", "records") << "\n"
             << "  cells that carry segment ends: " << yes.end_cells << '\n'
             << "  forced ends: " << yes.forced_ends << '\n'
-            << "  groups of linked cells: " << yes.groups << " (every other cell is a group of its own)\n";
+            << "  groups of linked cells: " << yes.groups
+            << " (each remaining cell, without links, is a group of its own)\n";
         if (yes.fullest)
-            out << "  the fullest group: " << count_of(yes.fullest->cells, "cell", "cells") << " and "
+            out << "  the fullest group, the one with the least room under rule 3: "
+                << count_of(yes.fullest->cells, "cell", "cells") << " and "
                 << count_of(yes.fullest->entries, "link entry", "link entries") << ", from "
                 << where(yes.fullest->first) << '\n';
     }
 
     void operator()(const clash& c) const {
-        out << "Rule 1, placement: " << where(c.at) << " is an inner cell of two segments.\n";
-        if (c.earlier == c.later)
-            out << "  " << named(e, c.later) << " stays on its start cell and covers it twice\n";
-        else
-            out << "  " << named(e, c.earlier) << " makes it an inner cell\n"
-                << "  " << named(e, c.later) << " meets it: the first record to meet an inner cell already taken\n";
+        out << headline(e, where(c.at) + " is an inner cell of two segments");
+        if (c.earlier == c.later) {
+            out << note_at(e, c.later, "stays on its start cell and covers it twice");
+        } else {
+            out << note_at(e, c.earlier, "makes it an inner cell");
+            out << note_at(e, c.later, "meets it: the first record to meet an inner cell already taken");
+        }
     }
 
     void operator()(const crowd& c) const {
-        out << "Rule 2, ends: " << where(c.at) << " carries " << c.ends.size()
-            << " segment ends, more than 5; the first such cell by rows.\n";
-        cut_list(out, c.ends.size(), [&](std::size_t i) { out << "  " << named(e, c.ends[i]) << '\n'; });
+        out << headline(e, where(c.at) + " carries " + std::to_string(c.ends.size()) +
+                               " segment ends, more than 5; the first such cell by rows");
+        const std::vector<ended> ends = ends_of(c);
+        cut_list(out, ends.size(), [&](std::size_t i) {
+            out << note_at(e, ends[i].record, ends[i].both ? "has an end on it (both ends)" : "has an end on it");
+        });
     }
 
     void operator()(const blocked_end& b) const {
-        out << "Rule 2, forced ends: " << where(b.at) << " is forced, but it is occupied already.\n"
-            << "  How it is forced:\n";
+        out << headline(e, where(b.at) + " is forced, but it is occupied already");
+        out << "  how it is forced:\n";
         write_chain(out, e, b.forcing);
         if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder)) {
-            out << "  Why it is occupied: it is an inner cell of " << named(e, inner->record) << '\n';
+            out << "  why it is occupied: it is an inner cell\n";
+            out << note_at(e, inner->record, "makes it an inner cell");
         } else {
-            out << "  Why it is occupied: it was forced before:\n";
+            out << "  why it is occupied: it was forced before:\n";
             write_chain(out, e, std::get<chain>(b.holder));
         }
     }
@@ -96,28 +166,142 @@ struct paragraph {
     void operator()(const imbalance& b) const {
         const auto cells = count_of(static_cast<std::int64_t>(b.cells.size()), "cell", "cells");
         const auto records = count_of(static_cast<std::int64_t>(b.records.size()), "record", "records");
-        out << "Rule 3, balance: the group from " << where(b.group.first) << " holds "
-            << count_of(b.group.cells, "cell", "cells") << " and "
-            << count_of(b.group.entries, "link entry", "link entries") << ": fewer cells than half the entries.\n";
+        out << headline(e, "the group from " + where(b.group.first) + " holds " +
+                               count_of(b.group.cells, "cell", "cells") + " and " +
+                               count_of(b.group.entries, "link entry", "link entries") +
+                               ": fewer cells than half the entries");
         if (b.whole_group)
-            out << "  The whole group: " << cells << " and " << records << '\n';
+            out << "  the whole group: " << cells << " and " << records << ":\n";
         else
-            out << "  A part of it with one record more than cells: " << cells << " joined by " << records << '\n';
-        cut_list(out, b.cells.size(), [&](std::size_t i) { out << "    " << where(b.cells[i]) << '\n'; });
-        cut_list(out, b.records.size(), [&](std::size_t i) { out << "    " << named(e, b.records[i]) << '\n'; });
+            out << "  a part of it with one record more than cells: " << cells << " joined by " << records << ":\n";
+        cut_list(out, b.cells.size(), [&](std::size_t i) { out << "  " << where(b.cells[i]) << '\n'; });
+        cut_list(out, b.records.size(), [&](std::size_t i) {
+            const std::size_t r = b.records[i];
+            out << note_at(e, r, "joins " + where(cell_of_end(e.records, 2 * r)) + " and " +
+                                     where(cell_of_end(e.records, 2 * r + 1)));
+        });
     }
 };
 
 }  // namespace
 
+std::string hint_of(const explanation& e, const note& n) {
+    const char dir = n.what == note::kind::more_input ? 0 : e.records.at(n.record).dir;
+    const std::string stays = "has the letter " + letter(dir) + ", none of D, U, R and L: it stays on its start cell";
+    switch (n.what) {
+    case note::kind::other_case:
+        return stays + "; did you mean " + static_cast<char>(dir - 'a' + 'A') + "?";
+    case note::kind::digit:
+        return stays + "; a digit where the letter stands: is a letter missing, and every later record shifted?";
+    case note::kind::more_input:
+        return "the input goes on after record " + std::to_string(n.record + 1) + ": is k too small?";
+    case note::kind::stays:
+        break;
+    }
+    return stays;
+}
+
+std::vector<std::size_t> records_shown(const explanation& e) {
+    std::vector<std::size_t> which;
+    std::visit(shown_of{which}, e.why);
+    each_shown(e.notes.size(), [&](std::size_t i) {
+        if (e.notes[i].what != note::kind::more_input)
+            which.push_back(e.notes[i].record);
+    });
+    std::sort(which.begin(), which.end());
+    which.erase(std::unique(which.begin(), which.end()), which.end());
+    return which;
+}
+
 void write_text(std::ostream& out, const explanation& e) {
     out << (e.result.verdict ? "Yes" : "No") << '\n';
     std::visit(paragraph{out, e}, e.why);
     cut_list(out, e.notes.size(), [&](std::size_t i) {
-        const std::size_t r = e.notes[i];
-        out << "note: record " << r + 1 << " (line " << e.records.line(r) << ") has the letter "
-            << letter(e.records.at(r).dir) << ", none of D, U, R and L: it stays on its start cell\n";
+        const note& n = e.notes[i];
+        if (n.what == note::kind::more_input)
+            out << e.file << ':' << n.at.line << ':' << n.at.column << ": note: " << hint_of(e, n) << '\n';
+        else
+            out << note_at(e, n.record, hint_of(e, n));
     });
+}
+
+namespace {
+
+// "record 4", "records 1 and 2", "records 1, 2, 3, 4, 5 and 7 more".
+std::string list_of_records(const std::vector<std::size_t>& records) {
+    constexpr std::size_t most = 5;
+    std::string out = records.size() == 1 ? "record " : "records ";
+    const std::size_t shown_here = std::min(records.size(), most);
+    for (std::size_t i = 0; i < shown_here; ++i) {
+        if (i > 0)
+            out += i + 1 == shown_here && records.size() <= most ? " and " : ", ";
+        out += std::to_string(records[i] + 1);
+    }
+    if (records.size() > most)
+        out += " and " + std::to_string(records.size() - most) + " more";
+    return out;
+}
+
+}  // namespace
+
+void write_brief(std::ostream& out, const explanation& e) {
+    const std::optional<std::size_t> at = deciding_record(e.why);
+    if (!at) {
+        out << e.file << ": Yes\n";
+        return;
+    }
+    const rule_name r = name_of(*rule_of(e.why));
+    out << place(e, *at) << ": No, rule " << r.number << " (" << r.name << "): " << where(*deciding_cell(e.why))
+        << "; " << list_of_records(records_named(e.why)) << '\n';
+}
+
+void write_brief_error(std::ostream& out, const std::string& file, const outcome& o) {
+    if (const std::optional<fault> f = fault_of(o)) {
+        // The message without its "line L, column C: ", which the place says.
+        const std::size_t rest = o.message.find(": ") + 2;
+        out << file << ':' << f->line << ':' << f->column << ": error: " << o.message.substr(rest) << '\n';
+    } else {
+        out << file << ": error: " << o.message << '\n';
+    }
+}
+
+}  // namespace ferrow::explain
+
+namespace ferrow::explain {
+
+namespace {
+
+// Every record of a list, in the text's words: "record 4", "records 2, 5 and 7".
+std::string every_record(const std::vector<std::size_t>& records) {
+    std::string out = records.size() == 1 ? "record " : "records ";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == records.size() ? " and " : ", ";
+        out += std::to_string(records[i] + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit) {
+    out << (r.problems.empty() ? "Yes" : "No") << '\n';
+    std::vector<std::size_t> culprits;
+    for (const problem& p : r.problems) {
+        const rule_name n = name_of(*rule_of(p.why));
+        out << place(e, p.culprit) << ": rule " << n.number << " (" << n.name << "): " << where(*deciding_cell(p.why))
+            << "; " << list_of_records(records_named(p.why)) << "; takes out record " << p.culprit + 1 << '\n';
+        culprits.push_back(p.culprit);
+    }
+    std::sort(culprits.begin(), culprits.end());
+    const std::string taken = count_of(static_cast<std::int64_t>(culprits.size()), "record", "records");
+    if (culprits.empty())
+        out << e.file << ": no problems: the three rules hold\n";
+    else if (r.passes)
+        out << e.file << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass\n";
+    else
+        out << e.file << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
+            << " taken out so far: " << every_record(culprits).substr(culprits.size() == 1 ? 7 : 8) << '\n';
 }
 
 }  // namespace ferrow::explain

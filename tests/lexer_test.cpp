@@ -105,6 +105,16 @@ TEST(lexer, knows_where_items_are) {
         EXPECT_EQ(c, '?');
         EXPECT_EQ(where(3), (ferrow::spot{3, 3})) << "pieces of " << piece;
         EXPECT_EQ(where(0), (ferrow::spot{6, 1})) << "pieces of " << piece;
+        // Byte offsets of the last four items: "22", "3", "R", "?".
+        EXPECT_EQ(lex.start_offset(3), 5) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(2), 9) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(1), 10) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(0), 13) << "pieces of " << piece;
+        // What follows is seen only when the block holds it already.
+        EXPECT_TRUE(piece < text.size() || lex.peek_after()) << "the whole input is in the block";
+        if (const auto next = lex.peek_after()) {
+            EXPECT_EQ(*next, (ferrow::spot{6, 5})) << "pieces of " << piece;
+        }
         // A lone sign, then a number with a letter glued to it, then one far
         // beyond 64 bits: each failure says where and what.
         EXPECT_EQ(lex.integer(-9, 9, v), ferrow::lex::not_a_number);
@@ -114,14 +124,17 @@ TEST(lexer, knows_where_items_are) {
         EXPECT_EQ(lex.integer(0, 99, v), ferrow::lex::ok);
         EXPECT_EQ(v, 12);
         EXPECT_EQ(where(0), (ferrow::spot{7, 2})) << "pieces of " << piece;
+        EXPECT_EQ(lex.start_offset(0), 21) << "pieces of " << piece;
         EXPECT_EQ(lex.character(c), ferrow::lex::ok);
         EXPECT_EQ(c, 'x');
+        EXPECT_EQ(lex.start_offset(0), 24) << "pieces of " << piece;
         EXPECT_EQ(lex.integer(0, 99, v), ferrow::lex::out_of_range);
         EXPECT_EQ(where(0), (ferrow::spot{7, 7})) << "pieces of " << piece;
         EXPECT_EQ(lex.found(), "9999999999999999") << "pieces of " << piece;
         EXPECT_TRUE(lex.found_more());
         EXPECT_EQ(lex.integer(0, 99, v), ferrow::lex::end);
         EXPECT_EQ(lex.after_last(), (ferrow::spot{7, 30})) << "pieces of " << piece;
+        EXPECT_FALSE(lex.peek_after()) << "pieces of " << piece;
     }
 }
 

@@ -22,7 +22,7 @@ using point = std::pair<std::int64_t, std::int64_t>;  // row, column from 0
 struct rec {
     std::int64_t x, y, len;
     char dir;
-    std::int64_t line;
+    std::int64_t line, column, offset;
     point start, far;
     std::vector<point> inner;
     bool walked = true;
@@ -36,11 +36,14 @@ struct input_records {
 
 input_records read(const std::string& text) {
     input_records in;
-    std::size_t p = 0;
+    std::size_t p = 0, line_start = 0;
     std::int64_t line = 1;
     const auto skip = [&] {
         while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) {
-            line += text[p] == '\n' ? 1 : 0;
+            if (text[p] == '\n') {
+                ++line;
+                line_start = p + 1;
+            }
             ++p;
         }
     };
@@ -67,6 +70,8 @@ input_records read(const std::string& text) {
         rec r{};
         skip();
         r.line = line;
+        r.column = static_cast<std::int64_t>(p - line_start) + 1;
+        r.offset = static_cast<std::int64_t>(p);
         if (!number(r.x) || !number(r.y) || !number(r.len))
             break;
         skip();
@@ -237,11 +242,23 @@ std::optional<std::string> check_witness(const std::string& input, const explana
         const rec& want = in.records[i];
         if (r.x != want.x || r.y != want.y || r.len != want.len || r.dir != want.dir || e.records.line(i) != want.line)
             return "record " + std::to_string(i + 1) + " is not kept as read";
+        if (e.records.column(i) != want.column || e.records.offset(i) != want.offset)
+            return "record " + std::to_string(i + 1) + " is kept at line " + std::to_string(e.records.line(i)) +
+                   ", column " + std::to_string(e.records.column(i)) + ", offset " +
+                   std::to_string(e.records.offset(i)) + ", not column " + std::to_string(want.column) +
+                   ", offset " + std::to_string(want.offset);
     }
     if (std::any_of(in.records.begin(), in.records.end(), [](const rec& r) { return !r.walked; }))
         return std::nullopt;
-    for (const std::size_t i : e.notes)
+    for (const ferrow::explain::note& n : e.notes) {
+        const std::size_t i = n.record;
+        if (n.what == ferrow::explain::note::kind::more_input) {
+            if (i + 1 != in.records.size())
+                return "a note on text after the records names another record than the last";
+            continue;
+        }
         if (i >= in.records.size() || std::string("DURL").find(in.records[i].dir) != std::string::npos)
             return "a note names a record whose letter moves it";
+    }
     return std::visit(witness_check{in}, e.why);
 }
