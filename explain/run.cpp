@@ -367,12 +367,17 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     const std::size_t limit = s.limit != 0 ? s.limit : default_limit;
     repair r = repair_all(w.records, limit);
     if (!s.repaired.empty()) {
+        if (fd < 0)
+            return fail(err, exit_system, s.repaired + ": the input cannot be read again to copy its records");
+        errno = 0;
         std::ofstream fixed(s.repaired, std::ios::binary);
-        const bool read_again = fixed && fd >= 0 && write_repaired(fixed, fd, start, w, r);
+        if (!fixed)
+            return fail(err, exit_system, s.repaired + ": " + std::strerror(errno != 0 ? errno : EIO));
+        if (!write_repaired(fixed, fd, start, w, r))
+            return fail(err, exit_system, s.repaired + ": the input cannot be read again to copy its records");
         fixed.close();
-        if (!read_again || !fixed)
-            return fail(err, exit_system,
-                        s.repaired + ": " + (fd < 0 || !read_again ? "the input cannot be read again" : std::strerror(errno != 0 ? errno : EIO)));
+        if (!fixed)
+            return fail(err, exit_system, s.repaired + ": " + std::strerror(errno != 0 ? errno : EIO));
     }
     e.rows = w.head.n;
     e.cols = w.head.m;
