@@ -8,12 +8,16 @@
 #include <optional>
 #include <queue>
 #include <tuple>
+#include <unordered_map>
 
+#include "balance.h"
 #include "cell_keys.h"
 #include "end_cells.h"
 #include "fenwick.h"
 #include "owned_runs.h"
 #include "placement.h"
+#include "propagation.h"
+#include "trace.h"
 #include "radix_sort.h"
 
 namespace ferrow::explain {
@@ -282,13 +286,12 @@ struct end_entry {
 // record.
 struct graph {
     cell_keys keys{1, 1};
-    std::vector<std::uint32_t> first;  // per node its first slot; one more at the end
-    std::vector<cell> cells;           // per node
-    std::vector<std::uint32_t> other, record;  // per slot
-    std::vector<std::uint32_t> node_of_end;    // per end, none for a record taken out
-    std::vector<std::uint32_t> owner;          // per node: the kept record it is an inner cell of, or none
-    std::vector<std::uint64_t> by_col;         // column-major key << 32... nodes by column: (col << 32 | row), node
-    std::vector<std::uint32_t> by_col_node;
+    buffer<std::uint32_t> first;          // per node its first slot; one more at the end
+    buffer<cell> cells;                   // per node
+    buffer<std::uint32_t> other, record;  // per slot
+    buffer<std::uint32_t> node_of_end;    // per end, none for a record taken out
+    buffer<std::uint32_t> owner;          // per node: the kept record it is an inner cell of, or none
+    buffer<std::uint32_t> by_col;         // the nodes in column-major order
 
     std::size_t nodes() const { return cells.size(); }
 };
@@ -369,24 +372,19 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
         for (; u < g.nodes() && keys.row_major(g.cells[u]) <= keys.row_major({r.line, r.hi}); ++u)
             g.owner[u] = r.record;
     }
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_col(g.nodes());
+    g.by_col.resize(g.nodes());
     for (std::size_t v = 0; v < g.nodes(); ++v)
-        by_col[v] = {keys.col_major(g.cells[v]), static_cast<std::uint32_t>(v)};
-    std::sort(by_col.begin(), by_col.end());
+        g.by_col[v] = static_cast<std::uint32_t>(v);
+    const auto col_key = [&g, keys](std::uint32_t v) { return keys.col_major(g.cells[v]); };
+    radix_sort(g.by_col, keys.bits(), col_key);
     std::size_t j = 0;
     for (const owned_run& r : runs.down) {
         if (out[r.record])
             continue;
-        while (j < by_col.size() && by_col[j].first < keys.col_major({r.lo, r.line}))
+        while (j < g.by_col.size() && col_key(g.by_col[j]) < keys.col_major({r.lo, r.line}))
             ++j;
-        for (; j < by_col.size() && by_col[j].first <= keys.col_major({r.hi, r.line}); ++j)
-            g.owner[by_col[j].second] = r.record;
-    }
-    g.by_col.resize(by_col.size());
-    g.by_col_node.resize(by_col.size());
-    for (std::size_t v = 0; v < by_col.size(); ++v) {
-        g.by_col[v] = by_col[v].first;
-        g.by_col_node[v] = by_col[v].second;
+        for (; j < g.by_col.size() && col_key(g.by_col[j]) <= keys.col_major({r.hi, r.line}); ++j)
+            g.owner[g.by_col[j]] = r.record;
     }
     return found;
 }
@@ -406,15 +404,16 @@ public:
     parts(const record_log& records, graph& g, buffer<std::uint8_t>& out) : records_(records), g_(g), out_(out) {
         const std::size_t n = g.nodes(), slots = g.record.size();
         part_.assign(n, none);
-        count_.assign(n, 0);
+        // Each of these is written for a part's nodes before it is read.
+        count_.resize(n);
         work_other_.resize(slots);
         work_record_.resize(slots);
-        occupied_.assign(n, 0);
-        by_.assign(n, none);
-        by_record_.assign(n, none);
-        depth_.assign(n, 0);
-        seed_.assign(n, 0);
-        mark_.assign(n, 0);
+        occupied_.resize(n);
+        by_.resize(n);
+        by_record_.resize(n);
+        depth_.resize(n);
+        seed_.resize(n);
+        mark_.resize(n);
         for (std::size_t u = 0; u < n; ++u)
             if (part_[u] == none)
                 check(static_cast<std::uint32_t>(u));
@@ -426,13 +425,14 @@ public:
             while (!filed->empty()) {
                 const entry top = filed->top();
                 filed->pop();
+                auto found = witnesses_.find(top.part);
+                answer why = std::move(found->second);
+                witnesses_.erase(found);
                 if (part_[top.node] != top.part)
                     continue;  // the part has changed since
-                gather(top.node);
-                std::optional<answer> why = run(true);
-                const std::size_t culprit = culprit_of(*why);
+                const std::size_t culprit = culprit_of(why);
                 take_out(culprit);
-                return problem{std::move(*why), culprit};
+                return problem{std::move(why), culprit};
             }
         }
         return std::nullopt;
@@ -467,12 +467,13 @@ private:
     // Checks the part of u and files its first objection, if any.
     void check(std::uint32_t u) {
         gather(u);
-        run(false);
+        run();
     }
 
-    // Forcing, then balance, on the part gathered; files its objection, or
-    // with `witness` returns it.
-    std::optional<answer> run(bool witness) {
+    // Forcing, then balance, on the part gathered; files its first
+    // objection with its witness, worked out while the part's state is at
+    // hand.
+    void run() {
         const std::uint32_t id = part_[nodes_[0]];
         for (const std::uint32_t v : nodes_) {
             std::uint8_t c = 0;
@@ -503,17 +504,15 @@ private:
             for (std::uint8_t i = 0; i < n; ++i) {
                 const std::uint32_t w = snap_other[i];
                 if (occupied_[w]) {
-                    if (!witness) {
-                        clashes_.push({std::uint64_t{depth_[v]} << 32 | seed_[v], v, id});
-                        return std::nullopt;
-                    }
                     blocked_end b{g_.cells[w], chain_to(v), blocked_end::inner_of{0}};
                     b.forcing.steps.push_back(chain::step{snap_record[i], g_.cells[w]});
                     if (by_[w] != none)
                         b.holder = chain_to(w);
                     else
                         b.holder = blocked_end::inner_of{g_.owner[w]};
-                    return b;
+                    witnesses_.emplace(id, std::move(b));
+                    clashes_.push({std::uint64_t{depth_[v]} << 32 | seed_[v], v, id});
+                    return;
                 }
                 occupied_[w] = 1;
                 by_[w] = v;
@@ -546,14 +545,11 @@ private:
                 }
             }
             if (cells < entries / 2) {
-                if (!witness) {
-                    unbalanced_.push({root, root, id});
-                    return std::nullopt;
-                }
-                return bicycle(root, cells, entries);
+                witnesses_.emplace(id, bicycle(root, cells, entries));
+                unbalanced_.push({root, root, id});
+                return;
             }
         }
-        return std::nullopt;
     }
 
     void drop(std::uint32_t w, std::uint32_t v) {
@@ -691,8 +687,11 @@ private:
                     touched.push_back(static_cast<std::uint32_t>(it - g_.cells.begin()));
             } else {
                 const std::uint64_t lo = g_.keys.col_major({run.lo, run.line}), hi = g_.keys.col_major({run.hi, run.line});
-                for (auto it = std::lower_bound(g_.by_col.begin(), g_.by_col.end(), lo); it != g_.by_col.end() && *it <= hi; ++it)
-                    touched.push_back(g_.by_col_node[static_cast<std::size_t>(it - g_.by_col.begin())]);
+                const auto key = [this](std::uint32_t v) { return g_.keys.col_major(g_.cells[v]); };
+                auto it = std::lower_bound(g_.by_col.begin(), g_.by_col.end(), lo,
+                                           [&key](std::uint32_t v, std::uint64_t x) { return key(v) < x; });
+                for (; it != g_.by_col.end() && key(*it) <= hi; ++it)
+                    touched.push_back(*it);
             }
         }
         const std::uint32_t fresh = next_part_;
@@ -705,15 +704,57 @@ private:
     graph& g_;
     buffer<std::uint8_t>& out_;
     std::uint32_t next_part_ = 0;
-    std::vector<std::uint32_t> part_;
-    std::vector<std::uint8_t> count_;
-    std::vector<std::uint32_t> work_other_, work_record_;
-    std::vector<std::uint8_t> occupied_;
-    std::vector<std::uint32_t> by_, by_record_, depth_, seed_;
-    std::vector<std::uint8_t> mark_;
+    buffer<std::uint32_t> part_;
+    buffer<std::uint8_t> count_;
+    buffer<std::uint32_t> work_other_, work_record_;
+    buffer<std::uint8_t> occupied_;
+    buffer<std::uint32_t> by_, by_record_, depth_, seed_;
+    buffer<std::uint8_t> mark_;
     std::vector<std::uint32_t> nodes_, queue_, stack_;
     heap clashes_, unbalanced_;
+    std::unordered_map<std::uint32_t, answer> witnesses_;  // the witness of each part filed
 };
+
+// What ferrow's own phases say of the records not taken out, once they are
+// placed apart: whether they pass, or which rule of rule 2 and 3 objects
+// first. Time and memory those of ferrow.
+enum class verdict_left { passes, crowded, fails };
+
+verdict_left check_left(const record_log& records, const buffer<std::uint8_t>& out) {
+    std::uint32_t max_row = 0, max_col = 0;
+    std::int64_t left = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (out[i])
+            continue;
+        const segment s = locate(records.at(i));
+        max_row = std::max({max_row, start_of(s).row, far_of(s).row});
+        max_col = std::max({max_col, start_of(s).col, far_of(s).col});
+        ++left;
+    }
+    const cell_keys keys(std::uint64_t{max_row} + 1, std::uint64_t{max_col} + 1);
+    no_trace quiet;
+    std::optional<end_cells> cells;
+    {
+        placement place(keys);
+        end_builder ends(keys, left);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (out[i])
+                continue;
+            const segment s = locate(records.at(i));
+            place.add(s);
+            ends.add(s);
+        }
+        place.sort();
+        auto built = std::move(ends).build(place, quiet);
+        if (std::holds_alternative<crowded_cell>(built))
+            return verdict_left::crowded;
+        cells.emplace(std::get<end_cells>(std::move(built)));
+    }
+    auto propagated = propagate(std::move(*cells), quiet);
+    if (std::holds_alternative<forced_clash>(propagated))
+        return verdict_left::fails;
+    return balance(std::get<end_cells>(std::move(propagated)), quiet) ? verdict_left::fails : verdict_left::passes;
+}
 
 }  // namespace
 
@@ -728,12 +769,15 @@ repair repair_all(const record_log& records, std::size_t limit) {
     for (problem& p : placement_problems(records, taken))
         if (!enough())
             out.problems.push_back(std::move(p));
-    if (!enough()) {
+    // Most instances pass once the clashes are out: ferrow's phases tell,
+    // at ferrow's cost, before the end cells are built for the repair.
+    const verdict_left after_clashes = enough() ? verdict_left::fails : check_left(records, taken);
+    if (!enough() && after_clashes != verdict_left::passes) {
         graph g;
         for (problem& p : crowd_problems(records, taken, g))
             if (!enough())
                 out.problems.push_back(std::move(p));
-        if (!enough()) {
+        if (!enough() && (after_clashes == verdict_left::fails || check_left(records, taken) != verdict_left::passes)) {
             parts left(records, g, taken);
             while (!enough()) {
                 auto p = left.next();
