@@ -399,11 +399,20 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
 // depth, then the earliest seed, objects first. With no clash, its groups
 // are collected from its cells in row-major order; the part with the
 // earliest unbalanced root objects first.
+//
+// A part without an occupied cell forces nothing: its links all stay two
+// way, it is one group, and it objects exactly when it holds more records
+// than cells. Taking a record out of one is told locally: a search from
+// both its ends, one cell at a time each, either meets (the part stays
+// whole, with a record less) or runs out on one side, which alone is
+// gathered anew; the witness search from the root stops at its second
+// loop. Only a part with an occupied cell is checked whole again.
 class parts {
 public:
     parts(const record_log& records, graph& g, buffer<std::uint8_t>& out) : records_(records), g_(g), out_(out) {
         const std::size_t n = g.nodes(), slots = g.record.size();
         part_.assign(n, none);
+        mark_.assign(n, 0);  // clear between searches
         // Each of these is written for a part's nodes before it is read.
         count_.resize(n);
         work_other_.resize(slots);
@@ -413,7 +422,6 @@ public:
         by_record_.resize(n);
         depth_.resize(n);
         seed_.resize(n);
-        mark_.resize(n);
         for (std::size_t u = 0; u < n; ++u)
             if (part_[u] == none)
                 check(static_cast<std::uint32_t>(u));
@@ -425,10 +433,10 @@ public:
             while (!filed->empty()) {
                 const entry top = filed->top();
                 filed->pop();
-                auto found = witnesses_.find(top.part);
+                auto found = witnesses_.find(top.ticket);
                 answer why = std::move(found->second);
                 witnesses_.erase(found);
-                if (part_[top.node] != top.part)
+                if (part_[top.node] != top.part || info_[top.part].ticket != top.ticket)
                     continue;  // the part has changed since
                 const std::size_t culprit = culprit_of(why);
                 take_out(culprit);
@@ -441,15 +449,24 @@ public:
 private:
     struct entry {
         std::uint64_t order;  // depth << 32 | seed for a clash; the root for a group
-        std::uint32_t node, part;
+        std::uint32_t node, part, ticket;
         bool operator>(const entry& o) const { return std::tie(order, node) > std::tie(o.order, o.node); }
     };
     using heap = std::priority_queue<entry, std::vector<entry>, std::greater<>>;
 
+    // What is kept of each part: for one without an occupied cell, its
+    // counts and root; the ticket of its latest filing.
+    struct part_info {
+        bool plain = false;  // no occupied cell
+        std::int64_t cells = 0, records = 0;
+        std::uint32_t root = 0, ticket = none;
+    };
+
     // Collects the part of u along the links left, in row-major order, under
     // a new number.
-    void gather(std::uint32_t u) {
-        const std::uint32_t id = next_part_++;
+    std::uint32_t gather(std::uint32_t u) {
+        const auto id = static_cast<std::uint32_t>(info_.size());
+        info_.push_back({});
         nodes_.clear();
         nodes_.push_back(u);
         part_[u] = id;
@@ -462,19 +479,27 @@ private:
                 }
         }
         std::sort(nodes_.begin(), nodes_.end());
+        return id;
     }
 
     // Checks the part of u and files its first objection, if any.
     void check(std::uint32_t u) {
-        gather(u);
-        run();
+        const std::uint32_t id = gather(u);
+        run(id);
     }
 
-    // Forcing, then balance, on the part gathered; files its first
-    // objection with its witness, worked out while the part's state is at
-    // hand.
-    void run() {
-        const std::uint32_t id = part_[nodes_[0]];
+    // Files the objection of part id with its witness, worked out while the
+    // part's state is at hand.
+    void file(heap& h, std::uint64_t order, std::uint32_t node, std::uint32_t id, answer why) {
+        const std::uint32_t ticket = next_ticket_++;
+        info_[id].ticket = ticket;
+        witnesses_.emplace(ticket, std::move(why));
+        h.push({order, node, id, ticket});
+    }
+
+    // Forcing, then balance, on the part gathered as `id`.
+    void run(std::uint32_t id) {
+        std::int64_t entries = 0;
         for (const std::uint32_t v : nodes_) {
             std::uint8_t c = 0;
             for (std::uint32_t s = g_.first[v]; s < g_.first[v + 1]; ++s)
@@ -484,9 +509,9 @@ private:
                     ++c;
                 }
             count_[v] = c;
+            entries += c;
             occupied_[v] = g_.owner[v] != none && !out_[g_.owner[v]];
             by_[v] = none;
-            mark_[v] = 0;
         }
         queue_.clear();
         for (const std::uint32_t v : nodes_)
@@ -495,6 +520,15 @@ private:
                 depth_[v] = 0;
                 seed_[v] = v;
             }
+        if (queue_.empty()) {
+            part_info& p = info_[id];
+            p.plain = true;
+            p.cells = static_cast<std::int64_t>(nodes_.size());
+            p.records = entries / 2;
+            p.root = nodes_[0];
+            refile(id);
+            return;
+        }
         for (std::size_t f = 0; f < queue_.size(); ++f) {
             const std::uint32_t v = queue_[f];
             std::uint32_t snap_other[max_ends], snap_record[max_ends];
@@ -510,8 +544,7 @@ private:
                         b.holder = chain_to(w);
                     else
                         b.holder = blocked_end::inner_of{g_.owner[w]};
-                    witnesses_.emplace(id, std::move(b));
-                    clashes_.push({std::uint64_t{depth_[v]} << 32 | seed_[v], v, id});
+                    file(clashes_, std::uint64_t{depth_[v]} << 32 | seed_[v], v, id, std::move(b));
                     return;
                 }
                 occupied_[w] = 1;
@@ -524,10 +557,14 @@ private:
             }
         }
         // Balance: groups from the part's cells in row-major order.
+        std::optional<std::uint32_t> objecting;
+        std::int64_t cells = 0;
+        entries = 0;
         for (const std::uint32_t root : nodes_) {
             if (mark_[root])
                 continue;
-            std::int64_t cells = 0, entries = 0;
+            cells = 0;
+            entries = 0;
             stack_.clear();
             stack_.push_back(root);
             mark_[root] = 1;
@@ -545,11 +582,23 @@ private:
                 }
             }
             if (cells < entries / 2) {
-                witnesses_.emplace(id, bicycle(root, cells, entries));
-                unbalanced_.push({root, root, id});
-                return;
+                objecting = root;
+                break;
             }
         }
+        for (const std::uint32_t v : nodes_)
+            mark_[v] = 0;
+        if (objecting)
+            file(unbalanced_, *objecting, *objecting, id, bicycle(*objecting, cells, entries, true));
+    }
+
+    // Files a part without an occupied cell when it holds more records than
+    // cells; its one group is the part, from its root.
+    void refile(std::uint32_t id) {
+        const part_info p = info_[id];
+        info_[id].ticket = none;
+        if (p.cells < p.records)
+            file(unbalanced_, p.root, p.root, id, bicycle(p.root, p.cells, 2 * p.records, false));
     }
 
     void drop(std::uint32_t w, std::uint32_t v) {
@@ -578,18 +627,26 @@ private:
     }
 
     // The witness of the unbalanced group from `root`, as the explanation
-    // finds it: earlier groups marked, then a breadth-first search from the
-    // root stopping at the second record that closes a loop.
-    imbalance bicycle(std::uint32_t root, std::int64_t cells, std::int64_t entries) {
+    // finds it: the earlier groups of the part gathered marked (when asked:
+    // none precede the root of a part without an occupied cell), then a
+    // breadth-first search from the root stopping at the second record
+    // that closes a loop. The search tree's parent, record and depth take
+    // by_, by_record_ and depth_, no longer needed once forcing is done;
+    // every mark set is cleared again.
+    imbalance bicycle(std::uint32_t root, std::int64_t cells, std::int64_t entries, bool mark_earlier) {
         enum : std::uint8_t { unseen, earlier, reached, on_witness };
-        for (const std::uint32_t v : nodes_)
-            mark_[v] = unseen;
+        touched_.clear();
+        const auto mark = [&](std::uint32_t v, std::uint8_t m) {
+            if (mark_[v] == unseen)
+                touched_.push_back(v);
+            mark_[v] = m;
+        };
         for (const std::uint32_t u : nodes_) {
-            if (u >= root)
+            if (!mark_earlier || u >= root)
                 break;
             if (mark_[u] != unseen)
                 continue;
-            mark_[u] = earlier;
+            mark(u, earlier);
             stack_.clear();
             stack_.push_back(u);
             while (!stack_.empty()) {
@@ -598,17 +655,16 @@ private:
                 for (std::uint8_t i = 0; i < count_[v]; ++i) {
                     const std::uint32_t w = work_other_[g_.first[v] + i];
                     if (mark_[w] == unseen) {
-                        mark_[w] = earlier;
+                        mark(w, earlier);
                         stack_.push_back(w);
                     }
                 }
             }
         }
-        std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> tree;  // node -> parent, record
-        std::map<std::uint32_t, std::uint32_t> depth;
-        tree[root] = {root, none};
-        depth[root] = 0;
-        mark_[root] = reached;
+        by_[root] = root;
+        by_record_[root] = none;
+        depth_[root] = 0;
+        mark(root, reached);
         struct loop {
             std::uint32_t record, a, b;
         };
@@ -619,13 +675,14 @@ private:
             for (std::uint8_t i = 0; i < count_[u] && loops.size() < 2; ++i) {
                 const std::uint32_t w = work_other_[g_.first[u] + i], r = work_record_[g_.first[u] + i];
                 if (mark_[w] == unseen) {
-                    mark_[w] = reached;
-                    tree[w] = {u, r};
-                    depth[w] = depth[u] + 1;
+                    mark(w, reached);
+                    by_[w] = u;
+                    by_record_[w] = r;
+                    depth_[w] = depth_[u] + 1;
                     order.push_back(w);
                     continue;
                 }
-                if (mark_[w] == earlier || r == tree[u].second)
+                if (mark_[w] == earlier || r == by_record_[u])
                     continue;
                 if (std::none_of(loops.begin(), loops.end(), [r](const loop& l) { return l.record == r; }))
                     loops.push_back({r, u, w});
@@ -641,44 +698,123 @@ private:
             }
             std::sort(out.records.begin(), out.records.end());
             out.records.resize(static_cast<std::size_t>(std::unique(out.records.begin(), out.records.end()) - out.records.begin()));
-            return out;
+        } else {
+            const auto ancestor = [&](std::uint32_t a, std::uint32_t b) {
+                while (depth_[a] > depth_[b])
+                    a = by_[a];
+                while (depth_[b] > depth_[a])
+                    b = by_[b];
+                while (a != b) {
+                    a = by_[a];
+                    b = by_[b];
+                }
+                return a;
+            };
+            const std::uint32_t top = ancestor(ancestor(loops[0].a, loops[0].b), ancestor(loops[1].a, loops[1].b));
+            for (std::uint32_t u : {loops[0].a, loops[0].b, loops[1].a, loops[1].b})
+                for (; mark_[u] != on_witness; u = by_[u]) {
+                    mark_[u] = on_witness;
+                    out.cells.push_back(g_.cells[u]);
+                    if (u == top)
+                        break;
+                    out.records.push_back(by_record_[u]);
+                }
+            out.records.push_back(loops[0].record);
+            out.records.push_back(loops[1].record);
         }
-        const auto ancestor = [&](std::uint32_t a, std::uint32_t b) {
-            while (depth[a] > depth[b])
-                a = tree[a].first;
-            while (depth[b] > depth[a])
-                b = tree[b].first;
-            while (a != b) {
-                a = tree[a].first;
-                b = tree[b].first;
-            }
-            return a;
-        };
-        const std::uint32_t top = ancestor(ancestor(loops[0].a, loops[0].b), ancestor(loops[1].a, loops[1].b));
-        for (std::uint32_t u : {loops[0].a, loops[0].b, loops[1].a, loops[1].b})
-            for (; mark_[u] != on_witness; u = tree[u].first) {
-                mark_[u] = on_witness;
-                out.cells.push_back(g_.cells[u]);
-                if (u == top)
-                    break;
-                out.records.push_back(tree[u].second);
-            }
-        out.records.push_back(loops[0].record);
-        out.records.push_back(loops[1].record);
+        for (const std::uint32_t v : touched_)
+            mark_[v] = unseen;
         return out;
     }
 
-    // Takes record r out and checks again the parts it touched: those of its
-    // two ends, and those of the end cells on its inner cells, which are
+    // Takes record r's entries out of node v's list, keeping the order of
+    // the others: in a part without an occupied cell no link was ever
+    // dropped, so the lists hold their ends in placement order.
+    void remove_entries(std::uint32_t v, std::size_t r) {
+        const std::uint32_t base = g_.first[v];
+        std::uint8_t kept = 0;
+        for (std::uint8_t i = 0; i < count_[v]; ++i)
+            if (work_record_[base + i] != r) {
+                work_other_[base + kept] = work_other_[base + i];
+                work_record_[base + kept] = work_record_[base + i];
+                ++kept;
+            }
+        count_[v] = kept;
+    }
+
+    // Whether a and b are still joined, by a search from each, a cell at a
+    // time in turn: none when they meet, else the cells of the side that
+    // ran out first (into nodes_). Time O(the cells searched), at most
+    // twice those of the smaller side when they do not meet.
+    bool joined(std::uint32_t a, std::uint32_t b) {
+        std::vector<std::uint32_t> sides[2] = {{a}, {b}};
+        std::size_t next[2] = {0, 0};
+        mark_[a] = 1;
+        mark_[b] = 2;
+        std::optional<bool> met;
+        for (int turn = 0; !met; turn ^= 1) {
+            std::vector<std::uint32_t>& side = sides[turn];
+            if (next[turn] == side.size()) {
+                met = false;
+                nodes_ = side;
+                break;
+            }
+            const std::uint32_t v = side[next[turn]++];
+            for (std::uint8_t i = 0; i < count_[v] && !met; ++i) {
+                const std::uint32_t w = work_other_[g_.first[v] + i];
+                if (mark_[w] == turn + 1)
+                    continue;
+                if (mark_[w] != 0) {
+                    met = true;
+                    break;
+                }
+                mark_[w] = static_cast<std::uint8_t>(turn + 1);
+                side.push_back(w);
+            }
+        }
+        for (const auto& side : sides)
+            for (const std::uint32_t v : side)
+                mark_[v] = 0;
+        return *met;
+    }
+
+    // Takes record r out and checks again what it touched: the part of its
+    // two ends, and the parts of the end cells on its inner cells, which are
     // occupied no more.
     void take_out(std::size_t r) {
         out_[r] = 1;
         std::vector<std::uint32_t> touched;
-        for (const std::uint32_t e : {g_.node_of_end[2 * r], g_.node_of_end[2 * r + 1]})
-            if (e != none)
-                touched.push_back(e);
-        const line_run run = inner_line(locate(records_.at(r)));
-        if (locate(records_.at(r)).inner > 0) {
+        const std::uint32_t a = g_.node_of_end[2 * r], b = g_.node_of_end[2 * r + 1];
+        const std::uint32_t id = part_[a];
+        if (info_[id].plain) {
+            info_[id].ticket = none;
+            remove_entries(a, r);
+            if (b != a)
+                remove_entries(b, r);
+            if (a == b || joined(a, b)) {
+                --info_[id].records;
+                refile(id);
+            } else if (std::find(nodes_.begin(), nodes_.end(), info_[id].root) != nodes_.end()) {
+                // The root went with the side cut off: both sides anew.
+                check(a);
+                check(b);
+            } else {
+                // The side cut off anew; the rest keeps its root.
+                std::int64_t entries = 0;
+                for (const std::uint32_t v : nodes_)
+                    entries += count_[v];
+                info_[id].cells -= static_cast<std::int64_t>(nodes_.size());
+                info_[id].records -= entries / 2 + 1;
+                check(nodes_[0]);
+                refile(id);
+            }
+        } else {
+            touched.push_back(a);
+            touched.push_back(b);
+        }
+        const segment s = locate(records_.at(r));
+        if (s.inner > 0) {
+            const line_run run = inner_line(s);
             if (run.across) {
                 const std::uint64_t lo = g_.keys.row_major({run.line, run.lo}), hi = g_.keys.row_major({run.line, run.hi});
                 auto it = std::lower_bound(g_.cells.begin(), g_.cells.end(), lo,
@@ -694,25 +830,26 @@ private:
                     touched.push_back(*it);
             }
         }
-        const std::uint32_t fresh = next_part_;
+        const auto fresh = static_cast<std::uint32_t>(info_.size());
         for (const std::uint32_t u : touched)
-            if (part_[u] == none || part_[u] < fresh)
+            if (part_[u] < fresh)
                 check(u);
     }
 
     const record_log& records_;
     graph& g_;
     buffer<std::uint8_t>& out_;
-    std::uint32_t next_part_ = 0;
+    std::vector<part_info> info_;  // per part number
+    std::uint32_t next_ticket_ = 0;
     buffer<std::uint32_t> part_;
     buffer<std::uint8_t> count_;
     buffer<std::uint32_t> work_other_, work_record_;
     buffer<std::uint8_t> occupied_;
     buffer<std::uint32_t> by_, by_record_, depth_, seed_;
     buffer<std::uint8_t> mark_;
-    std::vector<std::uint32_t> nodes_, queue_, stack_;
+    std::vector<std::uint32_t> nodes_, queue_, stack_, touched_;
     heap clashes_, unbalanced_;
-    std::unordered_map<std::uint32_t, answer> witnesses_;  // the witness of each part filed
+    std::unordered_map<std::uint32_t, answer> witnesses_;  // by ticket
 };
 
 // What ferrow's own phases say of the records not taken out, once they are

@@ -330,8 +330,25 @@ TEST(repair, greedy_order_matches_rechecking_from_scratch) {
     const std::uint64_t seed = 20261219;
     instance_maker make{std::mt19937_64(seed)};
     int problems = 0, compared = 0;
-    for (int i = 0; i < 4000; ++i) {
-        const std::string input = make.make(i % 2 ? 8 : 4, i % 4 == 0 ? 40 : 14);
+    for (int i = 0; i < 6000; ++i) {
+        // Besides the differential test's instances, dense knots of short
+        // segments and a few long ones: many balance and forcing problems in
+        // one part, which a removal splits or leaves whole.
+        std::string input;
+        if (i < 4000) {
+            input = make.make(i % 2 ? 8 : 4, i % 4 == 0 ? 40 : 14);
+        } else {
+            const std::int64_t n = make.pick(2, 4), m = make.pick(2, 5), k = make.pick(4, 24);
+            input = std::to_string(n) + ' ' + std::to_string(m) + ' ' + std::to_string(k) + '\n';
+            for (std::int64_t j = 0; j < k; ++j) {
+                const std::int64_t x = make.pick(1, n), y = make.pick(1, m);
+                const char dir = "DURLx"[make.pick(0, 4)];
+                const std::int64_t room = dir == 'D' ? n - x : dir == 'U' ? x - 1 : dir == 'R' ? m - y : dir == 'L' ? y - 1 : 1;
+                const std::int64_t len = room < 1 ? 1 : make.chance(85) ? 2 : std::min<std::int64_t>(room + 1, 3);
+                input += std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(room < 1 && dir != 'x' ? 2 : len) +
+                         ' ' + (room < 1 ? 'x' : dir) + '\n';
+            }
+        }
         std::stringbuf in(input);
         const ferrow::explain::whole_instance w = ferrow::explain::read_whole(in);
         if (w.result.status != ferrow::exit_verdict)
