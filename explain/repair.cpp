@@ -289,7 +289,6 @@ struct graph {
     buffer<std::uint32_t> first;          // per node its first slot; one more at the end
     buffer<cell> cells;                   // per node
     buffer<std::uint32_t> other, record;  // per slot
-    buffer<std::uint32_t> node_of_end;    // per end, none for a record taken out
     buffer<std::uint32_t> owner;          // per node: the kept record it is an inner cell of, or none
     buffer<std::uint32_t> by_col;         // the nodes in column-major order
 
@@ -341,7 +340,8 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
     }
 
     // The nodes and links of what is left.
-    g.node_of_end.assign(2 * k, none);
+    buffer<std::uint32_t> node_of_end;  // per end, none for a record taken out
+    node_of_end.assign(2 * k, none);
     for (std::size_t p = 0; p < ends.size(); ++p) {
         if (out[ends[p].end / 2])
             continue;
@@ -350,14 +350,14 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
             g.cells.push_back(c);
             g.first.push_back(static_cast<std::uint32_t>(g.record.size()));
         }
-        g.node_of_end[ends[p].end] = static_cast<std::uint32_t>(g.cells.size() - 1);
+        node_of_end[ends[p].end] = static_cast<std::uint32_t>(g.cells.size() - 1);
         g.record.push_back(ends[p].end / 2);
     }
     g.first.push_back(static_cast<std::uint32_t>(g.record.size()));
     g.other.resize(g.record.size());
     for (std::size_t p = 0, slot = 0; p < ends.size(); ++p)
         if (!out[ends[p].end / 2])
-            g.other[slot++] = g.node_of_end[ends[p].end ^ 1];
+            g.other[slot++] = node_of_end[ends[p].end ^ 1];
 
     // Which nodes are inner cells of a kept record: the runs across met
     // with the nodes by rows, the runs down with the nodes by columns.
@@ -415,13 +415,11 @@ public:
         mark_.assign(n, 0);  // clear between searches
         // Each of these is written for a part's nodes before it is read.
         count_.resize(n);
-        work_other_.resize(slots);
-        work_record_.resize(slots);
+        work_.resize(slots);
         occupied_.resize(n);
         by_.resize(n);
         by_record_.resize(n);
         depth_.resize(n);
-        seed_.resize(n);
         for (std::size_t u = 0; u < n; ++u)
             if (part_[u] == none)
                 check(static_cast<std::uint32_t>(u));
@@ -504,8 +502,7 @@ private:
             std::uint8_t c = 0;
             for (std::uint32_t s = g_.first[v]; s < g_.first[v + 1]; ++s)
                 if (!out_[g_.record[s]]) {
-                    work_other_[g_.first[v] + c] = g_.other[s];
-                    work_record_[g_.first[v] + c] = g_.record[s];
+                    work_[g_.first[v] + c] = s;
                     ++c;
                 }
             count_[v] = c;
@@ -518,7 +515,6 @@ private:
             if (occupied_[v]) {
                 queue_.push_back(v);
                 depth_[v] = 0;
-                seed_[v] = v;
             }
         if (queue_.empty()) {
             part_info& p = info_[id];
@@ -533,8 +529,10 @@ private:
             const std::uint32_t v = queue_[f];
             std::uint32_t snap_other[max_ends], snap_record[max_ends];
             const std::uint8_t n = count_[v];
-            std::copy_n(&work_other_[g_.first[v]], n, snap_other);
-            std::copy_n(&work_record_[g_.first[v]], n, snap_record);
+            for (std::uint8_t i = 0; i < n; ++i) {
+                snap_other[i] = other_at(v, i);
+                snap_record[i] = record_at(v, i);
+            }
             for (std::uint8_t i = 0; i < n; ++i) {
                 const std::uint32_t w = snap_other[i];
                 if (occupied_[w]) {
@@ -544,14 +542,13 @@ private:
                         b.holder = chain_to(w);
                     else
                         b.holder = blocked_end::inner_of{g_.owner[w]};
-                    file(clashes_, std::uint64_t{depth_[v]} << 32 | seed_[v], v, id, std::move(b));
+                    file(clashes_, std::uint64_t{depth_[v]} << 32 | seed_of(v), v, id, std::move(b));
                     return;
                 }
                 occupied_[w] = 1;
                 by_[w] = v;
                 by_record_[w] = snap_record[i];
                 depth_[w] = depth_[v] + 1;
-                seed_[w] = seed_[v];
                 queue_.push_back(w);
                 drop(w, v);
             }
@@ -574,7 +571,7 @@ private:
                 ++cells;
                 entries += count_[v];
                 for (std::uint8_t i = 0; i < count_[v]; ++i) {
-                    const std::uint32_t w = work_other_[g_.first[v] + i];
+                    const std::uint32_t w = other_at(v, i);
                     if (!mark_[w]) {
                         mark_[w] = 1;
                         stack_.push_back(w);
@@ -601,12 +598,30 @@ private:
             file(unbalanced_, p.root, p.root, id, bicycle(p.root, p.cells, 2 * p.records, false));
     }
 
+    // The other end's node and the record of v's i-th link now.
+    std::uint32_t other_at(std::uint32_t v, std::size_t i) const { return g_.other[work_[g_.first[v] + i]]; }
+    std::uint32_t record_at(std::uint32_t v, std::size_t i) const { return g_.record[work_[g_.first[v] + i]]; }
+
+    // The node of a cell that carries ends.
+    std::uint32_t node_at(cell c) const {
+        const std::uint64_t key = g_.keys.row_major(c);
+        return static_cast<std::uint32_t>(std::lower_bound(g_.cells.begin(), g_.cells.end(), key,
+                                                           [this](const cell& x, std::uint64_t v) { return g_.keys.row_major(x) < v; }) -
+                                          g_.cells.begin());
+    }
+
+    // The seed from which v was forced.
+    std::uint32_t seed_of(std::uint32_t v) const {
+        while (by_[v] != none)
+            v = by_[v];
+        return v;
+    }
+
     void drop(std::uint32_t w, std::uint32_t v) {
         const std::uint32_t base = g_.first[w], last = count_[w] - 1u;
         for (std::uint32_t j = 0; j <= last; ++j)
-            if (work_other_[base + j] == v) {
-                work_other_[base + j] = work_other_[base + last];
-                work_record_[base + j] = work_record_[base + last];
+            if (g_.other[work_[base + j]] == v) {
+                work_[base + j] = work_[base + last];
                 --count_[w];
                 return;
             }
@@ -653,7 +668,7 @@ private:
                 const std::uint32_t v = stack_.back();
                 stack_.pop_back();
                 for (std::uint8_t i = 0; i < count_[v]; ++i) {
-                    const std::uint32_t w = work_other_[g_.first[v] + i];
+                    const std::uint32_t w = other_at(v, i);
                     if (mark_[w] == unseen) {
                         mark(w, earlier);
                         stack_.push_back(w);
@@ -673,7 +688,7 @@ private:
         for (std::size_t next = 0; next < order.size() && loops.size() < 2; ++next) {
             const std::uint32_t u = order[next];
             for (std::uint8_t i = 0; i < count_[u] && loops.size() < 2; ++i) {
-                const std::uint32_t w = work_other_[g_.first[u] + i], r = work_record_[g_.first[u] + i];
+                const std::uint32_t w = other_at(u, i), r = record_at(u, i);
                 if (mark_[w] == unseen) {
                     mark(w, reached);
                     by_[w] = u;
@@ -694,7 +709,7 @@ private:
             for (const std::uint32_t u : order) {
                 out.cells.push_back(g_.cells[u]);
                 for (std::uint8_t i = 0; i < count_[u]; ++i)
-                    out.records.push_back(work_record_[g_.first[u] + i]);
+                    out.records.push_back(record_at(u, i));
             }
             std::sort(out.records.begin(), out.records.end());
             out.records.resize(static_cast<std::size_t>(std::unique(out.records.begin(), out.records.end()) - out.records.begin()));
@@ -734,9 +749,8 @@ private:
         const std::uint32_t base = g_.first[v];
         std::uint8_t kept = 0;
         for (std::uint8_t i = 0; i < count_[v]; ++i)
-            if (work_record_[base + i] != r) {
-                work_other_[base + kept] = work_other_[base + i];
-                work_record_[base + kept] = work_record_[base + i];
+            if (g_.record[work_[base + i]] != r) {
+                work_[base + kept] = work_[base + i];
                 ++kept;
             }
         count_[v] = kept;
@@ -761,7 +775,7 @@ private:
             }
             const std::uint32_t v = side[next[turn]++];
             for (std::uint8_t i = 0; i < count_[v] && !met; ++i) {
-                const std::uint32_t w = work_other_[g_.first[v] + i];
+                const std::uint32_t w = other_at(v, i);
                 if (mark_[w] == turn + 1)
                     continue;
                 if (mark_[w] != 0) {
@@ -784,7 +798,8 @@ private:
     void take_out(std::size_t r) {
         out_[r] = 1;
         std::vector<std::uint32_t> touched;
-        const std::uint32_t a = g_.node_of_end[2 * r], b = g_.node_of_end[2 * r + 1];
+        const segment s = locate(records_.at(r));
+        const std::uint32_t a = node_at(start_of(s)), b = node_at(far_of(s));
         const std::uint32_t id = part_[a];
         if (info_[id].plain) {
             info_[id].ticket = none;
@@ -812,7 +827,6 @@ private:
             touched.push_back(a);
             touched.push_back(b);
         }
-        const segment s = locate(records_.at(r));
         if (s.inner > 0) {
             const line_run run = inner_line(s);
             if (run.across) {
@@ -843,9 +857,9 @@ private:
     std::uint32_t next_ticket_ = 0;
     buffer<std::uint32_t> part_;
     buffer<std::uint8_t> count_;
-    buffer<std::uint32_t> work_other_, work_record_;
+    buffer<std::uint32_t> work_;  // per slot: the slot of the link a node holds there now
     buffer<std::uint8_t> occupied_;
-    buffer<std::uint32_t> by_, by_record_, depth_, seed_;
+    buffer<std::uint32_t> by_, by_record_, depth_;
     buffer<std::uint8_t> mark_;
     std::vector<std::uint32_t> nodes_, queue_, stack_, touched_;
     heap clashes_, unbalanced_;
