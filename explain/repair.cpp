@@ -14,6 +14,7 @@
 #include "cell_keys.h"
 #include "end_cells.h"
 #include "fenwick.h"
+#include "memory.h"
 #include "owned_runs.h"
 #include "placement.h"
 #include "propagation.h"
@@ -419,7 +420,6 @@ public:
         occupied_.resize(n);
         by_.resize(n);
         by_record_.resize(n);
-        depth_.resize(n);
         for (std::size_t u = 0; u < n; ++u)
             if (part_[u] == none)
                 check(static_cast<std::uint32_t>(u));
@@ -514,7 +514,6 @@ private:
         for (const std::uint32_t v : nodes_)
             if (occupied_[v]) {
                 queue_.push_back(v);
-                depth_[v] = 0;
             }
         if (queue_.empty()) {
             part_info& p = info_[id];
@@ -542,13 +541,12 @@ private:
                         b.holder = chain_to(w);
                     else
                         b.holder = blocked_end::inner_of{g_.owner[w]};
-                    file(clashes_, std::uint64_t{depth_[v]} << 32 | seed_of(v), v, id, std::move(b));
+                    file(clashes_, std::uint64_t{steps_from_seed(v)} << 32 | seed_of(v), v, id, std::move(b));
                     return;
                 }
                 occupied_[w] = 1;
                 by_[w] = v;
                 by_record_[w] = snap_record[i];
-                depth_[w] = depth_[v] + 1;
                 queue_.push_back(w);
                 drop(w, v);
             }
@@ -610,6 +608,14 @@ private:
                                           g_.cells.begin());
     }
 
+    // How many steps v lies from its seed (or the search's root) along by_.
+    std::uint32_t steps_from_seed(std::uint32_t v) const {
+        std::uint32_t n = 0;
+        for (; by_[v] != none; v = by_[v])
+            ++n;
+        return n;
+    }
+
     // The seed from which v was forced.
     std::uint32_t seed_of(std::uint32_t v) const {
         while (by_[v] != none)
@@ -646,7 +652,8 @@ private:
     // none precede the root of a part without an occupied cell), then a
     // breadth-first search from the root stopping at the second record
     // that closes a loop. The search tree's parent, record and depth take
-    // by_, by_record_ and depth_, no longer needed once forcing is done;
+    // by_ and by_record_, no longer needed once forcing is done (the root's
+    // parent is none, so that depths are walked as forcing chains are);
     // every mark set is cleared again.
     imbalance bicycle(std::uint32_t root, std::int64_t cells, std::int64_t entries, bool mark_earlier) {
         enum : std::uint8_t { unseen, earlier, reached, on_witness };
@@ -676,9 +683,8 @@ private:
                 }
             }
         }
-        by_[root] = root;
+        by_[root] = none;
         by_record_[root] = none;
-        depth_[root] = 0;
         mark(root, reached);
         struct loop {
             std::uint32_t record, a, b;
@@ -693,7 +699,6 @@ private:
                     mark(w, reached);
                     by_[w] = u;
                     by_record_[w] = r;
-                    depth_[w] = depth_[u] + 1;
                     order.push_back(w);
                     continue;
                 }
@@ -715,9 +720,10 @@ private:
             out.records.resize(static_cast<std::size_t>(std::unique(out.records.begin(), out.records.end()) - out.records.begin()));
         } else {
             const auto ancestor = [&](std::uint32_t a, std::uint32_t b) {
-                while (depth_[a] > depth_[b])
+                std::uint32_t da = steps_from_seed(a), db = steps_from_seed(b);
+                for (; da > db; --da)
                     a = by_[a];
-                while (depth_[b] > depth_[a])
+                for (; db > da; --db)
                     b = by_[b];
                 while (a != b) {
                     a = by_[a];
@@ -859,7 +865,7 @@ private:
     buffer<std::uint8_t> count_;
     buffer<std::uint32_t> work_;  // per slot: the slot of the link a node holds there now
     buffer<std::uint8_t> occupied_;
-    buffer<std::uint32_t> by_, by_record_, depth_;
+    buffer<std::uint32_t> by_, by_record_;
     buffer<std::uint8_t> mark_;
     std::vector<std::uint32_t> nodes_, queue_, stack_, touched_;
     heap clashes_, unbalanced_;
@@ -923,11 +929,15 @@ repair repair_all(const record_log& records, std::size_t limit) {
     // Most instances pass once the clashes are out: ferrow's phases tell,
     // at ferrow's cost, before the end cells are built for the repair.
     const verdict_left after_clashes = enough() ? verdict_left::fails : check_left(records, taken);
+    // The blocks of one stage, kept for reuse, would not all fit the next
+    // one's arrays: they go back to the system between stages.
+    memory::trim();
     if (!enough() && after_clashes != verdict_left::passes) {
         graph g;
         for (problem& p : crowd_problems(records, taken, g))
             if (!enough())
                 out.problems.push_back(std::move(p));
+        memory::trim();
         if (!enough() && (after_clashes == verdict_left::fails || check_left(records, taken) != verdict_left::passes)) {
             parts left(records, g, taken);
             while (!enough()) {
