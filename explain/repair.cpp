@@ -359,6 +359,9 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
     for (std::size_t p = 0, slot = 0; p < ends.size(); ++p)
         if (!out[ends[p].end / 2])
             g.other[slot++] = node_of_end[ends[p].end ^ 1];
+    ends = buffer<end_entry>();
+    node_of_end = buffer<std::uint32_t>();
+    memory::trim();
 
     // Which nodes are inner cells of a kept record: the runs across met
     // with the nodes by rows, the runs down with the nodes by columns.
@@ -420,6 +423,11 @@ public:
         occupied_.resize(n);
         by_.resize(n);
         by_record_.resize(n);
+        // A part, its queue and its stack hold at most every node: room made
+        // once, not grown by doubling.
+        nodes_.reserve(n);
+        queue_.reserve(n);
+        stack_.reserve(n);
         for (std::size_t u = 0; u < n; ++u)
             if (part_[u] == none)
                 check(static_cast<std::uint32_t>(u));
