@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -11,8 +13,9 @@
 #include <unordered_set>
 
 #include "explain.h"
-#include "repair.h"
+#include "explain_run.h"
 #include "ferrow.h"
+#include "repair.h"
 #include "model.h"
 #include "outcome.h"
 #include "trickle_buf.h"
@@ -374,4 +377,55 @@ TEST(repair, greedy_order_matches_rechecking_from_scratch) {
     }
     std::printf("repair: %d instances, %d problems\n", compared, problems);
     EXPECT_GT(problems, 2000);
+}
+
+// --all --repaired end to end, on instances written with every kind of
+// whitespace, glued letters and extreme lengths: the file it writes holds
+// the records left, each as written, and passes ferrow and the model.
+TEST(repair, repaired_file_passes_and_keeps_each_record_as_written) {
+    const std::uint64_t seed = 20261220;
+    instance_maker make{std::mt19937_64(seed)};
+    const std::string dir = ::testing::TempDir();
+    const std::string input_path = dir + "repair-input.txt", fixed_path = dir + "repair-fixed.txt";
+    int written = 0;
+    for (int i = 0; i < 600; ++i) {
+        const std::string input = make.make(i % 2 ? 8 : 4, i % 3 == 0 ? 40 : 14);
+        std::stringbuf whole(input);
+        const ferrow::explain::whole_instance w = ferrow::explain::read_whole(whole);
+        if (w.result.status != ferrow::exit_verdict)
+            continue;
+        std::ofstream(input_path, std::ios::binary) << input;
+        std::string a0 = "ferrow-explain", a1 = "--all", a2 = "--repaired", a3 = fixed_path, a4 = input_path;
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
+        std::istringstream none;
+        std::ostringstream out, err;
+        ASSERT_EQ(ferrow::explain::run(5, argv, none, out, err), 0) << input << err.str();
+        std::ifstream fixed_in(fixed_path, std::ios::binary);
+        const std::string fixed((std::istreambuf_iterator<char>(fixed_in)), std::istreambuf_iterator<char>());
+        std::stringbuf a(fixed), b(fixed), c(fixed);
+        ASSERT_TRUE(ferrow::solve(a).verdict) << input << "\nrepaired:\n" << fixed;
+        ASSERT_TRUE(model::solve(b).verdict) << input << "\nrepaired:\n" << fixed;
+        // The records left, in order, each the bytes of the input from where
+        // it starts.
+        const ferrow::explain::repair r = ferrow::explain::repair_all(w.records, 100);
+        std::vector<bool> out_of(w.records.size(), false);
+        for (const auto& p : r.problems)
+            out_of[p.culprit] = true;
+        const ferrow::explain::whole_instance left = ferrow::explain::read_whole(c);
+        ASSERT_EQ(left.result.status, ferrow::exit_verdict) << fixed;
+        std::size_t j = 0;
+        for (std::size_t i2 = 0; i2 < w.records.size(); ++i2) {
+            if (out_of[i2])
+                continue;
+            ASSERT_LT(j, left.records.size()) << fixed;
+            const auto from = static_cast<std::size_t>(left.records.offset(j));
+            const std::string_view text = std::string_view(fixed).substr(from, fixed.find('\n', from) - from);
+            EXPECT_EQ(std::string_view(input).substr(static_cast<std::size_t>(w.records.offset(i2)), text.size()), text)
+                << input << "\nrepaired:\n" << fixed;
+            ++j;
+        }
+        EXPECT_EQ(j, left.records.size());
+        ++written;
+    }
+    EXPECT_GT(written, 200);
 }
