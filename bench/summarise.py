@@ -88,6 +88,17 @@ with open(f"{outdir}/results.md", "w") as out:
         p, ep = median(name, "ferrow", PEAK) / 1024, median(name, "explain", PEAK) / 1024
         out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
     out.write("\n")
+    out.write("ferrow-explain --html, writing the page, against ferrow:\n\n"
+              "| workload | ferrow ms | page ms | page / ferrow | ferrow peak MiB | page peak MiB "
+              "| page / ferrow peak |\n|---|---|---|---|---|---|---|\n")
+    for name in order:
+        e = median(name, "page", WALL)
+        if e is None:
+            continue
+        w = median(name, "ferrow", WALL)
+        p, ep = median(name, "ferrow", PEAK) / 1024, median(name, "page", PEAK) / 1024
+        out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
+    out.write("\n")
     out.write("ferrow-explain --all (at most 100 problems; `every`: --limit 100000) against ferrow:\n\n"
               "| workload | ferrow ms | --all ms | --all / ferrow | every ms | ferrow peak MiB | --all peak MiB "
               "| --all / ferrow peak |\n|---|---|---|---|---|---|---|---|\n")

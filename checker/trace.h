@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "cell_keys.h"
-#include "lexer.h"
 #include "segment.h"
 
 namespace ferrow {
@@ -23,10 +22,12 @@ using node = std::uint32_t;
 // The calls a phase makes on its tracer, each where the event happens:
 //
 //   header(h)                 the header read
-//   record(i, r, at)          record i (from 0) read; `at` can say where it
-//                             starts (record_start, record_offset)
-//   records_read(at)          all k records read; `at` can say what follows
-//                             them without reading on (text_after)
+//   record(i, r, read)        record i (from 0) read; read.record_start()
+//                             says where it starts (asked only by a tracer
+//                             that wants it: finding it costs a scan of
+//                             the line)
+//   records_read(read)        all k records read; read.text_after() says
+//                             what follows them without reading on
 //   clash()                   placement objected: two inner cells meet
 //   link_end(u, slot, e)      segment end e gave node u the link in `slot`
 //   crowded(c)                the five-end limit objected at c

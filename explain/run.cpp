@@ -18,11 +18,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "explain.h"
 #include "explain_run.h"
 #include "repair.h"
+#include "scene.h"
 
 #ifndef FERROW_VERSION
 #define FERROW_VERSION "unknown"
@@ -42,6 +44,7 @@ struct settings {
     std::size_t limit = 0;           // problems at most, with --all; 0 for the default
     std::string repaired;            // where to write the repaired instance
     std::string svg;                 // the picture's file, "-" for standard output
+    std::string html;                // the page's file
     unsigned jobs = 0;               // files checked at a time; 0 for every core
     std::vector<std::string> files;  // none for standard input
 };
@@ -61,12 +64,19 @@ struct option {
 const option options[] = {
     {"--json", nullptr, nullptr, "write JSON: one document, or one line a FILE (JSON Lines)",
      [](settings& s, const std::string&) -> std::optional<std::string> { s.json = true; return {}; }},
-    {"--svg", nullptr, "PICTURE", "also draw the cells around the deciding cell into PICTURE\n"
+    {"--svg", nullptr, "PICTURE", "also draw the witness and the cells around it into PICTURE\n"
                                   "                  (-: to standard output, in place of the text)",
      [](settings& s, const std::string& v) -> std::optional<std::string> {
          if (v.empty())
              return "--svg needs a PICTURE";
          s.svg = v;
+         return {};
+     }},
+    {"--html", nullptr, "PAGE", "also write into PAGE a page that draws the whole instance",
+     [](settings& s, const std::string& v) -> std::optional<std::string> {
+         if (v.empty())
+             return "--html needs a PAGE";
+         s.html = v;
          return {};
      }},
     {"--brief", nullptr, nullptr, "one line a FILE, even for one FILE",
@@ -108,7 +118,7 @@ const option options[] = {
 };
 
 const char* const usage =
-    "usage: ferrow-explain [--json] [--svg PICTURE] [FILE]\n"
+    "usage: ferrow-explain [--json] [--svg PICTURE] [--html PAGE] [FILE]\n"
     "       ferrow-explain [--json] [--brief] [-j N] FILE...\n"
     "       ferrow-explain --all [--limit N] [--repaired FILE] [--json] [FILE]";
 
@@ -273,7 +283,7 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
                "(ferrow-explain --help tells more)\n";
         err.flush();
     }
-    const explanation e = explain_file(file, in, !s.svg.empty(),
+    const explanation e = explain_file(file, in, !s.svg.empty() || !s.html.empty(),
                                        s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown);
     if (e.result.status != exit_verdict) {
         if (s.json) {
@@ -283,16 +293,23 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
         return fail(err, e.result.status, message_of(e, !is_stdin(file)));
     }
     errno = 0;
+    std::optional<scene> drawn;
+    if (!s.svg.empty() || !s.html.empty())
+        drawn = make_scene(e, e.file);
     if (s.svg == "-") {
-        write_svg(out, e);
+        write_svg(out, *drawn);
     } else {
-        if (!s.svg.empty()) {
-            std::ofstream picture(s.svg, std::ios::binary);
+        using writer = void (*)(std::ostream&, const scene&);
+        for (const auto& [name, write] : {std::pair<std::string, writer>{s.svg, write_svg},
+                                          std::pair<std::string, writer>{s.html, write_html}}) {
+            if (name.empty())
+                continue;
+            std::ofstream picture(name, std::ios::binary);
             if (picture)
-                write_svg(picture, e);
+                write(picture, *drawn);
             picture.close();
             if (!picture)
-                return fail(err, exit_system, s.svg + ": " + std::strerror(errno != 0 ? errno : EIO));
+                return fail(err, exit_system, name + ": " + std::strerror(errno != 0 ? errno : EIO));
         }
         if (s.json)
             write_json(out, e);
@@ -490,8 +507,9 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     const bool many = s.brief || s.files.size() > 1;
     if (!s.all && (s.limit != 0 || !s.repaired.empty()))
         return fail(err, exit_usage, std::string("--limit and --repaired go with --all") + see_help);
-    if (s.all && (many || !s.svg.empty()))
-        return fail(err, exit_usage, std::string("--all repairs one instance: give one FILE, without --svg or --brief") + see_help);
+    if (s.all && (many || !s.svg.empty() || !s.html.empty()))
+        return fail(err, exit_usage,
+                    std::string("--all repairs one instance: give one FILE, without --svg, --html or --brief") + see_help);
     if (!s.repaired.empty()) {
         // Written after the instance is read, the repaired instance would
         // take the place of the input it is made from.
@@ -504,19 +522,23 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     }
     if (s.all)
         return explain_all(s, in, out, err);
-    if (many && !s.svg.empty())
-        return fail(err, exit_usage, std::string("--svg draws one instance: give one FILE") + see_help);
+    if (many && (!s.svg.empty() || !s.html.empty()))
+        return fail(err, exit_usage, std::string("--svg and --html draw one instance: give one FILE") + see_help);
     if (s.svg == "-" && s.json)
         return fail(err, exit_usage, std::string("--svg - and --json would both write to standard output") + see_help);
-    if (!s.svg.empty() && s.svg != "-") {
+    for (const auto& [option_name, target] : {std::pair<const char*, std::string>{"--svg", s.svg},
+                                              std::pair<const char*, std::string>{"--html", s.html}}) {
+        if (target.empty() || target == "-")
+            continue;
         // The picture is written after the instance is read; writing it over
         // the input would lose the input all the same.
-        const std::optional<identity> picture = identity_of(s.svg);
+        const std::optional<identity> picture = identity_of(target);
         const std::string file = s.files.empty() ? "-" : s.files[0];
         const std::optional<identity> input = is_stdin(file) ? identity_of(STDIN_FILENO) : identity_of(file);
-        if (s.svg == file || (picture && input && *picture == *input))
+        if (target == file || (picture && input && *picture == *input))
             return fail(err, exit_usage,
-                        "--svg " + s.svg + " would overwrite the input " + shown_name(file) + see_help);
+                        std::string(option_name) + " " + target + " would overwrite the input " + shown_name(file) +
+                            see_help);
     }
     return many ? explain_many(s, in, out, err) : explain_one(s, in, out, err);
 }

@@ -70,7 +70,10 @@ struct shown_of {
     std::vector<std::size_t>& out;
 
     void operator()(const all_hold&) const {}
-    void operator()(const clash& c) const { out.insert(out.end(), {c.earlier, c.later}); }
+    void operator()(const clash& c) const {
+        out.push_back(c.earlier);
+        out.push_back(c.later);
+    }
     void operator()(const crowd& c) const {
         const std::vector<ended> ends = ends_of(c);
         each_shown(ends.size(), [&](std::size_t i) { out.push_back(ends[i].record); });

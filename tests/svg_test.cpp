@@ -1,9 +1,13 @@
 // ferrow-explain's picture, rendered for real: rsvg-convert turns it into a
 // PNG, and the pixel inside the deciding cell must have the deciding cell's
-// colour; the margins must carry the rows and columns of the input.
+// colour; the margins must carry the rows and columns of the input. Its
+// layout: labels that never meet, text that stands out, a window that holds
+// the witness, records on the same cells apart, and a legend of the marks.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "explain.h"
+#include "scene.h"
 
 namespace {
 
@@ -101,9 +106,9 @@ std::string deciding_colour(const std::string& svg, const std::string& name) {
     std::ifstream file(png_path, std::ios::binary);
     const image img = decode({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
     std::smatch m;
-    if (!std::regex_search(svg, m, std::regex("<rect id=\"deciding\" x=\"([0-9]+)\" y=\"([0-9]+)\"")))
+    if (!std::regex_search(svg, m, std::regex("<rect id=\"deciding\" x=\"([0-9.]+)\" y=\"([0-9.]+)\"")))
         return "no deciding cell drawn";
-    const auto x = static_cast<std::uint32_t>(std::stoul(m[1]) + 2), y = static_cast<std::uint32_t>(std::stoul(m[2]) + 2);
+    const auto x = static_cast<std::uint32_t>(std::stod(m[1]) + 1), y = static_cast<std::uint32_t>(std::stod(m[2]) + 1);
     const std::uint8_t* p = img.at(x, y);
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", p[0], p[1], p[2]);
@@ -125,11 +130,194 @@ TEST(picture, the_deciding_cell_has_its_colour) {
     };
     for (const auto& c : cases) {
         const std::string svg = svg_of(c.input);
-        EXPECT_EQ(deciding_colour(svg, c.name), "#e7298a") << c.name;
+        EXPECT_EQ(deciding_colour(svg, c.name), "#cc79a7") << c.name;
     }
     const std::string far = svg_of(cases[4].input);
     EXPECT_NE(far.find(">2147483000</text>"), std::string::npos);
     EXPECT_NE(far.find(">2147483002</text>"), std::string::npos);
+}
+
+// Every match of `pattern`, its groups as numbers.
+std::vector<std::vector<double>> all_of(const std::string& svg, const std::string& pattern) {
+    std::vector<std::vector<double>> found;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it) {
+        std::vector<double> groups;
+        for (std::size_t g = 1; g < it->size(); ++g)
+            groups.push_back(std::stod((*it)[g]));
+        found.push_back(groups);
+    }
+    return found;
+}
+
+// An instance of `rows` rows of 60 columns, each tiled with segments of
+// length 2 to 4 that share their ends, then one record that retraces the
+// first segment with an inner cell: No by placement, after all of them.
+std::string dense_tiles(int rows) {
+    std::string records;
+    int count = 0;
+    unsigned seed = 7;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c < 60;) {
+            seed = seed * 1103515245 + 12345;
+            const int len = std::min(2 + static_cast<int>(seed >> 16) % 3, 61 - c);
+            records += std::to_string(r) + ' ' + std::to_string(c) + ' ' + std::to_string(len) + " R\n";
+            ++count;
+            c += len - 1;
+        }
+    records += "1 3 3 L\n";
+    return std::to_string(rows) + " 60 " + std::to_string(count + 1) + "\n" + records;
+}
+
+// A side x side mesh: every cell linked to its right and lower neighbour:
+// No by balance, with records everywhere.
+std::string mesh(int side) {
+    std::string records;
+    int count = 0;
+    for (int r = 1; r <= side; ++r)
+        for (int c = 1; c <= side; ++c) {
+            if (c < side) {
+                records += std::to_string(r) + ' ' + std::to_string(c) + " 2 R\n";
+                ++count;
+            }
+            if (r < side) {
+                records += std::to_string(r) + ' ' + std::to_string(c) + " 2 D\n";
+                ++count;
+            }
+        }
+    return std::to_string(side) + ' ' + std::to_string(side) + ' ' + std::to_string(count) + "\n" + records;
+}
+
+TEST(picture, labels_meet_neither_one_another_nor_the_deciding_cell) {
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"tiles", dense_tiles(70)},
+        {"mesh", mesh(40)},
+        {"same cells", "1 2 5 1 1 2 R 1 1 2 R 1 2 2 L 1 1 2 R 1 1 2 R"},
+        {"crowd", "5 5 6 3 3 2 R 3 3 2 L 3 3 2 U 3 3 2 D 3 3 1 * 3 3 1 *"},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = svg_of(c.input);
+        const auto labels = all_of(svg, "<rect class=\"label\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+        ASSERT_FALSE(labels.empty()) << c.name;
+        const auto decider = all_of(svg, "<rect id=\"deciding\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+        ASSERT_EQ(decider.size(), 1u) << c.name;
+        const auto meet = [](const std::vector<double>& a, const std::vector<double>& b) {
+            return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+        };
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_FALSE(meet(labels[i], decider[0])) << c.name << ": label " << i << " on the deciding cell";
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(meet(labels[i], labels[j])) << c.name << ": labels " << i << " and " << j;
+        }
+    }
+}
+
+// The witness's records are labelled before any other.
+TEST(picture, the_witness_is_labelled) {
+    const std::string svg = svg_of(dense_tiles(70));
+    // The witness: record 1 and the last record, which retraces it.
+    EXPECT_NE(svg.find(">1</text></g>"), std::string::npos);
+    const std::string input = dense_tiles(70);
+    const std::string last = std::to_string(std::stoi(input.substr(input.find(' ', 3) + 1))) + "</text></g>";
+    EXPECT_NE(svg.find(">" + last), std::string::npos) << last;
+}
+
+// WCAG's contrast ratio of two colours #rrggbb.
+double contrast(const std::string& a, const std::string& b) {
+    const auto luminance = [](const std::string& c) {
+        double l[3];
+        for (int i = 0; i < 3; ++i) {
+            const double v = std::stoi(c.substr(static_cast<std::size_t>(1 + 2 * i), 2), nullptr, 16) / 255.0;
+            l[i] = v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// All text is drawn on white (the page, or a label's white box) in a colour
+// of a contrast of at least 4.5:1 to it.
+TEST(picture, text_stands_out) {
+    for (const std::string& input : {dense_tiles(70), mesh(12), std::string("2 4 4\n2 1 3 R\n2 2 2 U\n1 2 2 R\n1 4 3 L\n")}) {
+        const std::string svg = svg_of(input);
+        const std::regex text("<text[^>]*fill=\"(#[0-9a-f]{6})\""), box("<rect class=\"label\"[^>]*fill=\"([a-z]+)\"");
+        std::size_t texts = 0;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it, ++texts)
+            EXPECT_GE(contrast((*it)[1], "#ffffff"), 4.5) << (*it)[0];
+        EXPECT_GT(texts, 3u);
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), box); it != std::sregex_iterator(); ++it)
+            EXPECT_EQ((*it)[1], "white");
+    }
+}
+
+// Small grids are drawn whole, at cells a person reads at 100 %.
+TEST(picture, small_grids_are_drawn_large) {
+    for (const char* input : {"3 3 1 2 1 3 R", "1 2 1 1 1 2 R", "10 10 2 1 1 3 R 1 2 2 D", "30 30 1 1 1 2 R"}) {
+        const std::string svg = svg_of(input);
+        const auto lines = all_of(svg, "<line x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" y2=\"\\2\"/>");
+        ASSERT_GE(lines.size(), 2u) << input;
+        EXPECT_GE(lines[1][1] - lines[0][1], 24) << input;
+    }
+}
+
+// The window: the whole witness when it fits, else the deciding cell, with
+// what lies beyond named at the edge.
+TEST(picture, the_window_holds_the_witness) {
+    // Forcing from both ends of a chain of n cells along the middle row.
+    const auto seeds = [](int n) {
+        std::string records;
+        for (int i = 1; i <= n; ++i)
+            records += "2 " + std::to_string(i) + " 2 R\n";
+        records += "1 1 3 D\n1 " + std::to_string(n + 1) + " 3 D\n";
+        return "3 " + std::to_string(n + 1000) + ' ' + std::to_string(n + 2) + "\n" + records;
+    };
+    const std::string near = svg_of(seeds(40));
+    EXPECT_NE(near.find(">1</text>"), std::string::npos);  // column 1, the first seed
+    EXPECT_NE(near.find(">41</text>"), std::string::npos);  // column 41, the second
+    EXPECT_EQ(near.find("seed at"), std::string::npos);
+    const std::string far = svg_of(seeds(200));
+    EXPECT_NE(far.find("seed at row 2, column 1<"), std::string::npos);
+    EXPECT_NE(far.find("seed at row 2, column 201<"), std::string::npos);
+    EXPECT_NE(far.find(" leads to row 2, column "), std::string::npos);
+    EXPECT_NE(far.find("goes on beyond the window"), std::string::npos);
+}
+
+// Records on the same cells run side by side: three records between the
+// same two cells, three lines.
+TEST(picture, records_on_the_same_cells_are_apart) {
+    const std::string svg = svg_of("1 2 3 1 1 2 R 1 1 2 R 1 2 2 L");
+    const auto lines = all_of(svg, "<line x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\" stroke-width=\"3\"/>");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0][1], lines[1][1]);
+    EXPECT_NE(lines[1][1], lines[2][1]);
+    EXPECT_NE(lines[0][1], lines[2][1]);
+    EXPECT_NE(svg.find("records on the same cells, side by side"), std::string::npos);
+}
+
+// The title names the verdict, the rule, the cell and the file; the legend
+// names each mark drawn.
+TEST(picture, title_and_legend) {
+    std::stringbuf in{"2 4 4\n2 1 3 R\n2 2 2 U\n1 2 2 R\n1 4 3 L\n"};
+    const ferrow::explain::explanation e = ferrow::explain::explain(in, true);
+    std::ostringstream out;
+    ferrow::explain::write_svg(out, ferrow::explain::make_scene(e, "a&b.txt"));
+    const std::string svg = out.str();
+    EXPECT_NE(svg.find(">No: rule 2, forced ends: row 1, column 2 is forced, but it is occupied already</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">a&amp;b.txt: rows 1 to 2"), std::string::npos);
+    EXPECT_NE(svg.find("<title>record 4, a&amp;b.txt:5: 1 4 3 L</title>"), std::string::npos);
+    for (const char* mark : {"a record of the witness", "an inner cell of a segment", "the deciding cell", "a cell of the witness",
+                             "a forced end", "a record's number"})
+        EXPECT_NE(svg.find(mark), std::string::npos) << mark;
+    EXPECT_EQ(svg.find("beyond the window"), std::string::npos);
+    // A file name that is not UTF-8 still makes an SVG that renders.
+    std::ostringstream odd;
+    ferrow::explain::write_svg(odd, ferrow::explain::make_scene(e, "caf\xe9 <1>.txt"));
+    EXPECT_NE(odd.str().find(">caf? &lt;1&gt;.txt: rows"), std::string::npos);
+    EXPECT_EQ(deciding_colour(odd.str(), "odd-name"), "#cc79a7");
 }
 
 }  // namespace

@@ -1,0 +1,431 @@
+// ferrow-explain's page: unpacks the records, draws them on a canvas with
+// level of detail, and lets a person pan, zoom, hover a segment and follow
+// the records named in the text.
+"use strict";
+(() => {
+  const meta = JSON.parse(document.getElementById("meta").textContent);
+  const colours = { plain: "#555555", inner: "#bbe1f6", witness: "#d55e00", deciding: "#cc79a7",
+                    outline: "#0072b2", forced: "#e69f00", picked: "#56b4e9", grid: "#d0d0d0" };
+
+  // The packed blobs: base64 of variable-length integers, 7 bits a byte,
+  // low first; signed ones zigzagged.
+  function bytes(id) {
+    const text = document.getElementById(id).textContent;
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const s = atob(text);
+    const b = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) b[i] = s.charCodeAt(i);
+    return b;
+  }
+  function reader(b) {
+    let p = 0;
+    return {
+      more: () => p < b.length,
+      byte: () => b[p++],
+      next() {
+        let v = 0, m = 1, c;
+        do { c = b[p++]; v += (c & 127) * m; m *= 128; } while (c & 128);
+        return v;
+      },
+    };
+  }
+  const unzig = v => (v % 2 ? -(v + 1) / 2 : v / 2);
+
+  // The records: number, start cell, step, far end, line. One tight loop:
+  // a million records unpack in a few tens of milliseconds.
+  const n = meta.shown;
+  const rec = new Float64Array(n), row = new Float64Array(n), col = new Float64Array(n), len = new Int32Array(n);
+  const dir = new Uint8Array(n), dr = new Int8Array(n), dc = new Int8Array(n), steps = new Float64Array(n);
+  const frow = new Float64Array(n), fcol = new Float64Array(n), line = new Float64Array(n);
+  performance.mark("ferrow-start");
+  {
+    const b = bytes("records");
+    performance.mark("ferrow-bytes");
+    let q = 0;
+    const next = () => {
+      let c = b[q++];
+      if (c < 128) return c;
+      let v = c & 127, m = 128;
+      do { c = b[q++]; v += (c & 127) * m; m *= 128; } while (c & 128);
+      return v;
+    };
+    const signed = v => (v < 0x80000000 ? (v >>> 1) ^ -(v & 1) : unzig(v));
+    let index = -1, at_row = 0, at_col = 0, at_line = 0;
+    for (let i = 0; i < n; i++) {
+      index += next(); at_row += signed(next()); at_col += signed(next());
+      const v = next(), code = v & 7;
+      const l = v < 0x80000000 ? signed(v >>> 3) : unzig((v - code) / 8);
+      const letter = code < 4 ? "DURL".charCodeAt(code) : b[q++];
+      at_line += next();
+      const y = code === 0 ? 1 : code === 1 ? -1 : 0, x = code === 2 ? 1 : code === 3 ? -1 : 0;
+      const st = code < 4 ? (l >= 3 ? l - 1 : 1) : 0;
+      rec[i] = index; row[i] = at_row; col[i] = at_col; len[i] = l; dir[i] = letter; line[i] = at_line;
+      dr[i] = y; dc[i] = x; steps[i] = st;
+      frow[i] = at_row + st * y; fcol[i] = at_col + st * x;
+    }
+  }
+  function cells(id) {
+    const r = reader(bytes(id)), out = [];
+    let a = 0, b = 0;
+    while (r.more()) { a += unzig(r.next()); b += unzig(r.next()); out.push([a, b]); }
+    return out;
+  }
+  const witness_cells = cells("witness-cells"), forced = cells("forced");
+  performance.mark("ferrow-unpacked");
+  // Where record number k is among those drawn, or -1.
+  function position(k) {
+    let lo = 0, hi = n;
+    while (lo < hi) { const mid = (lo + hi) >> 1; if (rec[mid] < k) lo = mid + 1; else hi = mid; }
+    return lo < n && rec[lo] === k ? lo : -1;
+  }
+  const witness = [];
+  {
+    const r = reader(bytes("witness"));
+    let k = -1;
+    while (r.more()) { k += r.next(); const p = position(k); if (p >= 0) witness.push(p); }
+  }
+  const in_witness = new Uint8Array(n);
+  for (const p of witness) in_witness[p] = 1;
+
+  // Where record p stands in the input, and its items as read: the one
+  // place the page builds them.
+  const place_of = p => meta.file + ":" + line[p];
+  const items_of = p => `${row[p] + 1} ${col[p] + 1} ${len[p]} ${String.fromCharCode(dir[p])}`;
+
+  // The side: title, what is drawn, the text with each record a link.
+  document.getElementById("title").textContent = meta.title;
+  document.getElementById("sub").textContent = `${meta.file}: the grid of ${meta.rows} x ${meta.cols}, ${meta.total} records`;
+  if (meta.shown < meta.total)
+    document.getElementById("cut").textContent =
+      `Drawn: the ${meta.shown.toLocaleString("en")} records nearest the witness, of ${meta.total.toLocaleString("en")}; the rest are left out.`;
+  const text = document.getElementById("text");
+  {
+    const re = /record (\d+)/g;
+    let last = 0, m;
+    while ((m = re.exec(meta.text)) !== null) {
+      text.append(meta.text.slice(last, m.index));
+      const a = document.createElement("a");
+      a.href = "#record-" + m[1];
+      a.textContent = m[0];
+      a.dataset.record = m[1];
+      text.append(a);
+      last = re.lastIndex;
+    }
+    text.append(meta.text.slice(last));
+  }
+
+  // The view: k pixels a cell, (ox, oy) the column and row at the canvas's
+  // top left corner, in CSS pixels.
+  const canvas = document.getElementById("view"), ctx = canvas.getContext("2d");
+  const tip = document.getElementById("tip");
+  let W = 0, H = 0, k = 1, ox = 0, oy = 0, picked = -1, frames = 0, pending = false;
+  const far_row = p => frow[p], far_col = p => fcol[p];
+  const sx = c => (c - ox) * k, sy = r => (r - oy) * k;
+  // Screen coordinates kept within reach of the canvas, whatever the zoom.
+  const clampx = x => Math.max(-1e5, Math.min(1e5, x));
+
+  function fit(r0, c0, r1, c1, most) {
+    const h = r1 - r0 + 1, w = c1 - c0 + 1;
+    k = Math.min(W / w, H / h, most);
+    ox = c0 + w / 2 - W / 2 / k;
+    oy = r0 + h / 2 - H / 2 / k;
+  }
+  function fit_all() {
+    let r0 = Infinity, c0 = Infinity, r1 = -Infinity, c1 = -Infinity;
+    for (let p = 0; p < n; p++) {
+      const a = far_row(p), b = far_col(p);
+      r0 = Math.min(r0, row[p], a); r1 = Math.max(r1, row[p], a);
+      c0 = Math.min(c0, col[p], b); c1 = Math.max(c1, col[p], b);
+    }
+    if (n === 0) { r0 = c0 = 0; r1 = meta.rows - 1; c1 = meta.cols - 1; }
+    fit(r0, c0, Math.max(r1, r0), Math.max(c1, c0), 64);
+  }
+  function fit_witness() {
+    const at = meta.deciding || meta.focus;
+    let r0 = at[0], c0 = at[1], r1 = at[0], c1 = at[1];
+    for (const [a, b] of witness_cells) { r0 = Math.min(r0, a); r1 = Math.max(r1, a); c0 = Math.min(c0, b); c1 = Math.max(c1, b); }
+    const pad = Math.max(3, (12 - Math.max(r1 - r0, c1 - c0)) / 2);
+    fit(r0 - pad, c0 - pad, r1 + pad, c1 + pad, 64);
+  }
+
+  function visible(p, margin) {
+    const a = far_row(p), b = far_col(p);
+    const r0 = oy - margin, c0 = ox - margin, r1 = oy + H / k + margin, c1 = ox + W / k + margin;
+    return Math.max(row[p], a) >= r0 && Math.min(row[p], a) <= r1 && Math.max(col[p], b) >= c0 && Math.min(col[p], b) <= c1;
+  }
+  function segment_path(path, p) {
+    path.moveTo(clampx(sx(col[p] + 0.5)), clampx(sy(row[p] + 0.5)));
+    path.lineTo(clampx(sx(far_col(p) + 0.5)), clampx(sy(far_row(p) + 0.5)));
+  }
+  function cell_box(r, c, least) {
+    const s = Math.max(k, least), x = sx(c + 0.5) - s / 2, y = sy(r + 0.5) - s / 2;
+    return [x, y, s];
+  }
+
+  // One frame. Zoomed in (4 pixels a cell or more): inner cells, grid,
+  // segments, end dots and rings. Zoomed out: segments shorter than 64
+  // pixels counted into a raster, pixel by pixel, and longer ones stroked; the witness and the
+  // deciding cell drawn over, at a size that shows. Time: one pass over
+  // the records, plus the pixels the long segments cross.
+  function draw() {
+    pending = false;
+    const dpr = window.devicePixelRatio || 1;
+    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    // Off the grid, grey; the grid, white.
+    ctx.fillStyle = "#e8e8e8";
+    ctx.fillRect(0, 0, W, H);
+    const gx0 = Math.max(-1, sx(0)), gy0 = Math.max(-1, sy(0));
+    ctx.fillStyle = "#ffffff";
+    ctx.fillRect(gx0, gy0, Math.min(W + 1, sx(meta.cols)) - gx0, Math.min(H + 1, sy(meta.rows)) - gy0);
+    const deciding = meta.deciding;
+    const plain = new Path2D(), wit = new Path2D();
+    if (k >= 4) {
+      const inner = new Path2D(), dots = new Path2D();
+      for (let p = 0; p < n; p++) {
+        if (!visible(p, 1)) continue;
+        if (len[p] >= 3) {
+          if (steps[p] === 0) inner.rect(sx(col[p]), sy(row[p]), k, k);
+          else {
+            const a = row[p] + dr[p], b = col[p] + dc[p], c = far_row(p) - dr[p], d = far_col(p) - dc[p];
+            const x0 = clampx(sx(Math.min(b, d))), y0 = clampx(sy(Math.min(a, c)));
+            inner.rect(x0, y0, clampx(sx(Math.max(b, d) + 1)) - x0, clampx(sy(Math.max(a, c) + 1)) - y0);
+          }
+        }
+        segment_path(in_witness[p] ? wit : plain, p);
+        if (k >= 8)
+          for (const [r, c] of [[row[p], col[p]], [far_row(p), far_col(p)]]) {
+            dots.moveTo(sx(c + 0.5) + 3, sy(r + 0.5));
+            dots.arc(sx(c + 0.5), sy(r + 0.5), 3, 0, 2 * Math.PI);
+          }
+      }
+      ctx.fillStyle = colours.inner;
+      ctx.fill(inner);
+      if (deciding) { ctx.fillStyle = colours.deciding; ctx.fillRect(sx(deciding[1]), sy(deciding[0]), k, k); }
+      if (k >= 10) {
+        ctx.strokeStyle = colours.grid;
+        ctx.lineWidth = 1;
+        ctx.beginPath();
+        const c0 = Math.max(0, Math.floor(ox)), c1 = Math.min(meta.cols, ox + W / k + 1);
+        const r0 = Math.max(0, Math.floor(oy)), r1 = Math.min(meta.rows, oy + H / k + 1);
+        for (let c = c0; c <= c1; c++) { ctx.moveTo(sx(c), sy(r0)); ctx.lineTo(sx(c), sy(r1)); }
+        for (let r = r0; r <= r1; r++) { ctx.moveTo(sx(c0), sy(r)); ctx.lineTo(sx(c1), sy(r)); }
+        ctx.stroke();
+      }
+      ctx.lineWidth = Math.min(3, Math.max(1, k / 10));
+      ctx.strokeStyle = colours.plain;
+      ctx.stroke(plain);
+      ctx.fillStyle = colours.plain;
+      ctx.fill(dots);
+      if (k >= 8) {
+        ctx.strokeStyle = colours.outline;
+        ctx.lineWidth = 2;
+        for (const [r, c] of witness_cells) ctx.strokeRect(sx(c) + 5, sy(r) + 5, k - 10, k - 10);
+      }
+    } else {
+      // Zoomed out: a raster of how many short segments each pixel holds.
+      const w = Math.ceil(W), h = Math.ceil(H), count = new Uint16Array(w * h);
+      const bx = (0.5 - ox) * k, by = (0.5 - oy) * k;
+      for (let p = 0; p < n; p++) {
+        const x0 = col[p] * k + bx, y0 = row[p] * k + by, x1 = fcol[p] * k + bx, y1 = frow[p] * k + by;
+        if (Math.max(x0, x1) < 0 || Math.min(x0, x1) >= w || Math.max(y0, y1) < 0 || Math.min(y0, y1) >= h) continue;
+        if (in_witness[p]) { segment_path(wit, p); continue; }
+        const span = Math.abs(x1 - x0) + Math.abs(y1 - y0);
+        if (span < 64) {
+          // A pixel a step of at most one pixel along the segment.
+          const m = Math.max(1, Math.ceil(span));
+          for (let t = 0; t <= m; t++) {
+            const x = Math.floor(x0 + (x1 - x0) * t / m), y = Math.floor(y0 + (y1 - y0) * t / m);
+            if (x >= 0 && x < w && y >= 0 && y < h && count[y * w + x] < 65535) count[y * w + x]++;
+          }
+        } else segment_path(plain, p);
+      }
+      const image = new ImageData(w, h), px = new Uint32Array(image.data.buffer);
+      for (let i = 0; i < count.length; i++) {
+        const c = count[i];
+        if (c === 0) continue;  // left transparent
+        const v = Math.max(40, 170 - 30 * Math.log2(c)) | 0;
+        px[i] = 0xff000000 | (v << 16) | (v << 8) | v;
+      }
+      const off = draw.off || (draw.off = document.createElement("canvas"));
+      off.width = w; off.height = h;
+      off.getContext("2d").putImageData(image, 0, 0);
+      ctx.drawImage(off, 0, 0, w, h);
+      ctx.lineWidth = 1;
+      ctx.strokeStyle = colours.plain;
+      ctx.stroke(plain);
+    }
+    ctx.lineWidth = Math.max(2, Math.min(4, k / 8));
+    ctx.strokeStyle = colours.witness;
+    if (k >= 4) ctx.stroke(wit);
+    else { for (const p of witness) segment_path(wit, p); ctx.stroke(wit); }
+    if (k >= 8) {
+      ctx.strokeStyle = colours.forced;
+      ctx.lineWidth = 2.5;
+      ctx.beginPath();
+      const r0 = oy - 1, r1 = oy + H / k + 1, c0 = ox - 1, c1 = ox + W / k + 1;
+      for (const [r, c] of forced)
+        if (r >= r0 && r <= r1 && c >= c0 && c <= c1) {
+          ctx.moveTo(sx(c + 0.5) + k * 0.3, sy(r + 0.5));
+          ctx.arc(sx(c + 0.5), sy(r + 0.5), k * 0.3, 0, 2 * Math.PI);
+        }
+      ctx.stroke();
+    }
+    if (deciding && k < 12) {
+      // Below 12 pixels a cell, the deciding cell as a square of 12 pixels.
+      const [x, y, s] = cell_box(deciding[0], deciding[1], 12);
+      ctx.fillStyle = colours.deciding;
+      ctx.fillRect(x, y, s, s);
+      ctx.strokeStyle = "#000000";
+      ctx.lineWidth = 1;
+      ctx.strokeRect(x - 0.5, y - 0.5, s + 1, s + 1);
+    }
+    if (picked >= 0) {
+      const path = new Path2D();
+      segment_path(path, picked);
+      ctx.lineCap = "round";
+      ctx.strokeStyle = colours.picked;
+      ctx.lineWidth = Math.max(6, Math.min(k / 3, 16));
+      ctx.stroke(path);
+      ctx.lineCap = "butt";
+    }
+    frames++;
+    if (frames === 1) performance.mark("ferrow-drawn");
+    if (frames === 1) requestAnimationFrame(() => { api.first_frame = performance.now(); });
+  }
+  function redraw() {
+    if (!pending) { pending = true; requestAnimationFrame(draw); }
+  }
+  function resize() {
+    const dpr = window.devicePixelRatio || 1;
+    W = canvas.clientWidth; H = canvas.clientHeight;
+    canvas.width = Math.round(W * dpr); canvas.height = Math.round(H * dpr);
+  }
+
+  // Zooming by `factor` about the point (x, y), which stays where it is.
+  function zoom(factor, x, y) {
+    const c = ox + x / k, r = oy + y / k;
+    k = Math.max(1e-9, Math.min(256, k * factor));
+    ox = c - x / k; oy = r - y / k;
+    redraw();
+  }
+  function centre(p) {
+    const a = (row[p] + far_row(p)) / 2 + 0.5, b = (col[p] + far_col(p)) / 2 + 0.5;
+    const span = Math.max(Math.abs(far_row(p) - row[p]), Math.abs(far_col(p) - col[p])) + 3;
+    k = Math.max(Math.min(48, 0.6 * Math.min(W, H) / span), Math.min(k, 48));
+    ox = b - W / 2 / k; oy = a - H / 2 / k;
+  }
+  function pick(number) {
+    const p = position(number - 1);
+    if (p < 0) return;
+    picked = p;
+    centre(p);
+    for (const a of text.querySelectorAll("a.on")) a.classList.remove("on");
+    for (const a of text.querySelectorAll(`a[data-record="${number}"]`)) a.classList.add("on");
+    redraw();
+  }
+
+  // The record under (x, y): the nearest segment within 6 pixels.
+  function record_at(x, y) {
+    let best = -1, best_d = 6;
+    const c = ox + x / k - 0.5, r = oy + y / k - 0.5, reach = best_d / k;
+    for (let p = 0; p < n; p++) {
+      const a = far_row(p), b = far_col(p);
+      if (Math.min(row[p], a) - reach > r || Math.max(row[p], a) + reach < r || Math.min(col[p], b) - reach > c || Math.max(col[p], b) + reach < c) continue;
+      // Axis-aligned: the distance to the segment is to its nearest cell.
+      const nr = Math.max(Math.min(row[p], a), Math.min(Math.max(row[p], a), r)), nc = Math.max(Math.min(col[p], b), Math.min(Math.max(col[p], b), c));
+      const d = Math.hypot(nr - r, nc - c) * k;
+      if (d < best_d || (d === best_d && in_witness[p])) { best = p; best_d = d; }
+    }
+    return best;
+  }
+  function hover(x, y) {
+    const p = record_at(x, y);
+    if (p < 0) { tip.style.display = "none"; return; }
+    tip.textContent = `record ${rec[p] + 1}${in_witness[p] ? " (witness)" : ""}\n${place_of(p)}\n${items_of(p)}`;
+    tip.style.left = Math.min(x + 14, W - 200) + "px";
+    tip.style.top = Math.min(y + 14, H - 60) + "px";
+    tip.style.display = "block";
+  }
+
+  // Pointers: one drags, two pinch; the wheel zooms about the cursor.
+  const pointers = new Map();
+  let pinch = 0;
+  canvas.addEventListener("pointerdown", e => {
+    canvas.setPointerCapture(e.pointerId);
+    pointers.set(e.pointerId, [e.offsetX, e.offsetY]);
+    if (pointers.size === 2) {
+      const [a, b] = [...pointers.values()];
+      pinch = Math.hypot(a[0] - b[0], a[1] - b[1]);
+    }
+    canvas.focus();
+  });
+  canvas.addEventListener("pointermove", e => {
+    const last = pointers.get(e.pointerId);
+    if (!last) { hover(e.offsetX, e.offsetY); return; }
+    tip.style.display = "none";
+    if (pointers.size === 1) {
+      ox -= (e.offsetX - last[0]) / k; oy -= (e.offsetY - last[1]) / k;
+      pointers.set(e.pointerId, [e.offsetX, e.offsetY]);
+      redraw();
+      return;
+    }
+    // Two fingers: the cell under their midpoint follows the midpoint, and
+    // the scale follows their distance.
+    const [a0, b0] = [...pointers.values()];
+    pointers.set(e.pointerId, [e.offsetX, e.offsetY]);
+    const [a, b] = [...pointers.values()];
+    const c = ox + (a0[0] + b0[0]) / 2 / k, r = oy + (a0[1] + b0[1]) / 2 / k;
+    const d = Math.hypot(a[0] - b[0], a[1] - b[1]);
+    if (pinch > 0 && d > 0) k = Math.max(1e-9, Math.min(256, k * d / pinch));
+    ox = c - (a[0] + b[0]) / 2 / k;
+    oy = r - (a[1] + b[1]) / 2 / k;
+    pinch = d;
+    redraw();
+  });
+  const up = e => { pointers.delete(e.pointerId); pinch = 0; };
+  canvas.addEventListener("pointerup", up);
+  canvas.addEventListener("pointercancel", up);
+  canvas.addEventListener("pointerleave", () => { tip.style.display = "none"; });
+  canvas.addEventListener("wheel", e => {
+    e.preventDefault();
+    zoom(Math.exp(-e.deltaY * (e.deltaMode === 1 ? 0.05 : 0.0015)), e.offsetX, e.offsetY);
+  }, { passive: false });
+  canvas.addEventListener("keydown", e => {
+    const step = 0.1 * Math.min(W, H) / k;
+    const keys = {
+      ArrowLeft: () => { ox -= step; }, ArrowRight: () => { ox += step; },
+      ArrowUp: () => { oy -= step; }, ArrowDown: () => { oy += step; },
+      "+": () => zoom(1.25, W / 2, H / 2), "=": () => zoom(1.25, W / 2, H / 2), "-": () => zoom(0.8, W / 2, H / 2),
+      f: fit_witness, a: fit_all,
+    };
+    if (!keys[e.key]) return;
+    e.preventDefault();
+    keys[e.key]();
+    redraw();
+  });
+  text.addEventListener("click", e => {
+    const a = e.target.closest("a[data-record]");
+    if (!a) return;
+    e.preventDefault();
+    pick(Number(a.dataset.record));
+  });
+  document.getElementById("fit").addEventListener("click", () => { fit_witness(); redraw(); });
+  document.getElementById("all").addEventListener("click", () => { fit_all(); redraw(); });
+  window.addEventListener("resize", () => { resize(); redraw(); });
+
+  // For the tests and the benchmark: the view, and cells and pixels.
+  const api = {
+    first_frame: 0,
+    frames: () => frames,
+    view: () => ({ k, ox, oy, width: W, height: H }),
+    cell_at: (x, y) => [oy + y / k, ox + x / k],
+    screen_of: (r, c) => [sx(c), sy(r), k],
+    centre_of: number => { const p = position(number - 1); return [sx((col[p] + far_col(p)) / 2 + 0.5), sy((row[p] + far_row(p)) / 2 + 0.5)]; },
+    fit_witness: () => { fit_witness(); draw(); },
+    drawn: number => position(number - 1) >= 0,
+  };
+  window.ferrow = api;
+  resize();
+  fit_all();
+  draw();
+})();

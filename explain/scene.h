@@ -1,0 +1,61 @@
+// ferrow-explain: what the pictures show, taken from an explanation in one
+// place, so that the SVG and the page draw from one plain description.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cell_keys.h"
+#include "explain.h"
+#include "record_log.h"
+
+namespace ferrow::explain {
+
+struct scene {
+    std::string file;                     // the input's name, "<stdin>" for standard input
+    const record_log* records = nullptr;  // every record read, in input order
+    std::int64_t rows = 0, cols = 0;      // the grid
+    bool verdict = true;
+    std::optional<cell> deciding;     // the deciding cell, for No
+    cell focus;                       // where to look first: the deciding cell, or the fullest group's first cell
+    std::string title;                // the verdict, the rule and the deciding cell in one line
+    std::vector<bool> witness;        // for each record, whether it belongs to the witness
+    std::size_t witness_size = 0;     // how many do
+    std::vector<cell> witness_cells;  // its cells: the chains' seeds and forced cells, the bicycle's cells
+    std::vector<cell> seeds;          // where the forcing chains start
+    std::span<const cell> forced;     // every forced end, kept by the explanation
+    std::string text;                 // the explanation, as the text form writes it
+};
+
+// What the pictures of e show; `file` names the input. The scene refers to
+// e's records and forced ends: e must outlive it.
+scene make_scene(const explanation& e, std::string file);
+
+// Where record i stands in the input, "FILE:LINE", for a person to find it.
+std::string place_of(const scene& s, std::size_t i);
+
+// Record i's four items, "x y len dir", as read.
+std::string items_of(const scene& s, std::size_t i);
+
+// A window of cells: the first row and column, and how many of each.
+struct window {
+    std::int64_t row = 0, col = 0, rows = 0, cols = 0;
+    bool holds(std::int64_t r, std::int64_t c) const { return r >= row && r < row + rows && c >= col && c < col + cols; }
+};
+
+// The cells a picture of at most `most` x `most` cells shows: the whole grid
+// when it fits; else the whole witness with a little room around it when
+// that fits; else the cells around the deciding cell. Time: linear in the
+// witness's cells.
+window window_of(const scene& s, std::int64_t most);
+
+// The two pictures: an SVG of a window, and a page that draws every record.
+void write_svg(std::ostream& out, const scene& s);
+void write_html(std::ostream& out, const scene& s);
+
+}  // namespace ferrow::explain

@@ -1,0 +1,227 @@
+// ferrow-explain's page in Debian's chromium, driven by playwright-core:
+// the colour at the deciding cell, a record link that centres its record,
+// zoom about the cursor, panning, pinching, the hover text, every example drawn
+// without a script error, nothing fetched, and the cut beyond a million
+// records.
+//
+//   node --test page.test.js    with FERROW_EXPLAIN (the program) and
+//                               CHROMIUM (default /usr/bin/chromium) set
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { chromium } = require("playwright-core");
+
+const program = process.env.FERROW_EXPLAIN;
+const browser_path = process.env.CHROMIUM || "/usr/bin/chromium";
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ferrow-page-"));
+const colours = { deciding: [0xcc, 0x79, 0xa7], picked: [0x56, 0xb4, 0xe9] };
+
+// The page ferrow-explain writes for `input`, as a file name.
+function page_of(name, input) {
+  const instance = path.join(dir, name + ".txt"), page = path.join(dir, name + ".html");
+  fs.writeFileSync(instance, input);
+  execFileSync(program, ["--html", page, instance], { stdio: ["ignore", "ignore", "inherit"] });
+  return page;
+}
+
+let context;
+test.before(async () => {
+  context = await chromium.launchPersistentContext(fs.mkdtempSync(path.join(dir, "profile-")), {
+    executablePath: browser_path,
+    headless: true,
+    viewport: { width: 1200, height: 700 },
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+});
+test.after(async () => {
+  await context.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// Opens a page and waits for its first frame; every request it makes is
+// kept in `requests`.
+async function open(file) {
+  const page = await context.newPage();
+  const requests = [];
+  page.on("request", r => requests.push(r.url()));
+  const errors = [];
+  page.on("pageerror", e => errors.push(String(e)));
+  await page.goto("file://" + file);
+  await page.waitForFunction(() => window.ferrow && window.ferrow.first_frame > 0);
+  assert.deepStrictEqual(errors, [], file);
+  return { page, requests, errors };
+}
+
+// The colour of the canvas at (x, y), CSS pixels from its corner, from a
+// screenshot.
+async function colour_at(page, x, y) {
+  await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const box = await page.locator("#view").boundingBox();
+  const png = await page.screenshot({ clip: { x: box.x + Math.round(x) - 1, y: box.y + Math.round(y) - 1, width: 3, height: 3 } });
+  // The middle pixel of the 3 x 3 clip, decoded by the browser itself.
+  return page.evaluate(async data => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + data;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = 3; c.height = 3;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    return Array.from(g.getImageData(1, 1, 1, 1).data.slice(0, 3));
+  }, png.toString("base64"));
+}
+const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 3);
+
+const forced_end_taken = "2 4 4\n2 1 3 R\n2 2 2 U\n1 2 2 R\n1 4 3 L\n";
+
+// Rows of 60 columns tiled with segments of length 3, then one record that
+// retraces the first of the middle row: No by placement in its column 2.
+function tiles(rows) {
+  let out = "";
+  for (let r = 1; r <= rows; r++) for (let c = 1; c + 2 <= 60; c += 2) out += `${r} ${c} 3 R\n`;
+  const count = out.split("\n").length - 1 + 1;
+  return `${rows} 60 ${count}\n${out}${Math.ceil(rows / 2)} 3 3 L\n`;
+}
+
+test("the deciding cell has its colour, zoomed in and zoomed out", async () => {
+  for (const [name, input, fit] of [["forced", forced_end_taken, true], ["tiles", tiles(400), false]]) {
+    const { page } = await open(page_of(name, input));
+    if (fit) await page.evaluate(() => window.ferrow.fit_witness());
+    const [x, y, size] = await page.evaluate(() => {
+      const m = JSON.parse(document.getElementById("meta").textContent);
+      const [sx, sy, k] = window.ferrow.screen_of(m.deciding[0], m.deciding[1]);
+      return [sx + k / 2, sy + k / 2, Math.max(k, 12)];
+    });
+    // Near a corner of the cell (or of its mark, when zoomed out), where no
+    // line or dot lies.
+    const seen = await colour_at(page, x - size / 2 + 2.5, y - size / 2 + 2.5);
+    assert.ok(near(seen, colours.deciding), `${name}: ${seen}`);
+    await page.close();
+  }
+});
+
+test("a witness record's link centres and highlights it", async () => {
+  const { page } = await open(page_of("tiles-link", tiles(400)));
+  const link = page.locator("#text a[data-record]").last();
+  const number = Number(await link.getAttribute("data-record"));
+  await link.click();
+  await page.evaluate(() => new Promise(r => requestAnimationFrame(r)));
+  const [cx, cy] = await page.evaluate(n => window.ferrow.centre_of(n), number);
+  const view = await page.evaluate(() => window.ferrow.view());
+  assert.ok(Math.abs(cx - view.width / 2) < 1 && Math.abs(cy - view.height / 2) < 1, `${cx}, ${cy}`);
+  assert.ok(near(await colour_at(page, view.width / 2, view.height / 2), colours.picked));
+  assert.strictEqual(await link.getAttribute("class"), "on");
+  await page.close();
+});
+
+test("zooming keeps the point under the cursor still", async () => {
+  const { page } = await open(page_of("zoom", tiles(50)));
+  const box = await page.locator("#view").boundingBox();
+  for (const [x, y, dy] of [[100, 120, -400], [500, 300, 250], [31, 600, -3]]) {
+    await page.mouse.move(box.x + x, box.y + y);
+    const before = await page.evaluate(([a, b]) => window.ferrow.cell_at(a, b), [x, y]);
+    const k = (await page.evaluate(() => window.ferrow.view())).k;
+    await page.mouse.wheel(0, dy);
+    await page.waitForFunction(k0 => window.ferrow.view().k !== k0, k);
+    const after = await page.evaluate(([a, b]) => window.ferrow.cell_at(a, b), [x, y]);
+    assert.ok(Math.abs(before[0] - after[0]) < 1e-6 && Math.abs(before[1] - after[1]) < 1e-6, `${before} ${after}`);
+  }
+  await page.close();
+});
+
+test("dragging and the arrow keys move the view", async () => {
+  const { page } = await open(page_of("pan", tiles(50)));
+  const box = await page.locator("#view").boundingBox();
+  const v0 = await page.evaluate(() => window.ferrow.view());
+  await page.mouse.move(box.x + 300, box.y + 300);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 400, box.y + 250, { steps: 5 });
+  await page.mouse.up();
+  const v1 = await page.evaluate(() => window.ferrow.view());
+  assert.ok(Math.abs((v0.ox - v1.ox) * v0.k - 100) < 1e-6 && Math.abs((v0.oy - v1.oy) * v0.k + 50) < 1e-6);
+  await page.keyboard.press("ArrowRight");
+  const v2 = await page.evaluate(() => window.ferrow.view());
+  assert.ok(v2.ox > v1.ox);
+  await page.close();
+});
+
+test("pinching with two fingers zooms about their midpoint", async () => {
+  const { page } = await open(page_of("pinch", tiles(50)));
+  const box = await page.locator("#view").boundingBox();
+  const before = await page.evaluate(() => window.ferrow.view());
+  const mid = await page.evaluate(() => window.ferrow.cell_at(350, 300));
+  const touch = await page.context().newCDPSession(page);
+  const at = (...xs) => xs.map((x, id) => ({ x: box.x + x, y: box.y + 300, id }));
+  await touch.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: at(300, 400) });
+  for (const d of [60, 80, 100])
+    await touch.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: at(350 - d, 350 + d) });
+  await touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.evaluate(() => new Promise(r => requestAnimationFrame(r)));
+  const after = await page.evaluate(() => window.ferrow.view());
+  assert.ok(Math.abs(after.k / before.k - 2) < 1e-6, `${after.k / before.k}`);
+  const still = await page.evaluate(() => window.ferrow.cell_at(350, 300));
+  assert.ok(Math.abs(still[0] - mid[0]) < 1e-6 && Math.abs(still[1] - mid[1]) < 1e-6, `${mid} ${still}`);
+  await page.close();
+});
+
+test("hovering a segment names its record, place and items", async () => {
+  const file = page_of("hover", forced_end_taken);
+  const { page } = await open(file);
+  await page.evaluate(() => window.ferrow.fit_witness());
+  const box = await page.locator("#view").boundingBox();
+  // Record 4 (line 5: 1 4 3 L), at its start cell: row 1, column 4.
+  const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(0, 3));
+  await page.mouse.move(box.x + x + k / 2, box.y + y + k / 2);
+  const tip = page.locator("#tip");
+  await tip.waitFor({ state: "visible" });
+  const text = await tip.textContent();
+  assert.match(text, /^record 4 \(witness\)\n/);
+  assert.ok(text.includes(file.replace(/\.html$/, ".txt") + ":5\n1 4 3 L"), text);
+  await page.close();
+});
+
+test("every example's page opens and draws without a script error", async () => {
+  const examples = path.join(__dirname, "../../examples");
+  for (const name of fs.readdirSync(examples).filter(f => f.endsWith(".txt") && f !== "bad-format.txt")) {
+    const { page, errors } = await open(page_of("example-" + name, fs.readFileSync(path.join(examples, name))));
+    // Each view once: the witness, then everything.
+    await page.click("#fit");
+    await page.click("#all");
+    await page.evaluate(() => new Promise(r => requestAnimationFrame(r)));
+    assert.deepStrictEqual(errors, [], name);
+    await page.close();
+  }
+});
+
+test("the page fetches nothing", async () => {
+  const file = page_of("alone", forced_end_taken);
+  const { page, requests } = await open(file);
+  assert.deepStrictEqual(requests, ["file://" + file]);
+  await page.close();
+});
+
+test("beyond a million records, the page draws the witness and the records nearest it, and says so", async () => {
+  // Row 2 holds the witness, a record and its retracing at the very end;
+  // row 1 a chain of a million and a hundred records from column 1 on.
+  const k = 1000100;
+  const parts = [`2 ${k + 1} ${k + 2}\n2 1 3 R\n`];
+  for (let i = 1; i <= k; i++) parts.push(`1 ${i} 2 R\n`);
+  parts.push("2 3 3 L\n");
+  const { page } = await open(page_of("million", parts.join("")));
+  assert.match(await page.locator("#cut").textContent(), /the 1,000,000 records nearest the witness, of 1,000,102/);
+  // The last record, of the witness, is drawn: its link centres it.
+  await page.locator(`#text a[data-record="${k + 2}"]`).first().click();
+  await page.evaluate(() => new Promise(r => requestAnimationFrame(r)));
+  const [cx, cy] = await page.evaluate(n => window.ferrow.centre_of(n), k + 2);
+  const view = await page.evaluate(() => window.ferrow.view());
+  assert.ok(Math.abs(cx - view.width / 2) < 1 && Math.abs(cy - view.height / 2) < 1, `${cx}, ${cy}`);
+  // The chain's far end, the farthest from the witness, is not.
+  assert.strictEqual(await page.evaluate(n => window.ferrow.drawn(n), k + 1), false);
+  assert.strictEqual(await page.evaluate(() => window.ferrow.drawn(2)), true);
+  await page.close();
+});
