@@ -40,6 +40,12 @@
 // crossing  the long workload with, last, a vertical segment that crosses
 //           the inner cells of its third record: No by placement, found
 //           only after the last record
+//
+// For ferrow-explain --all:
+// problems  2147483647 x 2147483647 grid, 10,000 (SCALE) problems of each
+//           rule, each in a small knot of records of its own, the knots in
+//           random order at random columns, among 1,000,000 dominoes that
+//           pass: No; taking out one record per knot makes it pass
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -199,6 +205,38 @@ int main(int argc, char** argv) {
                     recs.push_back({r, c, 2, 'D'});
             }
         print(side, side, recs);
+    } else if (w == "problems") {
+        const std::int64_t each = scale > 0 ? scale : 10000;
+        std::uniform_int_distribution<std::int64_t> col(10, 1000000000);
+        std::vector<std::vector<record>> knots;
+        for (std::int64_t i = 0; i < 4 * each; ++i) {
+            // Each knot on rows of its own, from (r, c).
+            const std::int64_t r = 10 * i + 10, c = col(rng);
+            switch (i % 4) {
+            case 0:  // two inner cells crossing
+                knots.push_back({{r + 1, c, 3, 'R'}, {r, c + 1, 3, 'D'}});
+                break;
+            case 1:  // six ends on one cell
+                knots.push_back({{r, c, 2, 'R'}, {r, c, 2, 'L'}, {r, c, 2, 'U'}, {r, c, 2, 'D'}, {r, c, 2, 'R'}, {r, c, 2, 'D'}});
+                break;
+            case 2:  // a forced end found occupied
+                knots.push_back({{r + 1, c, 3, 'R'}, {r + 1, c + 1, 2, 'U'}, {r, c + 1, 2, 'R'}, {r, c + 3, 3, 'L'}});
+                break;
+            default:  // three cells, four records
+                knots.push_back({{r, c, 2, 'R'}, {r, c + 1, 2, 'R'}, {r, c + 2, 2, 'L'}, {r, c, 2, 'R'}});
+            }
+        }
+        const std::int64_t dominoes = 1000000, top = 10 * 4 * each + 100;
+        for (std::int64_t i = 0; i < dominoes; i += 1000) {
+            std::vector<record> row;
+            for (std::int64_t j = i; j < i + 1000; ++j)
+                row.push_back({top + j / 1000, 3 * (j % 1000) + 1, 2, 'R'});
+            knots.push_back(std::move(row));
+        }
+        std::shuffle(knots.begin(), knots.end(), rng);
+        for (const auto& k : knots)
+            recs.insert(recs.end(), k.begin(), k.end());
+        print(big, big, recs);
     } else {
         std::fprintf(stderr, "ferrow_gen: unknown workload '%s'\n", w.c_str());
         return 2;

@@ -99,5 +99,18 @@ with open(f"{outdir}/results.md", "w") as out:
         p, ep = median(name, "ferrow", PEAK) / 1024, median(name, "page", PEAK) / 1024
         out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
     out.write("\n")
+    out.write("ferrow-explain --all (at most 100 problems; `every`: --limit 100000) against ferrow:\n\n"
+              "| workload | ferrow ms | --all ms | --all / ferrow | every ms | ferrow peak MiB | --all peak MiB "
+              "| --all / ferrow peak |\n|---|---|---|---|---|---|---|---|\n")
+    for name in order:
+        a = median(name, "all", WALL)
+        if a is None:
+            continue
+        w = median(name, "ferrow", WALL)
+        every = median(name, "every", WALL)
+        p, ap = median(name, "ferrow", PEAK) / 1024, median(name, "all", PEAK) / 1024
+        shown = f"{every * 1000:.0f}" if every is not None else ""
+        out.write(f"| {name} | {w * 1000:.0f} | {a * 1000:.0f} | {a / w:.2f} | {shown} | {p:.1f} | {ap:.1f} | {ap / p:.2f} |\n")
+    out.write("\n")
     out.write("| records | ferrow ms | floor ms | stream floor ms |\n|---|---|---|---|\n")
     out.write("\n".join(scale_rows) + "\n")

@@ -2,6 +2,7 @@
 // contract for every rule and for errors (ferrow-explain.schema.json).
 // Every key has one type wherever it appears; keys that do not apply to a
 // document are left out, never null.
+#include <algorithm>
 #include <ostream>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "explain.h"
+#include "repair.h"
 
 namespace ferrow::explain {
 
@@ -166,6 +168,29 @@ void write_json_error(std::ostream& out, const std::string& file, const outcome&
             << ", \"found\": " << string_of(f->found);
     }
     out << "}}\n";
+}
+
+}  // namespace ferrow::explain
+
+namespace ferrow::explain {
+
+void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit) {
+    out << start_of(e.file, exit_verdict) << ", \"verdict\": \"" << (r.problems.empty() ? "Yes" : "No") << "\"";
+    out << ", \"problems\": [";
+    std::vector<std::size_t> culprits;
+    for (std::size_t i = 0; i < r.problems.size(); ++i) {
+        problem& p = r.problems[i];
+        std::swap(e.why, p.why);
+        out << (i > 0 ? ", " : "") << "{" << std::visit(members{e}, e.why).substr(2)
+            << ", \"culprit\": " << number_of(static_cast<std::int64_t>(p.culprit) + 1) << "}";
+        std::swap(e.why, p.why);
+        culprits.push_back(p.culprit);
+    }
+    std::sort(culprits.begin(), culprits.end());
+    out << "], \"culprits\": " << list_of(culprits.size(), [&](std::size_t i) {
+        return number_of(static_cast<std::int64_t>(culprits[i]) + 1);
+    }) << ", \"passes\": " << (r.passes ? "true" : "false") << ", \"limit\": " << number_of(static_cast<std::int64_t>(limit))
+        << "}\n";
 }
 
 }  // namespace ferrow::explain

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
+#include <string>
 
 #include "explain.h"
+#include "repair.h"
 
 namespace ferrow::explain {
 
@@ -73,6 +76,52 @@ std::streamsize spool::showmanyc() {
 
 bool spool::done() {
     return file_ != nullptr && std::fflush(file_) == 0;
+}
+
+namespace {
+
+// The bytes [from, to) of fd, or to its end when `to` is negative.
+bool read_range(int fd, std::int64_t from, std::int64_t to, std::string& text) {
+    text.clear();
+    char block[1 << 16];
+    for (std::int64_t at = from; to < 0 || at < to;) {
+        const std::size_t want = to < 0 ? sizeof block : std::min<std::size_t>(sizeof block, static_cast<std::size_t>(to - at));
+        const ssize_t got = pread(fd, block, want, at);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return to < 0;
+        text.append(block, static_cast<std::size_t>(got));
+        at += got;
+        // The last record ends at its letter: read on only while it may not.
+        if (to < 0 && record_length(text) < text.size())
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_repaired(std::ostream& out, int fd, std::int64_t start, const whole_instance& w, const repair& r) {
+    std::vector<std::uint8_t> taken(w.records.size(), 0);
+    for (const problem& p : r.problems)
+        taken[p.culprit] = 1;
+    const auto left = static_cast<std::int64_t>(w.records.size() - r.problems.size());
+    out << w.head.n << ' ' << w.head.m << ' ' << left << '\n';
+    std::string text;
+    for (std::size_t i = 0; i < w.records.size(); ++i) {
+        if (taken[i])
+            continue;
+        // Only whitespace lies between a record's letter and the next record.
+        const bool last = i + 1 == w.records.size();
+        if (!read_range(fd, start + w.records.offset(i), last ? -1 : start + w.records.offset(i + 1), text))
+            return false;
+        std::size_t length = record_length(text);
+        if (length == 0)
+            return false;
+        out.write(text.data(), static_cast<std::streamsize>(length)) << '\n';
+    }
+    return true;
 }
 
 std::vector<std::size_t> records_to_quote(const explanation& e) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <istream>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 
 #include "explain.h"
 #include "explain_run.h"
+#include "repair.h"
 #include "scene.h"
 
 #ifndef FERROW_VERSION
@@ -32,9 +34,15 @@ namespace ferrow::explain {
 
 namespace {
 
+// Problems at most that --all reports, unless --limit says otherwise.
+constexpr std::size_t default_limit = 100;
+
 // What the command line asks for.
 struct settings {
     bool json = false, brief = false, help = false, version = false;
+    bool all = false;                // every problem, by the greedy repair
+    std::size_t limit = 0;           // problems at most, with --all; 0 for the default
+    std::string repaired;            // where to write the repaired instance
     std::string svg;                 // the picture's file, "-" for standard output
     std::string html;                // the page's file
     unsigned jobs = 0;               // files checked at a time; 0 for every core
@@ -51,6 +59,7 @@ struct option {
     const char* help;
     std::optional<std::string> (*set)(settings&, const std::string& value);
 };
+
 
 const option options[] = {
     {"--json", nullptr, nullptr, "write JSON: one document, or one line a FILE (JSON Lines)",
@@ -82,6 +91,26 @@ const option options[] = {
          s.jobs = static_cast<unsigned>(n);
          return {};
      }},
+    {"--all", nullptr, nullptr, "every problem, not only the first: take out one record per\n"
+                                "                  problem (its culprit) and check again, until the rest passes",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.all = true; return {}; }},
+    {"--limit", nullptr, "N", "with --all, stop after N problems (default 100)",
+     [](settings& s, const std::string& v) -> std::optional<std::string> {
+         char* end = nullptr;
+         errno = 0;
+         const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+         if (v.empty() || *end != '\0' || errno != 0 || n == 0 || n > 2147483647 || v[0] == '-' || v[0] == '+')
+             return "--limit needs a number from 1 to 2147483647, not '" + v + "'";
+         s.limit = static_cast<std::size_t>(n);
+         return {};
+     }},
+    {"--repaired", nullptr, "FILE", "with --all, write the instance without the culprits to FILE",
+     [](settings& s, const std::string& v) -> std::optional<std::string> {
+         if (v.empty())
+             return "--repaired needs a FILE";
+         s.repaired = v;
+         return {};
+     }},
     {"--help", "-h", nullptr, "show this and exit",
      [](settings& s, const std::string&) -> std::optional<std::string> { s.help = true; return {}; }},
     {"--version", nullptr, nullptr, "show the version and exit",
@@ -90,7 +119,8 @@ const option options[] = {
 
 const char* const usage =
     "usage: ferrow-explain [--json] [--svg PICTURE] [--html PAGE] [FILE]\n"
-    "       ferrow-explain [--json] [--brief] [-j N] FILE...";
+    "       ferrow-explain [--json] [--brief] [-j N] FILE...\n"
+    "       ferrow-explain --all [--limit N] [--repaired FILE] [--json] [FILE]";
 
 // Ends every message about a wrong command line, which stays one line.
 const char* const see_help = " (ferrow-explain --help tells more)";
@@ -295,6 +325,98 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
     return exit_verdict;
 }
 
+// Every problem of one instance, by the greedy repair, and the repaired
+// instance when asked for: the records are read whole (past a clash too),
+// and those to quote or to copy read again as explain_file does.
+int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
+    const std::string file = s.files.empty() ? "-" : s.files[0];
+    explanation e;
+    e.file = shown_name(file);
+    whole_instance w;
+    std::ifstream opened;
+    std::unique_ptr<spool> copy;
+    int fd = -1;
+    bool own_fd = false;
+    std::int64_t start = 0;
+    if (is_stdin(file)) {
+        if (&in == &std::cin && isatty(STDIN_FILENO)) {
+            err << "ferrow-explain: reading the instance from the terminal; end it with Ctrl-D "
+                   "(ferrow-explain --help tells more)\n";
+            err.flush();
+        }
+        const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
+        const off_t at = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
+        if (at >= 0) {
+            start = at;
+            fd = STDIN_FILENO;
+            w = read_whole(*in.rdbuf());
+        } else {
+            copy = std::make_unique<spool>(*in.rdbuf());
+            w = read_whole(*copy);
+            fd = copy->done() ? copy->fd() : -1;
+        }
+    } else {
+        opened.open(file, std::ios::binary);
+        if (!opened) {
+            w.result = {exit_system, false, std::strerror(errno)};
+        } else {
+            w = read_whole(*opened.rdbuf());
+            fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            own_fd = fd >= 0;
+        }
+    }
+    struct closer {
+        int fd;
+        bool own;
+        ~closer() {
+            if (own)
+                close(fd);
+        }
+    } closing{fd, own_fd};
+    if (w.result.status != exit_verdict) {
+        e.result = w.result;
+        if (s.json) {
+            write_json_error(out, e.file, e.result);
+            out.flush();
+        }
+        return fail(err, e.result.status, message_of(e, !is_stdin(file)));
+    }
+    const std::size_t limit = s.limit != 0 ? s.limit : default_limit;
+    repair r = repair_all(w.records, limit);
+    if (!s.repaired.empty()) {
+        if (fd < 0)
+            return fail(err, exit_system, s.repaired + ": the input cannot be read again to copy its records");
+        errno = 0;
+        std::ofstream fixed(s.repaired, std::ios::binary);
+        if (!fixed)
+            return fail(err, exit_system, s.repaired + ": " + std::strerror(errno != 0 ? errno : EIO));
+        if (!write_repaired(fixed, fd, start, w, r))
+            return fail(err, exit_system, s.repaired + ": the input cannot be read again to copy its records");
+        fixed.close();
+        if (!fixed)
+            return fail(err, exit_system, s.repaired + ": " + std::strerror(errno != 0 ? errno : EIO));
+    }
+    e.rows = w.head.n;
+    e.cols = w.head.m;
+    e.records = std::move(w.records);
+    e.result = {exit_verdict, r.problems.empty(), {}};
+    errno = 0;
+    if (s.json) {
+        if (fd >= 0)
+            quote_records(fd, start, e, records_to_quote(r));
+        write_all_json(out, e, r, limit);
+    } else {
+        write_all_text(out, e, r, limit);
+    }
+    out.flush();
+    if (!out) {
+        const int why = errno;
+        return fail(err, exit_system,
+                    std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
+    }
+    return exit_verdict;
+}
+
 // One line about one instance: its JSON document, its brief verdict, or
 // its error.
 std::string line_of(const explanation& e, bool json) {
@@ -383,6 +505,23 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
         return out ? exit_verdict : exit_system;
     }
     const bool many = s.brief || s.files.size() > 1;
+    if (!s.all && (s.limit != 0 || !s.repaired.empty()))
+        return fail(err, exit_usage, std::string("--limit and --repaired go with --all") + see_help);
+    if (s.all && (many || !s.svg.empty() || !s.html.empty()))
+        return fail(err, exit_usage,
+                    std::string("--all repairs one instance: give one FILE, without --svg, --html or --brief") + see_help);
+    if (!s.repaired.empty()) {
+        // Written after the instance is read, the repaired instance would
+        // take the place of the input it is made from.
+        const std::optional<identity> fixed = identity_of(s.repaired);
+        const std::string file = s.files.empty() ? "-" : s.files[0];
+        const std::optional<identity> input = is_stdin(file) ? identity_of(STDIN_FILENO) : identity_of(file);
+        if (s.repaired == file || (fixed && input && *fixed == *input))
+            return fail(err, exit_usage,
+                        "--repaired " + s.repaired + " would overwrite the input " + shown_name(file) + see_help);
+    }
+    if (s.all)
+        return explain_all(s, in, out, err);
     if (many && (!s.svg.empty() || !s.html.empty()))
         return fail(err, exit_usage, std::string("--svg and --html draw one instance: give one FILE") + see_help);
     if (s.svg == "-" && s.json)

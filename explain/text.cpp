@@ -10,6 +10,7 @@
 
 #include "explain.h"
 #include "link_ends.h"
+#include "repair.h"
 #include "reading.h"
 
 namespace ferrow::explain {
@@ -265,6 +266,45 @@ void write_brief_error(std::ostream& out, const std::string& file, const outcome
     } else {
         out << file << ": error: " << o.message << '\n';
     }
+}
+
+}  // namespace ferrow::explain
+
+namespace ferrow::explain {
+
+namespace {
+
+// Every record of a list, in the text's words: "record 4", "records 2, 5 and 7".
+std::string every_record(const std::vector<std::size_t>& records) {
+    std::string out = records.size() == 1 ? "record " : "records ";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == records.size() ? " and " : ", ";
+        out += std::to_string(records[i] + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit) {
+    out << (r.problems.empty() ? "Yes" : "No") << '\n';
+    std::vector<std::size_t> culprits;
+    for (const problem& p : r.problems) {
+        const rule_name n = name_of(*rule_of(p.why));
+        out << place(e, p.culprit) << ": rule " << n.number << " (" << n.name << "): " << where(*deciding_cell(p.why))
+            << "; " << list_of_records(records_named(p.why)) << "; takes out record " << p.culprit + 1 << '\n';
+        culprits.push_back(p.culprit);
+    }
+    std::sort(culprits.begin(), culprits.end());
+    const std::string taken = count_of(static_cast<std::int64_t>(culprits.size()), "record", "records");
+    if (culprits.empty())
+        out << e.file << ": no problems: the three rules hold\n";
+    else if (r.passes)
+        out << e.file << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass\n";
+    else
+        out << e.file << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
+            << " taken out so far: " << every_record(culprits).substr(culprits.size() == 1 ? 7 : 8) << '\n';
 }
 
 }  // namespace ferrow::explain

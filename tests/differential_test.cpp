@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -11,7 +13,9 @@
 #include <unordered_set>
 
 #include "explain.h"
+#include "explain_run.h"
 #include "ferrow.h"
+#include "repair.h"
 #include "model.h"
 #include "outcome.h"
 #include "trickle_buf.h"
@@ -281,3 +285,147 @@ TEST(model, refuses_a_grid_too_large_to_hold) {
 }
 
 }  // namespace
+
+namespace {
+
+using ferrow::explain::problem;
+
+// The instance of `records` with only those in `kept`, each written plainly.
+std::string instance_of(const ferrow::explain::whole_instance& w, const std::vector<std::size_t>& kept) {
+    std::string s = std::to_string(w.head.n) + ' ' + std::to_string(w.head.m) + ' ' + std::to_string(kept.size()) + '\n';
+    for (const std::size_t i : kept) {
+        const ferrow::record r = w.records.at(i);
+        s += std::to_string(r.x) + ' ' + std::to_string(r.y) + ' ' + std::to_string(r.len) + ' ' + r.dir + '\n';
+    }
+    return s;
+}
+
+// One problem as the lists compare them: the rule, the cell, the culprit.
+std::string summary_of(const ferrow::explain::answer& why, std::size_t culprit) {
+    const auto c = ferrow::explain::deciding_cell(why);
+    return "rule#" + std::to_string(why.index()) + " at " + (c ? std::to_string(c->row) + ',' + std::to_string(c->col) : "-") +
+           " out " + std::to_string(culprit + 1);
+}
+
+// The slow reference of the greedy repair: explain the records left from
+// scratch, take out the culprit, and again, until they pass.
+std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_instance& w, std::vector<std::size_t>& kept) {
+    std::vector<std::string> out;
+    for (kept.clear(); kept.size() < w.records.size(); kept.push_back(kept.size())) {
+    }
+    for (;;) {
+        std::stringbuf in(instance_of(w, kept));
+        const ferrow::explain::explanation e = ferrow::explain::explain(in, false);
+        if (e.result.verdict)
+            return out;
+        const std::size_t local = ferrow::explain::culprit_of(e.why);
+        out.push_back(summary_of(e.why, kept[local]));
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(local));
+    }
+}
+
+}  // namespace
+
+// The greedy repair, which checks only what a removal can change, against
+// checking the records left from scratch after every removal; the records
+// left must pass ferrow and the model.
+TEST(repair, greedy_order_matches_rechecking_from_scratch) {
+    const std::uint64_t seed = 20261219;
+    instance_maker make{std::mt19937_64(seed)};
+    int problems = 0, compared = 0;
+    for (int i = 0; i < 6000; ++i) {
+        // Besides the differential test's instances, dense knots of short
+        // segments and a few long ones: many balance and forcing problems in
+        // one part, which a removal splits or leaves whole.
+        std::string input;
+        if (i < 4000) {
+            input = make.make(i % 2 ? 8 : 4, i % 4 == 0 ? 40 : 14);
+        } else {
+            const std::int64_t n = make.pick(2, 4), m = make.pick(2, 5), k = make.pick(4, 24);
+            input = std::to_string(n) + ' ' + std::to_string(m) + ' ' + std::to_string(k) + '\n';
+            for (std::int64_t j = 0; j < k; ++j) {
+                const std::int64_t x = make.pick(1, n), y = make.pick(1, m);
+                const char dir = "DURLx"[make.pick(0, 4)];
+                const std::int64_t room = dir == 'D' ? n - x : dir == 'U' ? x - 1 : dir == 'R' ? m - y : dir == 'L' ? y - 1 : 1;
+                const std::int64_t len = room < 1 ? 1 : make.chance(85) ? 2 : std::min<std::int64_t>(room + 1, 3);
+                input += std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(room < 1 && dir != 'x' ? 2 : len) +
+                         ' ' + (room < 1 ? 'x' : dir) + '\n';
+            }
+        }
+        std::stringbuf in(input);
+        const ferrow::explain::whole_instance w = ferrow::explain::read_whole(in);
+        if (w.result.status != ferrow::exit_verdict)
+            continue;
+        ++compared;
+        const ferrow::explain::repair fast = ferrow::explain::repair_all(w.records, 1000);
+        std::vector<std::string> got;
+        std::vector<std::size_t> kept;
+        for (const problem& p : fast.problems)
+            got.push_back(summary_of(p.why, p.culprit));
+        const std::vector<std::string> want = repair_by_rechecking(w, kept);
+        problems += static_cast<int>(want.size());
+        std::string both;
+        for (std::size_t j = 0; j < std::max(got.size(), want.size()); ++j)
+            both += "  " + (j < got.size() ? got[j] : std::string("-")) + "  |  " + (j < want.size() ? want[j] : "-") + '\n';
+        ASSERT_TRUE(fast.passes && got == want) << "seed " << seed << ", instance " << i << ":\n"
+                                                << input << "\ngreedy  |  rechecked:\n" << both;
+        // The records left pass ferrow and the model.
+        const std::string left = instance_of(w, kept);
+        std::stringbuf a(left), b(left);
+        ASSERT_TRUE(ferrow::solve(a).verdict) << left;
+        ASSERT_TRUE(model::solve(b).verdict) << left;
+    }
+    std::printf("repair: %d instances, %d problems\n", compared, problems);
+    EXPECT_GT(problems, 2000);
+}
+
+// --all --repaired end to end, on instances written with every kind of
+// whitespace, glued letters and extreme lengths: the file it writes holds
+// the records left, each as written, and passes ferrow and the model.
+TEST(repair, repaired_file_passes_and_keeps_each_record_as_written) {
+    const std::uint64_t seed = 20261220;
+    instance_maker make{std::mt19937_64(seed)};
+    const std::string dir = ::testing::TempDir();
+    const std::string input_path = dir + "repair-input.txt", fixed_path = dir + "repair-fixed.txt";
+    int written = 0;
+    for (int i = 0; i < 600; ++i) {
+        const std::string input = make.make(i % 2 ? 8 : 4, i % 3 == 0 ? 40 : 14);
+        std::stringbuf whole(input);
+        const ferrow::explain::whole_instance w = ferrow::explain::read_whole(whole);
+        if (w.result.status != ferrow::exit_verdict)
+            continue;
+        std::ofstream(input_path, std::ios::binary) << input;
+        std::string a0 = "ferrow-explain", a1 = "--all", a2 = "--repaired", a3 = fixed_path, a4 = input_path;
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
+        std::istringstream none;
+        std::ostringstream out, err;
+        ASSERT_EQ(ferrow::explain::run(5, argv, none, out, err), 0) << input << err.str();
+        std::ifstream fixed_in(fixed_path, std::ios::binary);
+        const std::string fixed((std::istreambuf_iterator<char>(fixed_in)), std::istreambuf_iterator<char>());
+        std::stringbuf a(fixed), b(fixed), c(fixed);
+        ASSERT_TRUE(ferrow::solve(a).verdict) << input << "\nrepaired:\n" << fixed;
+        ASSERT_TRUE(model::solve(b).verdict) << input << "\nrepaired:\n" << fixed;
+        // The records left, in order, each the bytes of the input from where
+        // it starts.
+        const ferrow::explain::repair r = ferrow::explain::repair_all(w.records, 100);
+        std::vector<bool> out_of(w.records.size(), false);
+        for (const auto& p : r.problems)
+            out_of[p.culprit] = true;
+        const ferrow::explain::whole_instance left = ferrow::explain::read_whole(c);
+        ASSERT_EQ(left.result.status, ferrow::exit_verdict) << fixed;
+        std::size_t j = 0;
+        for (std::size_t i2 = 0; i2 < w.records.size(); ++i2) {
+            if (out_of[i2])
+                continue;
+            ASSERT_LT(j, left.records.size()) << fixed;
+            const auto from = static_cast<std::size_t>(left.records.offset(j));
+            const std::string_view text = std::string_view(fixed).substr(from, fixed.find('\n', from) - from);
+            EXPECT_EQ(std::string_view(input).substr(static_cast<std::size_t>(w.records.offset(i2)), text.size()), text)
+                << input << "\nrepaired:\n" << fixed;
+            ++j;
+        }
+        EXPECT_EQ(j, left.records.size());
+        ++written;
+    }
+    EXPECT_GT(written, 200);
+}

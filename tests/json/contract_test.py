@@ -73,6 +73,36 @@ faults = [
 for name, document in faults:
     if not errors_of(document):
         failures.append(f"the schema accepts a document with {name}")
+# The --all document, and the same faults in its problems.
+got = subprocess.run([program, "--all", "--json",
+                      os.path.join(os.path.dirname(__file__), "..", "cli", "explain", "all-placement.in")],
+                     capture_output=True)
+every = json.loads(got.stdout)
+if errors_of(every):
+    failures.append(f"the good --all document fails: {errors_of(every)}")
+
+
+def broken_all(name, change):
+    d = copy.deepcopy(every)
+    change(d)
+    return name, d
+
+
+all_faults = [
+    broken_all("a problem without its culprit", lambda d: d["problems"][0].pop("culprit")),
+    broken_all("a culprit counted from 0", lambda d: d["problems"][0].update(culprit=0)),
+    broken_all("a problem without its records", lambda d: d["problems"][0].pop("records")),
+    broken_all("a problem with another rule's witness", lambda d: d["problems"][0].update(ends=6)),
+    broken_all("a problem with a verdict", lambda d: d["problems"][0].update(verdict="No")),
+    broken_all("culprits left out", lambda d: d.pop("culprits")),
+    broken_all("passes as a string", lambda d: d.update(passes="yes")),
+    broken_all("a limit of 0", lambda d: d.update(limit=0)),
+    broken_all("notes beside the problems", lambda d: d.update(notes=[])),
+]
+faults += all_faults
+for name, document in all_faults:
+    if not errors_of(document):
+        failures.append(f"the schema accepts a document with {name}")
 if not list(problems(validator, b'{"version": 1, "file": "\xff", "status": 0}')):
     failures.append("the validator accepts a byte beyond ASCII")
 

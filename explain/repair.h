@@ -1,0 +1,79 @@
+// ferrow-explain: every problem, not only the first: the greedy repair that
+// takes out one record per objection until the records left pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <streambuf>
+#include <vector>
+
+#include "buffer.h"
+#include "explain.h"
+#include "reading.h"
+#include "record_log.h"
+
+namespace ferrow::explain {
+
+// The record taken out for an objection: under rule 1 the record that meets
+// an inner cell already taken (the record itself when it covers its start
+// cell twice); under the five-end limit the last record in input order with
+// an end on the crowded cell; for a forced end found occupied the record of
+// the chain's last step, the one that forces it; under rule 3 the last
+// record of the witness in input order.
+std::size_t culprit_of(const answer& a);
+
+// One objection of the greedy repair, as ferrow-explain would explain the
+// records still in (numbered as in the input), and its culprit.
+struct problem {
+    answer why;
+    std::size_t culprit = 0;
+};
+
+// The greedy repair: the first objection, its culprit taken out, the records
+// left checked again by the same rules in the same order, until they pass or
+// `limit` records are out. `passes` says whether the records left pass.
+struct repair {
+    std::vector<problem> problems;
+    bool passes = false;
+};
+
+// The greedy repair of the records, in one pass per rule rather than one
+// check per problem: the rule-1 culprits by one walk in input order over
+// the runs that overlap another run at all, each met against the runs kept
+// so far (per line a map of kept runs, across lines a segment tree over the
+// lines whose nodes hold the union of the kept runs' intervals); then the
+// five-end culprits by one walk over the end cells in row-major order; then
+// forcing and balance, each connected part of the end cells (cells joined
+// by records) checked on its own, and checked again only when a culprit
+// took a record out of it or an inner cell from under it. Time
+// O(k log k + c log^2 c) for k records and c runs that overlap another,
+// plus the size of each part checked again per forcing or balance problem
+// in it (at worst O(k) a problem); memory O(k).
+repair repair_all(const record_log& records, std::size_t limit);
+
+// An instance read whole, every record, for the repair: unlike ferrow, the
+// records after a clash are read too.
+struct whole_instance {
+    outcome result;  // a format or system failure; status exit_verdict when read
+    header head;
+    record_log records;
+};
+whole_instance read_whole(std::streambuf& in);
+
+// Writes the instance without the culprits: the header with k counting the
+// records left, then each record left as written, read again from fd (in
+// which the input began at byte `start`), a line each. Returns whether fd
+// could be read. Time and memory linear in the text copied.
+bool write_repaired(std::ostream& out, int fd, std::int64_t start, const whole_instance& w, const repair& r);
+
+// The two forms of every problem: the verdict line, a short line per
+// problem at its culprit, and how many records were taken out; or one JSON
+// document.
+void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit);
+// The JSON lends each problem's witness to e in turn.
+void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit);
+
+// The records the JSON quotes: every one that a problem names.
+std::vector<std::size_t> records_to_quote(const repair& r);
+
+}  // namespace ferrow::explain
