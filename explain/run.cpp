@@ -60,6 +60,18 @@ struct option {
     std::optional<std::string> (*set)(settings&, const std::string& value);
 };
 
+// A whole number from 1 to `most` written plainly (no sign, no space), or
+// none.
+std::optional<unsigned long long> count_in(const std::string& v, unsigned long long most) {
+    if (v.empty() || v[0] == '-' || v[0] == '+')
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || n == 0 || n > most)
+        return std::nullopt;
+    return n;
+}
 
 const option options[] = {
     {"--json", nullptr, nullptr, "write JSON: one document, or one line a FILE (JSON Lines)",
@@ -83,12 +95,10 @@ const option options[] = {
      [](settings& s, const std::string&) -> std::optional<std::string> { s.brief = true; return {}; }},
     {"--jobs", "-j", "N", "check N files at a time (default: one per core)",
      [](settings& s, const std::string& v) -> std::optional<std::string> {
-         char* end = nullptr;
-         errno = 0;
-         const unsigned long n = std::strtoul(v.c_str(), &end, 10);
-         if (v.empty() || *end != '\0' || errno != 0 || n == 0 || n > 4096 || v[0] == '-' || v[0] == '+')
+         const auto n = count_in(v, 4096);
+         if (!n)
              return "--jobs needs a number from 1 to 4096, not '" + v + "'";
-         s.jobs = static_cast<unsigned>(n);
+         s.jobs = static_cast<unsigned>(*n);
          return {};
      }},
     {"--all", nullptr, nullptr, "every problem, not only the first: take out one record per\n"
@@ -96,12 +106,10 @@ const option options[] = {
      [](settings& s, const std::string&) -> std::optional<std::string> { s.all = true; return {}; }},
     {"--limit", nullptr, "N", "with --all, stop after N problems (default 100)",
      [](settings& s, const std::string& v) -> std::optional<std::string> {
-         char* end = nullptr;
-         errno = 0;
-         const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-         if (v.empty() || *end != '\0' || errno != 0 || n == 0 || n > 2147483647 || v[0] == '-' || v[0] == '+')
+         const auto n = count_in(v, 2147483647);
+         if (!n)
              return "--limit needs a number from 1 to 2147483647, not '" + v + "'";
-         s.limit = static_cast<std::size_t>(n);
+         s.limit = static_cast<std::size_t>(*n);
          return {};
      }},
     {"--repaired", nullptr, "FILE", "with --all, write the instance without the culprits to FILE",
