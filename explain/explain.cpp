@@ -198,14 +198,19 @@ crowd crowd_on(const record_log& records, cell at) {
 // witness needs the end cells, and is worked out while they are at hand.
 class tracer {
 public:
-    explicit tracer(explanation& e) : e_(e) {}
+    // With `places_later`, the records are kept without their lines and
+    // columns, which saves finding them as they are read.
+    tracer(explanation& e, bool places_later) : e_(e), places_later_(places_later) {}
 
     void header(const ferrow::header& h) {
         e_.rows = h.n;
         e_.cols = h.m;
     }
     void record(std::int64_t, const record& r, const reader& at) {
-        e_.records.add(r, at.record_start(), at.record_offset());
+        if (places_later_)
+            e_.records.add(r, at.record_offset());
+        else
+            e_.records.add(r, at.record_start(), at.record_offset());
     }
     void records_read(const reader& at) { text_after_ = at.text_after(); }
     void clash() { objection_ = rule::placement; }
@@ -275,6 +280,7 @@ private:
     }
 
     explanation& e_;
+    bool places_later_;
     link_ends ends_;
     forcing_chains forcings_;
     std::uint64_t groups_ = 0;
@@ -288,9 +294,9 @@ private:
 
 }  // namespace
 
-explanation explain(std::streambuf& in, bool picture) {
+explanation explain(std::streambuf& in, bool picture, bool places_later) {
     explanation e;
-    tracer t(e);
+    tracer t(e, places_later);
     e.result = solve(in, t);
     if (e.result.status != exit_verdict)
         return e;
@@ -302,7 +308,7 @@ explanation explain(std::streambuf& in, bool picture) {
         e.notes.push_back({other_case ? note::kind::other_case
                            : dir >= '0' && dir <= '9' ? note::kind::digit
                                                       : note::kind::stays,
-                           i, {e.records.line(i), e.records.column(i)}});
+                           i, places_later ? spot{0, 0} : spot{e.records.line(i), e.records.column(i)}});
     }
     if (const std::optional<spot> after = t.text_after(); after && e.records.size() > 0)
         e.notes.push_back({note::kind::more_input, e.records.size() - 1, *after});

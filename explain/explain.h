@@ -146,8 +146,16 @@ struct explanation {
 };
 
 // Reads one instance and explains ferrow's verdict on it. `forced_cells`
-// is filled only when `picture` is set.
-explanation explain(std::streambuf& in, bool picture);
+// is filled only when `picture` is set. With `places_later`, the records'
+// lines and columns are not kept: place_records must then find those of
+// the records shown, and of the notes, before they are written.
+explanation explain(std::streambuf& in, bool picture, bool places_later = false);
+
+// Finds the line and column of records `which` (in input order), by one
+// pass over the input, read again from fd, in which it began at byte
+// `start`, up to the last of them; fills the places of the notes on them.
+// Time linear in the input up to there; memory 12 bytes a record placed.
+void place_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which);
 
 // Reads the text of records `which` (in input order) from fd, in which the
 // input began at byte `start`. Time and memory linear in those records.

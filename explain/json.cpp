@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -57,24 +58,25 @@ std::string record_of(const explanation& e, std::size_t i, role r) {
 }
 
 template <class Item>
-std::string list_of(std::size_t count, Item item) {
-    std::string out = "[";
+void list_of(std::ostream& out, std::size_t count, Item item) {
+    // Written as it goes: a witness's list can be as long as the input.
+    out << '[';
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
-            out += ", ";
-        out += item(i);
+            out << ", ";
+        out << item(i);
     }
-    return out + "]";
+    out << ']';
 }
 
 // A chain's steps, all of one shape: a cell and the record that put it
 // there; the seed first (an inner cell of its record), then each forced end.
-std::string chain_of(const explanation& e, const chain& c, const char* what) {
-    std::string out = "{\"role\": \"" + std::string(what) + "\", \"steps\": [{\"cell\": " + cell_of(c.seed) +
-                      ", \"record\": " + record_of(e, c.inner_of, role::makes_inner) + "}";
+void chain_of(std::ostream& out, const explanation& e, const chain& c, const char* what) {
+    out << "{\"role\": \"" << what << "\", \"steps\": [{\"cell\": " << cell_of(c.seed)
+        << ", \"record\": " << record_of(e, c.inner_of, role::makes_inner) << "}";
     for (const chain::step& s : c.steps)
-        out += ", {\"cell\": " + cell_of(s.forced) + ", \"record\": " + record_of(e, s.record, role::forces) + "}";
-    return out + "]}";
+        out << ", {\"cell\": " << cell_of(s.forced) << ", \"record\": " << record_of(e, s.record, role::forces) << "}";
+    out << "]}";
 }
 
 std::string group_of(const group_counts& g) {
@@ -84,49 +86,56 @@ std::string group_of(const group_counts& g) {
 
 // The members after the verdict, one set per witness.
 struct members {
+    std::ostream& out;
     const explanation& e;
 
-    std::string operator()(const all_hold& yes) const {
-        std::string out = ", \"summary\": {\"records\": " + number_of(static_cast<std::int64_t>(e.records.size())) +
+    void operator()(const all_hold& yes) const {
+        std::string text = ", \"summary\": {\"records\": " + number_of(static_cast<std::int64_t>(e.records.size())) +
                           ", \"end_cells\": " + std::to_string(yes.end_cells) +
                           ", \"forced_ends\": " + std::to_string(yes.forced_ends) +
                           ", \"groups\": " + std::to_string(yes.groups) + "}";
         if (yes.fullest)
-            out += ", \"fullest\": " + group_of(*yes.fullest);
-        return out;
+            text += ", \"fullest\": " + group_of(*yes.fullest);
+        out << text;
     }
 
-    std::string operator()(const clash& c) const {
+    void operator()(const clash& c) const {
         const std::string records =
             c.earlier == c.later
                 ? record_of(e, c.later, role::covers_twice)
                 : record_of(e, c.earlier, role::makes_inner) + ", " + record_of(e, c.later, role::meets);
-        return head(c.at) + ", \"records\": [" + records + "]";
+        out << head(c.at) << ", \"records\": [" << records << "]";
     }
 
-    std::string operator()(const crowd& c) const {
+    void operator()(const crowd& c) const {
         const std::vector<ended> ends = ends_of(c);
-        return head(c.at) + ", \"ends\": " + number_of(static_cast<std::int64_t>(c.ends.size())) + ", \"records\": " +
-               list_of(ends.size(), [&](std::size_t i) {
-                   return record_of(e, ends[i].record, ends[i].both ? role::both_ends : role::end);
-               });
+        out << head(c.at) << ", \"ends\": " << number_of(static_cast<std::int64_t>(c.ends.size())) << ", \"records\": ";
+        list_of(out, ends.size(), [&](std::size_t i) {
+            return record_of(e, ends[i].record, ends[i].both ? role::both_ends : role::end);
+        });
     }
 
-    std::string operator()(const blocked_end& b) const {
-        std::string out = head(b.at);
-        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder))
-            return out + ", \"records\": [" + record_of(e, inner->record, role::makes_inner) + "], \"chains\": [" +
-                   chain_of(e, b.forcing, "forcing") + "]";
-        return out + ", \"records\": [], \"chains\": [" + chain_of(e, b.forcing, "forcing") + ", " +
-               chain_of(e, std::get<chain>(b.holder), "holder") + "]";
+    void operator()(const blocked_end& b) const {
+        out << head(b.at);
+        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder)) {
+            out << ", \"records\": [" << record_of(e, inner->record, role::makes_inner) << "], \"chains\": [";
+            chain_of(out, e, b.forcing, "forcing");
+            out << "]";
+            return;
+        }
+        out << ", \"records\": [], \"chains\": [";
+        chain_of(out, e, b.forcing, "forcing");
+        out << ", ";
+        chain_of(out, e, std::get<chain>(b.holder), "holder");
+        out << "]";
     }
 
-    std::string operator()(const imbalance& b) const {
-        return head(b.group.first) + ", \"group\": " + group_of(b.group) +
-               ", \"whole_group\": " + (b.whole_group ? "true" : "false") +
-               ", \"cells\": " + list_of(b.cells.size(), [&](std::size_t i) { return cell_of(b.cells[i]); }) +
-               ", \"records\": " +
-               list_of(b.records.size(), [&](std::size_t i) { return record_of(e, b.records[i], role::joins); });
+    void operator()(const imbalance& b) const {
+        out << head(b.group.first) << ", \"group\": " << group_of(b.group)
+            << ", \"whole_group\": " << (b.whole_group ? "true" : "false") << ", \"cells\": ";
+        list_of(out, b.cells.size(), [&](std::size_t i) { return cell_of(b.cells[i]); });
+        out << ", \"records\": ";
+        list_of(out, b.records.size(), [&](std::size_t i) { return record_of(e, b.records[i], role::joins); });
     }
 
     std::string head(cell at) const {
@@ -144,16 +153,18 @@ std::string start_of(const std::string& file, int status) {
 }  // namespace
 
 void write_json(std::ostream& out, const explanation& e) {
-    out << start_of(e.file, e.result.status) << ", \"verdict\": \"" << (e.result.verdict ? "Yes" : "No") << "\""
-        << std::visit(members{e}, e.why);
-    out << ", \"notes\": " << list_of(e.notes.size(), [&](std::size_t i) {
+    out << start_of(e.file, e.result.status) << ", \"verdict\": \"" << (e.result.verdict ? "Yes" : "No") << "\"";
+    std::visit(members{out, e}, e.why);
+    out << ", \"notes\": ";
+    list_of(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
         static constexpr const char* kinds[] = {"stays", "other-case", "digit", "more-input"};
         return "{\"kind\": \"" + std::string(kinds[static_cast<int>(n.what)]) + "\", \"line\": " +
                number_of(n.at.line) + ", \"column\": " + number_of(n.at.column) +
                ", \"record\": " + number_of(static_cast<std::int64_t>(n.record) + 1) +
                ", \"message\": " + string_of(hint_of(e, n)) + "}";
-    }) << "}\n";
+    });
+    out << "}\n";
 }
 
 void write_json_error(std::ostream& out, const std::string& file, const outcome& o) {
@@ -181,15 +192,16 @@ void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t li
     for (std::size_t i = 0; i < r.problems.size(); ++i) {
         problem& p = r.problems[i];
         std::swap(e.why, p.why);
-        out << (i > 0 ? ", " : "") << "{" << std::visit(members{e}, e.why).substr(2)
-            << ", \"culprit\": " << number_of(static_cast<std::int64_t>(p.culprit) + 1) << "}";
+        std::ostringstream witness;
+        std::visit(members{witness, e}, e.why);
+        out << (i > 0 ? ", " : "") << "{" << witness.view().substr(2) << ", \"culprit\": " << number_of(static_cast<std::int64_t>(p.culprit) + 1) << "}";
         std::swap(e.why, p.why);
         culprits.push_back(p.culprit);
     }
     std::sort(culprits.begin(), culprits.end());
-    out << "], \"culprits\": " << list_of(culprits.size(), [&](std::size_t i) {
-        return number_of(static_cast<std::int64_t>(culprits[i]) + 1);
-    }) << ", \"passes\": " << (r.passes ? "true" : "false") << ", \"limit\": " << number_of(static_cast<std::int64_t>(limit))
+    out << "], \"culprits\": ";
+    list_of(out, culprits.size(), [&](std::size_t i) { return number_of(static_cast<std::int64_t>(culprits[i]) + 1); });
+    out << ", \"passes\": " << (r.passes ? "true" : "false") << ", \"limit\": " << number_of(static_cast<std::int64_t>(limit))
         << "}\n";
 }
 

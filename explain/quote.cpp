@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -158,6 +159,42 @@ void quote_records(int fd, std::int64_t start, explanation& e, const std::vector
         const bool cut = length > quoted_most;
         e.texts.push_back({i, std::string(text.substr(0, std::min(length, quoted_most))), cut});
     }
+}
+
+void place_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which) {
+    // Lines and columns as the reader counts them: a line ends at each
+    // line feed, and a column is a byte's place in its line, from 1.
+    constexpr std::size_t block_size = std::size_t{1} << 16;
+    std::string block(block_size, '\0');
+    std::int64_t block_at = 0, block_end = 0;  // the part of the input in `block`
+    std::int64_t read = 0;                     // bytes of the input counted so far
+    std::int64_t line = 1;                     // the line at byte `read`
+    std::int64_t line_start = 0;               // where that line begins
+    for (const std::size_t i : which) {
+        const std::int64_t at = e.records.offset(i);
+        while (read < at) {
+            if (read == block_end) {
+                const ssize_t got = pread(fd, block.data(), block_size, start + read);
+                if (got <= 0)
+                    return;
+                block_at = read;
+                block_end = read + got;
+            }
+            const std::int64_t upto = std::min(at, block_end);
+            const char* end = block.data() + (upto - block_at);
+            for (const char* p = block.data() + (read - block_at);
+                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+                 ++p) {
+                ++line;
+                line_start = block_at + (p - block.data()) + 1;
+            }
+            read = upto;
+        }
+        e.records.place(i, {line, at - line_start + 1});
+    }
+    for (note& n : e.notes)
+        if (n.what != note::kind::more_input)
+            n.at = {e.records.line(n.record), e.records.column(n.record)};
 }
 
 const quoted* text_of(const explanation& e, std::size_t i) {

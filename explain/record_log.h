@@ -13,11 +13,13 @@
 
 namespace ferrow {
 
-// Every record read, in input order, with the line, column and byte offset
-// at which it starts: 25 bytes a record. Lines and offsets ascend, so only
-// their low 32 bits are kept for each record, and their high bits where
-// those change; a column beyond 32 bits (a line of more than 4 GiB) is kept
-// apart.
+// Every record read, in input order, with the byte offset at which it
+// starts, and its line and column: 25 bytes a record when those are kept
+// as the records are read, 17 when they are found later, for the few
+// records shown, by one pass over the input read again (see place()).
+// Lines and offsets ascend, so only their low 32 bits are kept for each
+// record, and their high bits where those change; a column beyond 32 bits
+// (a line of more than 4 GiB) is kept apart.
 class record_log {
 public:
     // Keeps record r, which starts at `at`, `offset` bytes into the input.
@@ -25,26 +27,55 @@ public:
         const auto high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(at.line) >> 32);
         if (high != (highs_.empty() ? 0 : highs_.back().second))
             highs_.emplace_back(items_.size(), high);
+        if (at.column >= wide)
+            wide_.emplace_back(items_.size(), at.column);
+        lines_.push_back(static_cast<std::uint32_t>(at.line));
+        columns_.push_back(static_cast<std::uint32_t>(std::min<std::int64_t>(at.column, wide)));
+        add(r, offset);
+    }
+
+    // Keeps record r, which starts `offset` bytes into the input, without
+    // its line and column: place() gives those of the records that need
+    // them.
+    void add(const record& r, std::int64_t offset) {
         const auto offset_high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) >> 32);
         if (offset_high != (offset_highs_.empty() ? 0 : offset_highs_.back().second))
             offset_highs_.emplace_back(items_.size(), offset_high);
         offsets_.push_back(static_cast<std::uint32_t>(offset));
-        if (at.column >= wide)
-            wide_.emplace_back(items_.size(), at.column);
-        items_.push_back({r.x, r.y, r.len, static_cast<std::uint32_t>(at.line)});
+        items_.push_back({r.x, r.y, r.len});
         dirs_.push_back(r.dir);
-        columns_.push_back(static_cast<std::uint32_t>(std::min<std::int64_t>(at.column, wide)));
     }
+
+    // Record i, kept without its line and column, starts at `at`; records
+    // are placed in ascending order.
+    void place(std::size_t i, spot at) {
+        const bool fits = at.line < wide && at.column < wide;
+        places_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(fits ? at.line : wide),
+                           static_cast<std::uint32_t>(fits ? at.column : wide)});
+        if (!fits)
+            wide_places_.emplace_back(i, at);
+    }
+
+    // Whether lines and columns were kept as the records were read.
+    bool placed_all() const { return lines_.size() == items_.size(); }
 
     std::size_t size() const { return items_.size(); }
 
     record at(std::size_t i) const { return {items_[i].x, items_[i].y, items_[i].len, dirs_[i]}; }
 
-    std::int64_t line(std::size_t i) const { return widen(highs_, i, items_[i].line); }
+    // Record i's line and column: 0 for a record kept without them and not
+    // placed since (the input could not be read again).
+    std::int64_t line(std::size_t i) const {
+        if (placed_all())
+            return widen(highs_, i, lines_[i]);
+        return place_of(i).line;
+    }
 
     std::int64_t offset(std::size_t i) const { return widen(offset_highs_, i, offsets_[i]); }
 
     std::int64_t column(std::size_t i) const {
+        if (!placed_all())
+            return place_of(i).column;
         if (columns_[i] < wide)
             return columns_[i];
         return std::lower_bound(wide_.begin(), wide_.end(), i, [](const auto& w, std::size_t v) { return w.first < v; })
@@ -61,14 +92,33 @@ private:
         return static_cast<std::int64_t>(high << 32 | low);
     }
 
+    spot place_of(std::size_t i) const {
+        const auto found = std::lower_bound(places_.begin(), places_.end(), i,
+                                            [](const placed& p, std::size_t v) { return p.record < v; });
+        if (found == places_.end() || found->record != i)
+            return {0, 0};
+        if (found->line < wide)
+            return {found->line, found->column};
+        return std::lower_bound(wide_places_.begin(), wide_places_.end(), i,
+                                [](const auto& w, std::size_t v) { return w.first < v; })
+            ->second;
+    }
+
     static constexpr std::int64_t wide = 0xffffffff;
     struct items {
         std::int32_t x, y, len;
-        std::uint32_t line;  // its low 32 bits
     };
     buffer<items> items_;
     buffer<char> dirs_;
-    buffer<std::uint32_t> columns_;
+    buffer<std::uint32_t> lines_;    // their low 32 bits, when kept as read
+    buffer<std::uint32_t> columns_;  // when kept as read
+    // The records placed later: 12 bytes each, or a place too wide for
+    // them kept apart.
+    struct placed {
+        std::uint32_t record, line, column;
+    };
+    buffer<placed> places_;
+    std::vector<std::pair<std::size_t, spot>> wide_places_;
     std::vector<std::pair<std::size_t, std::int64_t>> wide_;  // columns too wide for columns_
     buffer<std::uint32_t> offsets_;
     highs highs_, offset_highs_;

@@ -244,19 +244,37 @@ std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
     return q == quoting::all ? records_to_quote(e) : q == quoting::shown ? records_shown(e) : std::vector<std::size_t>{};
 }
 
+// The records whose lines and columns a form shows: those it quotes and the
+// deciding record; for the picture and the page, every record named.
+std::vector<std::size_t> to_place(const explanation& e, quoting q, bool picture) {
+    std::vector<std::size_t> which = picture ? records_to_quote(e) : to_quote(e, q);
+    if (const std::optional<std::size_t> r = deciding_record(e.why);
+        r && !std::binary_search(which.begin(), which.end(), *r)) {
+        which.insert(std::upper_bound(which.begin(), which.end(), *r), *r);
+    }
+    return which;
+}
+
 explanation explain_file(const std::string& file, std::istream& in, bool picture, quoting q) {
+    // Where the input can be read again, the records' lines and columns
+    // are found afterwards for the records shown alone (place_records).
     explanation e;
     if (is_stdin(file)) {
         const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
         const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
         if (start >= 0 || q == quoting::none) {
-            e = explain(*in.rdbuf(), picture);
+            e = explain(*in.rdbuf(), picture, start >= 0);
+            if (e.result.status == exit_verdict && start >= 0)
+                place_records(STDIN_FILENO, start, e, to_place(e, q, picture));
             if (e.result.status == exit_verdict && q != quoting::none)
                 quote_records(STDIN_FILENO, start, e, to_quote(e, q));
         } else {
             spool copy(*in.rdbuf());
-            e = explain(copy, picture);
-            if (e.result.status == exit_verdict && q != quoting::none && copy.done())
+            e = explain(copy, picture, copy.fd() >= 0);
+            const bool done = copy.done();
+            if (e.result.status == exit_verdict && copy.fd() >= 0 && done)
+                place_records(copy.fd(), 0, e, to_place(e, q, picture));
+            if (e.result.status == exit_verdict && q != quoting::none && done)
                 quote_records(copy.fd(), 0, e, to_quote(e, q));
         }
     } else {
@@ -264,11 +282,17 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
         if (!opened) {
             e.result = {exit_system, false, std::strerror(errno)};
         } else {
-            e = explain(*opened.rdbuf(), picture);
-            const bool quote = e.result.status == exit_verdict && q != quoting::none;
-            const int fd = quote ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            // A pipe given by name (as from process substitution) cannot
+            // be read again: its records keep their places as read.
+            struct stat st {};
+            const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            e = explain(*opened.rdbuf(), picture, regular);
+            const int fd = e.result.status == exit_verdict ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
             if (fd >= 0) {
-                quote_records(fd, 0, e, to_quote(e, q));
+                if (regular)
+                    place_records(fd, 0, e, to_place(e, q, picture));
+                if (q != quoting::none)
+                    quote_records(fd, 0, e, to_quote(e, q));
                 close(fd);
             }
         }

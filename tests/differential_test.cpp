@@ -121,6 +121,35 @@ ferrow::outcome model_outcome(const std::string& input) {
     return {r.status, r.verdict, r.message};
 }
 
+// Every record's line and column, and every note's place, found by reading
+// the input again (as ferrow-explain does when it can) must be those kept
+// as the records were read.
+void places_found_later(const std::string& input, const ferrow::explain::explanation& kept, const std::string& where) {
+    if (kept.result.status != ferrow::exit_verdict)
+        return;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), file), input.size());
+    ASSERT_EQ(std::fflush(file), 0);
+    std::stringbuf in{input};
+    ferrow::explain::explanation later = ferrow::explain::explain(in, true, true);
+    std::vector<std::size_t> all(later.records.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    ferrow::explain::place_records(fileno(file), 0, later, all);
+    std::fclose(file);
+    ASSERT_EQ(later.records.size(), kept.records.size()) << where;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        ASSERT_TRUE(later.records.line(i) == kept.records.line(i) && later.records.column(i) == kept.records.column(i))
+            << where << "\nrecord " << i + 1 << " placed later at line " << later.records.line(i) << ", column "
+            << later.records.column(i) << ", kept at line " << kept.records.line(i) << ", column "
+            << kept.records.column(i);
+    ASSERT_EQ(later.notes.size(), kept.notes.size()) << where;
+    for (std::size_t i = 0; i < kept.notes.size(); ++i)
+        ASSERT_TRUE(later.notes[i].at.line == kept.notes[i].at.line && later.notes[i].at.column == kept.notes[i].at.column)
+            << where << "\nnote " << i + 1 << " placed otherwise";
+}
+
 // The explanation must give ferrow's outcome, and a witness that the
 // independent check accepts.
 void explained(const std::string& input, const ferrow::outcome& got, const std::string& where, tally& seen) {
@@ -131,6 +160,7 @@ void explained(const std::string& input, const ferrow::outcome& got, const std::
     ASSERT_EQ(e.result, got) << where << " (the explanation, then ferrow)";
     if (auto wrong = check_witness(input, e))
         FAIL() << where << ": " << *wrong;
+    places_found_later(input, e, where);
 }
 
 void compare(const std::string& input, const char* what, std::uint64_t seed, int i, tally& seen) {
