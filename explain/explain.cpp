@@ -261,7 +261,7 @@ public:
     std::optional<spot> text_after() const { return text_after_; }
 
     // Every forced end, for the picture.
-    std::vector<cell> forced_cells() const { return forcings_.forced_cells(ends_, e_.records); }
+    buffer<cell> forced_cells() const { return forcings_.forced_cells(ends_, e_.records); }
 
 private:
     // The forced end found occupied: how it was forced, and how it came to

@@ -142,7 +142,7 @@ struct explanation {
     std::vector<quoted> texts;
 
     // For the picture: every forced end, when asked for the picture.
-    std::vector<cell> forced_cells;
+    buffer<cell> forced_cells;
 };
 
 // Reads one instance and explains ferrow's verdict on it. `forced_cells`

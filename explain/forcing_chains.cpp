@@ -1,6 +1,8 @@
 // ferrow-explain: the forcing chains, walked back from a forced end.
 #include "forcing_chains.h"
 
+#include <algorithm>
+
 namespace ferrow::explain {
 
 chain forcing_chains::to(node x, const link_ends& ends, const record_log& records, const inner_owners& owners) const {
@@ -19,8 +21,9 @@ chain forcing_chains::to(node x, const link_ends& ends, const record_log& record
     return c;
 }
 
-std::vector<cell> forcing_chains::forced_cells(const link_ends& ends, const record_log& records) const {
-    std::vector<cell> out;
+buffer<cell> forcing_chains::forced_cells(const link_ends& ends, const record_log& records) const {
+    buffer<cell> out;
+    out.reserve(std::min<std::uint64_t>(count_, by_.size()));
     for (std::size_t u = 0; u < by_.size(); ++u)
         if (by_[u] != none)
             out.push_back(ends.cell_of(records, static_cast<node>(u)));

@@ -39,8 +39,9 @@ public:
     // the last, walking back. Time O(steps + log k).
     chain to(node x, const link_ends& ends, const record_log& records, const inner_owners& owners) const;
 
-    // Every forced end's cell, in row-major order. Time O(slots).
-    std::vector<cell> forced_cells(const link_ends& ends, const record_log& records) const;
+    // Every forced end's cell, in row-major order, in one array of the pool
+    // reserved at once. Time O(slots).
+    buffer<cell> forced_cells(const link_ends& ends, const record_log& records) const;
 
 private:
     static constexpr node none = ~node{0};

@@ -1,16 +1,19 @@
 // ferrow-explain: the page: one self-contained HTML file that draws every
 // record (or the million nearest the witness) on a canvas to pan and zoom,
-// beside the explanation's text. The records travel packed: per record the
-// steps from the previous one in record number, row, column and line, and
-// the length with the direction, each a variable-length integer, all in
-// base64; the script (html_page.js, embedded at build time) unpacks them.
+// beside the explanation's text. The records travel packed, each as
+// variable-length integers, all in base64, packed straight into the page as
+// they are read from the record log; the script (html_page.js, embedded at
+// build time) unpacks them.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "html_page.h"
@@ -34,55 +37,90 @@ void varint(std::vector<std::uint8_t>& out, std::uint64_t v) {
 // A signed number as an unsigned one, small either side of 0.
 std::uint64_t zigzag(std::int64_t v) { return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63); }
 
-void base64(std::ostream& out, const std::vector<std::uint8_t>& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string chunk;
-    chunk.reserve(1 << 16);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t a = bytes[i], b = i + 1 < bytes.size() ? bytes[i + 1] : 0, c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-        const std::uint32_t v = a << 16 | b << 8 | c;
-        chunk += digits[v >> 18 & 63];
-        chunk += digits[v >> 12 & 63];
-        chunk += i + 1 < bytes.size() ? digits[v >> 6 & 63] : '=';
-        chunk += i + 2 < bytes.size() ? digits[v & 63] : '=';
-        if (chunk.size() >= (1 << 16) - 4) {
-            out << chunk;
-            chunk.clear();
-        }
-    }
-    out << chunk;
-}
+// Bytes packed into a page as base64: they gather in a block that, once
+// nearly full, is encoded and written out whole but for the last one or two
+// bytes of a group of three. Memory: 112 KiB, whatever the size.
+class packer {
+public:
+    explicit packer(std::ostream& out) : out_(out) {}
 
-// A JSON string that is safe inside a script element.
-std::string js_string(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
+    void byte(std::uint8_t b) { raw_[used_++] = b; }
+
+    // As varint above, into the block.
+    void varint(std::uint64_t v) {
+        for (; v >= 0x80; v >>= 7)
+            raw_[used_++] = static_cast<std::uint8_t>(v | 0x80);
+        raw_[used_++] = static_cast<std::uint8_t>(v);
+    }
+
+    // Called between items: room for one more item of at most `room` bytes.
+    void spill() {
+        if (used_ > raw_.size() - room)
+            encode(used_ - used_ % 3);
+    }
+
+    // The rest, padded.
+    void finish() { encode(used_); }
+
+    // The most bytes one item may add between spills.
+    static constexpr std::size_t room = 64;
+
+private:
+    // Writes the first n bytes as base64, keeping the rest for later.
+    void encode(std::size_t n) {
+        static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        char* t = text_.data();
+        std::size_t i = 0;
+        for (; i + 3 <= n; i += 3) {
+            const std::uint32_t v = std::uint32_t{raw_[i]} << 16 | std::uint32_t{raw_[i + 1]} << 8 | raw_[i + 2];
+            t[0] = digits[v >> 18];
+            t[1] = digits[v >> 12 & 63];
+            t[2] = digits[v >> 6 & 63];
+            t[3] = digits[v & 63];
+            t += 4;
+        }
+        if (i < n) {
+            const std::uint32_t v = std::uint32_t{raw_[i]} << 16 | (i + 1 < n ? std::uint32_t{raw_[i + 1]} << 8 : 0);
+            t[0] = digits[v >> 18];
+            t[1] = digits[v >> 12 & 63];
+            t[2] = i + 1 < n ? digits[v >> 6 & 63] : '=';
+            t[3] = '=';
+            t += 4;
+            i = n;
+        }
+        out_.write(text_.data(), t - text_.data());
+        std::copy(raw_.begin() + static_cast<std::ptrdiff_t>(n), raw_.begin() + static_cast<std::ptrdiff_t>(used_), raw_.begin());
+        used_ -= n;
+    }
+
+    std::ostream& out_;
+    std::array<std::uint8_t, 3 << 14> raw_;
+    std::array<char, (3 << 14) / 3 * 4> text_;
+    std::size_t used_ = 0;
+};
+
+// Writes text as a JSON string that is safe inside a script element, the
+// runs that need no escape whole.
+void json_string(std::ostream& out, std::string_view text) {
+    out << '"';
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
-        char hex[8];
+        if (c != '"' && c != '\\' && byte >= 0x20 && byte < 0x80 && c != '<' && c != '>' && c != '&')
+            continue;
+        out.write(text.data() + from, static_cast<std::streamsize>(i - from));
+        from = i + 1;
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || c == '<' || c == '>' || c == '&' || byte >= 0x80) {
-            std::snprintf(hex, sizeof hex, "\\u%04x", byte);
-            out += hex;
+            out << '\\' << c;
         } else {
-            out += c;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", byte);
+            out << hex;
         }
     }
-    return out + '"';
-}
-
-// Cells, each as the steps from the one before in row and column.
-std::vector<std::uint8_t> packed_cells(const std::vector<cell>& cells) {
-    std::vector<std::uint8_t> out;
-    std::int64_t row = 0, col = 0;
-    for (const cell c : cells) {
-        varint(out, zigzag(c.row - row));
-        varint(out, zigzag(c.col - col));
-        row = c.row;
-        col = c.col;
-    }
-    return out;
+    out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+    out << '"';
 }
 
 // How far record i lies from cell c, in cells: the larger of the row and
@@ -97,41 +135,64 @@ std::int64_t distance(const record_log& records, std::size_t i, cell c) {
 
 // The records drawn: all; or, beyond most_records, the witness's records
 // first when they take at most half the room, then the nearest to the
-// focus, those at the last distance taken in input order. The last
-// distance is found by selection. Time: linear in the records; memory: two
-// keys of 4 bytes a record.
-std::vector<std::size_t> chosen(const scene& s) {
-    const std::size_t n = s.records->size();
-    std::vector<std::size_t> out;
-    if (n <= most_records) {
-        out.resize(n);
+// focus, those at the last distance taken in input order. Each record has a
+// key, 0 for the witness's records first, else its distance + 1; the last
+// key taken is found by counting the keys' high 16 bits, then the low 16
+// bits of those in the bucket where the count reaches most_records. Time:
+// three passes over the records, each working out every key again; memory:
+// two tables of 2^16 counts, nothing a record.
+class choice {
+public:
+    explicit choice(const scene& s)
+        : s_(s), all_(s.records->size() <= most_records),
+          witness_first_(s.witness_size <= most_records / 2 && !s.witness.empty()) {
+        if (all_)
+            return;
+        const std::size_t n = s.records->size();
+        std::vector<std::size_t> count(std::size_t{1} << 16);
         for (std::size_t i = 0; i < n; ++i)
-            out[i] = i;
-        return out;
-    }
-    const bool witness_first = s.witness_size <= most_records / 2;
-    std::vector<std::uint32_t> key(n);
-    for (std::size_t i = 0; i < n; ++i)
-        key[i] = static_cast<std::uint32_t>(std::min<std::int64_t>(distance(*s.records, i, s.focus) + 1, UINT32_MAX));
-    if (witness_first && !s.witness.empty())
+            ++count[key(i) >> 16];
+        std::size_t below = 0;  // the keys below the bucket reached
+        std::uint32_t high = 0;
+        for (; below + count[high] < most_records; ++high)
+            below += count[high];
+        std::fill(count.begin(), count.end(), 0);
         for (std::size_t i = 0; i < n; ++i)
-            key[i] = s.witness[i] ? 0 : key[i];
-    std::uint32_t last = 0;
-    {
-        std::vector<std::uint32_t> sorted = key;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(most_records - 1), sorted.end());
-        last = sorted[most_records - 1];
+            if (const std::uint32_t k = key(i); k >> 16 == high)
+                ++count[k & 0xffff];
+        std::uint32_t low = 0;
+        for (; below + count[low] < most_records; ++low)
+            below += count[low];
+        last_ = high << 16 | low;
+        at_last_ = most_records - below;
     }
-    // All nearer than the last key, and at it as many as there is room for.
-    std::size_t at_last = most_records - static_cast<std::size_t>(std::count_if(key.begin(), key.end(), [&](std::uint32_t d) { return d < last; }));
-    out.reserve(most_records);
-    for (std::size_t i = 0; i < n; ++i)
-        if (key[i] < last || (key[i] == last && at_last > 0)) {
-            at_last -= key[i] == last ? 1u : 0u;
-            out.push_back(i);
+
+    std::size_t size() const { return std::min(s_.records->size(), most_records); }
+
+    // Whether record i is drawn; asked of each record once, in input order.
+    bool take(std::size_t i) {
+        if (all_)
+            return true;
+        const std::uint32_t k = key(i);
+        if (k == last_ && at_last_ > 0) {
+            --at_last_;
+            return true;
         }
-    return out;
-}
+        return k < last_;
+    }
+
+private:
+    std::uint32_t key(std::size_t i) const {
+        if (witness_first_ && s_.witness[i])
+            return 0;
+        return static_cast<std::uint32_t>(std::min<std::int64_t>(distance(*s_.records, i, s_.focus) + 1, UINT32_MAX));
+    }
+
+    const scene& s_;
+    bool all_, witness_first_;
+    std::uint32_t last_ = 0;
+    std::size_t at_last_ = 0;
+};
 
 // The rows and columns the drawn records span, first and last: beyond them
 // a page has no cell to mark.
@@ -140,77 +201,107 @@ struct extent {
     bool holds(cell c) const { return c.row >= r0 && c.row <= r1 && c.col >= c0 && c.col <= c1; }
 };
 
-std::vector<cell> near(std::span<const cell> cells, const extent& x) {
-    std::vector<cell> out;
-    for (const cell c : cells)
-        if (x.holds(c) && out.size() < most_records)
-            out.push_back(c);
-    return out;
+// The cells within x, at most most_records of them, each as the steps from
+// the one before in row and column.
+void pack_cells(packer& p, std::span<const cell> cells, const extent& x) {
+    std::int64_t row = 0, col = 0;
+    std::size_t count = 0;
+    for (const cell c : cells) {
+        if (!x.holds(c))
+            continue;
+        if (++count > most_records)
+            break;
+        p.varint(zigzag(c.row - row));
+        p.varint(zigzag(c.col - col));
+        row = c.row;
+        col = c.col;
+        p.spill();
+    }
+    p.finish();
 }
 
 }  // namespace
 
+// Per record drawn: a head, zigzag(len) * 8 + 4 * apart + the direction (0
+// to 3 for D, U, R and L); the steps in row and column from the record
+// before; and, when apart is set, the steps in record number and line and
+// the column * 2 + 1 when the direction is another character, whose byte
+// follows, else the column * 2. A record that is not apart is the next in
+// number, on the next line, at column 1, going D, U, R or L: most are, and
+// take 3 bytes on a tile.
 void write_html(std::ostream& out, const scene& s) {
-    const std::vector<std::size_t> shown = chosen(s);
-    // Per record: record number, row, column, length with direction, line.
-    std::vector<std::uint8_t> records;
-    records.reserve(shown.size() * 6);
-    std::int64_t index = -1, row = 0, col = 0, line = 0;
+    choice shown(s);
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>ferrow-explain: " << s.title.substr(0, s.title.find(':')) << "</title>\n"
+        << "<style>" << html_page_css << "</style>\n</head>\n<body>\n"
+        << html_page_body << "<script type=\"application/json\" id=\"meta\">{\"title\": ";
+    json_string(out, s.title);
+    out << ", \"file\": ";
+    json_string(out, s.file);
+    out << ", \"rows\": " << s.rows << ", \"cols\": " << s.cols << ", \"verdict\": " << (s.verdict ? "true" : "false")
+        << ", \"total\": " << s.records->size() << ", \"shown\": " << shown.size() << ", \"deciding\": ";
+    if (s.deciding)
+        out << "[" << s.deciding->row << ", " << s.deciding->col << "]";
+    else
+        out << "null";
+    out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"text\": ";
+    json_string(out, s.text);
+    out << "}</script>\n";
+
+    const auto packing = std::make_unique<packer>(out);
+    packer& p = *packing;
+    out << "<script type=\"text/plain\" id=\"records\">";
+    // The witness's records among those drawn, as steps in record number.
+    std::vector<std::uint8_t> witness;
+    std::int64_t index = -1, row = 0, col = 0, line = 1, witness_index = -1;
     extent span;
-    for (const std::size_t i : shown) {
-        const record r = s.records->at(i);
+    const record_log& records = *s.records;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!shown.take(i))
+            continue;
+        const record r = records.at(i);
         const segment g = locate(r);
         span.r0 = std::min({span.r0, g.row, g.far_row});
         span.r1 = std::max({span.r1, g.row, g.far_row});
         span.c0 = std::min({span.c0, g.col, g.far_col});
         span.c1 = std::max({span.c1, g.col, g.far_col});
-        const std::int64_t at_line = s.records->line(i);
-        varint(records, static_cast<std::uint64_t>(static_cast<std::int64_t>(i) - index));
-        varint(records, zigzag(r.x - 1 - row));
-        varint(records, zigzag(r.y - 1 - col));
+        const std::int64_t at_line = records.line(i), at_column = records.column(i);
         const int dir = r.dir == 'D' ? 0 : r.dir == 'U' ? 1 : r.dir == 'R' ? 2 : r.dir == 'L' ? 3 : 4;
-        varint(records, zigzag(r.len) * 8 + static_cast<std::uint64_t>(dir));
-        if (dir == 4)
-            records.push_back(static_cast<std::uint8_t>(r.dir));
-        varint(records, static_cast<std::uint64_t>(at_line - line));
-        index = static_cast<std::int64_t>(i);
-        row = r.x - 1;
-        col = r.y - 1;
-        line = at_line;
-    }
-    // The witness's records among those drawn.
-    std::vector<std::uint8_t> witness;
-    index = -1;
-    for (const std::size_t i : shown)
-        if (!s.witness.empty() && s.witness[i]) {
-            varint(witness, static_cast<std::uint64_t>(static_cast<std::int64_t>(i) - index));
-            index = static_cast<std::int64_t>(i);
+        const bool apart = dir == 4 || static_cast<std::int64_t>(i) != index + 1 || at_line != line + 1 || at_column != 1;
+        p.varint(zigzag(r.len) * 8 + (apart ? 4u : 0u) + static_cast<std::uint64_t>(dir & 3));
+        p.varint(zigzag(g.row - row));
+        p.varint(zigzag(g.col - col));
+        if (apart) {
+            p.varint(static_cast<std::uint64_t>(static_cast<std::int64_t>(i) - index));
+            p.varint(static_cast<std::uint64_t>(at_line - line));
+            p.varint(static_cast<std::uint64_t>(at_column) * 2 + (dir == 4 ? 1u : 0u));
+            if (dir == 4)
+                p.byte(static_cast<std::uint8_t>(r.dir));
         }
-
-    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>ferrow-explain: " << s.title.substr(0, s.title.find(':')) << "</title>\n"
-        << "<style>" << html_page_css << "</style>\n</head>\n<body>\n"
-        << html_page_body
-        << "<script type=\"application/json\" id=\"meta\">{\"title\": " << js_string(s.title)
-        << ", \"file\": " << js_string(s.file) << ", \"rows\": " << s.rows << ", \"cols\": " << s.cols
-        << ", \"verdict\": " << (s.verdict ? "true" : "false") << ", \"total\": " << s.records->size()
-        << ", \"shown\": " << shown.size() << ", \"deciding\": ";
-    if (s.deciding)
-        out << "[" << s.deciding->row << ", " << s.deciding->col << "]";
-    else
-        out << "null";
-    out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"text\": " << js_string(s.text) << "}</script>\n";
-    const auto blob = [&](const char* id, const std::vector<std::uint8_t>& bytes) {
-        out << "<script type=\"text/plain\" id=\"" << id << "\">";
-        base64(out, bytes);
-        out << "</script>\n";
-    };
-    blob("records", records);
-    blob("witness", witness);
-    blob("witness-cells", packed_cells(near(s.witness_cells, span)));
-    blob("forced", packed_cells(near(s.forced, span)));
-    out << "<script>" << html_page_js << "</script>\n</body>\n</html>\n";
+        p.spill();
+        index = static_cast<std::int64_t>(i);
+        row = g.row;
+        col = g.col;
+        line = at_line;
+        if (!s.witness.empty() && s.witness[i]) {
+            varint(witness, static_cast<std::uint64_t>(index - witness_index));
+            witness_index = index;
+        }
+    }
+    p.finish();
+    out << "</script>\n<script type=\"text/plain\" id=\"witness\">";
+    for (std::size_t i = 0; i < witness.size(); ++i) {
+        p.byte(witness[i]);
+        if (i % 32 == 31)
+            p.spill();
+    }
+    p.finish();
+    out << "</script>\n<script type=\"text/plain\" id=\"witness-cells\">";
+    pack_cells(p, {s.witness_cells.data(), s.witness_cells.size()}, span);
+    out << "</script>\n<script type=\"text/plain\" id=\"forced\">";
+    pack_cells(p, s.forced, span);
+    out << "</script>\n<script>" << html_page_js << "</script>\n</body>\n</html>\n";
 }
 
 }  // namespace ferrow::explain

@@ -71,7 +71,8 @@ struct scene_of {
                   count_of(b.group.entries, "link entry", "link entries");
         for (const std::size_t i : b.records)
             add(i);
-        s.witness_cells.assign(b.cells.begin(), b.cells.end());
+        s.witness_cells.resize(b.cells.size());
+        std::copy(b.cells.begin(), b.cells.end(), s.witness_cells.begin());
     }
 };
 
@@ -84,7 +85,7 @@ scene make_scene(const explanation& e, std::string file) {
     s.rows = e.rows;
     s.cols = e.cols;
     s.verdict = e.result.verdict;
-    s.forced = e.forced_cells;
+    s.forced = {e.forced_cells.data(), e.forced_cells.size()};
     std::ostringstream text;
     write_text(text, e);
     s.text = text.str();
@@ -97,7 +98,9 @@ scene make_scene(const explanation& e, std::string file) {
     return s;
 }
 
-std::string place_of(const scene& s, std::size_t i) { return s.file + ':' + std::to_string(s.records->line(i)); }
+std::string place_of(const scene& s, std::size_t i) {
+    return s.file + ':' + std::to_string(s.records->line(i)) + ':' + std::to_string(s.records->column(i));
+}
 
 std::string items_of(const scene& s, std::size_t i) {
     const record r = s.records->at(i);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer.h"
 #include "cell_keys.h"
 #include "explain.h"
 #include "record_log.h"
@@ -26,7 +27,7 @@ struct scene {
     std::string title;                // the verdict, the rule and the deciding cell in one line
     std::vector<bool> witness;        // for each record, whether it belongs to the witness
     std::size_t witness_size = 0;     // how many do
-    std::vector<cell> witness_cells;  // its cells: the chains' seeds and forced cells, the bicycle's cells
+    buffer<cell> witness_cells;       // its cells: the chains' seeds and forced cells, the bicycle's cells
     std::vector<cell> seeds;          // where the forcing chains start
     std::span<const cell> forced;     // every forced end, kept by the explanation
     std::string text;                 // the explanation, as the text form writes it
@@ -36,7 +37,7 @@ struct scene {
 // e's records and forced ends: e must outlive it.
 scene make_scene(const explanation& e, std::string file);
 
-// Where record i stands in the input, "FILE:LINE", for a person to find it.
+// Where record i starts in the input, "FILE:LINE:COLUMN", for a person to find it.
 std::string place_of(const scene& s, std::size_t i);
 
 // Record i's four items, "x y len dir", as read.

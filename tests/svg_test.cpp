@@ -308,7 +308,14 @@ TEST(picture, title_and_legend) {
     const std::string svg = out.str();
     EXPECT_NE(svg.find(">No: rule 2, forced ends: row 1, column 2 is forced, but it is occupied already</text>"), std::string::npos);
     EXPECT_NE(svg.find(">a&amp;b.txt: rows 1 to 2"), std::string::npos);
-    EXPECT_NE(svg.find("<title>record 4, a&amp;b.txt:5: 1 4 3 L</title>"), std::string::npos);
+    EXPECT_NE(svg.find("<title>record 4, a&amp;b.txt:5:1: 1 4 3 L</title>"), std::string::npos);
+    // The same records on one line: each title names the column where its
+    // record starts.
+    std::stringbuf one_line{"2 4 4 2 1 3 R 2 2 2 U 1 2 2 R 1 4 3 L\n"};
+    std::ostringstream titled;
+    ferrow::explain::write_svg(titled, ferrow::explain::make_scene(ferrow::explain::explain(one_line, true), "a.txt"));
+    for (const char* title : {"<title>record 1, a.txt:1:7: 2 1 3 R</title>", "<title>record 4, a.txt:1:31: 1 4 3 L</title>"})
+        EXPECT_NE(titled.str().find(title), std::string::npos) << title;
     for (const char* mark : {"a record of the witness", "an inner cell of a segment", "the deciding cell", "a cell of the witness",
                              "a forced end", "a record's number"})
         EXPECT_NE(svg.find(mark), std::string::npos) << mark;

@@ -31,12 +31,17 @@
   }
   const unzig = v => (v % 2 ? -(v + 1) / 2 : v / 2);
 
-  // The records: number, start cell, step, far end, line. One tight loop:
-  // a million records unpack in a few tens of milliseconds.
+  // The records: number, start cell, step, far end, line and column. Each
+  // comes as a head, zigzag(len) * 8 + 4 * apart + direction (D, U, R, L),
+  // the steps in row and column, and, when apart, the steps in number and
+  // line and the column * 2 (+ 1 when the direction is another character,
+  // whose byte follows); one not apart is the next in number, on the next
+  // line, at column 1. One tight loop: a million records unpack in a few
+  // tens of milliseconds.
   const n = meta.shown;
   const rec = new Float64Array(n), row = new Float64Array(n), col = new Float64Array(n), len = new Int32Array(n);
   const dir = new Uint8Array(n), dr = new Int8Array(n), dc = new Int8Array(n), steps = new Float64Array(n);
-  const frow = new Float64Array(n), fcol = new Float64Array(n), line = new Float64Array(n);
+  const frow = new Float64Array(n), fcol = new Float64Array(n), line = new Float64Array(n), column = new Float64Array(n);
   performance.mark("ferrow-start");
   {
     const b = bytes("records");
@@ -50,16 +55,21 @@
       return v;
     };
     const signed = v => (v < 0x80000000 ? (v >>> 1) ^ -(v & 1) : unzig(v));
-    let index = -1, at_row = 0, at_col = 0, at_line = 0;
+    let index = -1, at_row = 0, at_col = 0, at_line = 1, at_column = 1;
     for (let i = 0; i < n; i++) {
-      index += next(); at_row += signed(next()); at_col += signed(next());
       const v = next(), code = v & 7;
       const l = v < 0x80000000 ? signed(v >>> 3) : unzig((v - code) / 8);
-      const letter = code < 4 ? "DURL".charCodeAt(code) : b[q++];
-      at_line += next();
-      const y = code === 0 ? 1 : code === 1 ? -1 : 0, x = code === 2 ? 1 : code === 3 ? -1 : 0;
-      const st = code < 4 ? (l >= 3 ? l - 1 : 1) : 0;
-      rec[i] = index; row[i] = at_row; col[i] = at_col; len[i] = l; dir[i] = letter; line[i] = at_line;
+      at_row += signed(next()); at_col += signed(next());
+      let letter = "DURL".charCodeAt(code & 3), d = code & 3;
+      if (code & 4) {
+        index += next(); at_line += next();
+        const c = next();
+        at_column = Math.floor(c / 2);
+        if (c % 2) { letter = b[q++]; d = 4; }
+      } else { index++; at_line++; at_column = 1; }
+      const y = d === 0 ? 1 : d === 1 ? -1 : 0, x = d === 2 ? 1 : d === 3 ? -1 : 0;
+      const st = d < 4 ? (l >= 3 ? l - 1 : 1) : 0;
+      rec[i] = index; row[i] = at_row; col[i] = at_col; len[i] = l; dir[i] = letter; line[i] = at_line; column[i] = at_column;
       dr[i] = y; dc[i] = x; steps[i] = st;
       frow[i] = at_row + st * y; fcol[i] = at_col + st * x;
     }
@@ -89,7 +99,7 @@
 
   // Where record p stands in the input, and its items as read: the one
   // place the page builds them.
-  const place_of = p => meta.file + ":" + line[p];
+  const place_of = p => `${meta.file}:${line[p]}:${column[p]}`;
   const items_of = p => `${row[p] + 1} ${col[p] + 1} ${len[p]} ${String.fromCharCode(dir[p])}`;
 
   // The side: title, what is drawn, the text with each record a link.

@@ -170,19 +170,30 @@ test("pinching with two fingers zooms about their midpoint", async () => {
 });
 
 test("hovering a segment names its record, place and items", async () => {
-  const file = page_of("hover", forced_end_taken);
-  const { page } = await open(file);
-  await page.evaluate(() => window.ferrow.fit_witness());
-  const box = await page.locator("#view").boundingBox();
-  // Record 4 (line 5: 1 4 3 L), at its start cell: row 1, column 4.
-  const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(0, 3));
-  await page.mouse.move(box.x + x + k / 2, box.y + y + k / 2);
-  const tip = page.locator("#tip");
-  await tip.waitFor({ state: "visible" });
-  const text = await tip.textContent();
-  assert.match(text, /^record 4 \(witness\)\n/);
-  assert.ok(text.includes(file.replace(/\.html$/, ".txt") + ":5\n1 4 3 L"), text);
-  await page.close();
+  // Each: the input, the cell hovered (from 0), the first line of the
+  // hover text, and the rest after the file name.
+  const cases = [
+    // Record 4, on line 5 alone, at its start cell.
+    ["own-lines", forced_end_taken, [0, 3], "record 4 (witness)", ":5:1\n1 4 3 L"],
+    // The same records on one line: record 4 starts at its column 31.
+    ["one-line", forced_end_taken.replace(/\n(?!$)/g, " "), [0, 3], "record 4 (witness)", ":1:31\n1 4 3 L"],
+    // A record that stays on its cell, by a direction of another letter,
+    // after another on its line.
+    ["stays", "3 3 2\n1 1 3 R 3 1 1 q\n", [2, 0], "record 2", ":2:9\n3 1 1 q"],
+  ];
+  for (const [name, input, [r, c], head, place] of cases) {
+    const file = page_of("hover-" + name, input);
+    const { page } = await open(file);
+    await page.evaluate(() => window.ferrow.fit_witness());
+    const box = await page.locator("#view").boundingBox();
+    const [x, y, k] = await page.evaluate(([a, b]) => window.ferrow.screen_of(a, b), [r, c]);
+    await page.mouse.move(box.x + x + k / 2, box.y + y + k / 2);
+    const tip = page.locator("#tip");
+    await tip.waitFor({ state: "visible" });
+    const text = await tip.textContent();
+    assert.strictEqual(text, `${head}\n${file.replace(/\.html$/, ".txt")}${place}`, name);
+    await page.close();
+  }
 });
 
 test("every example's page opens and draws without a script error", async () => {
