@@ -970,6 +970,9 @@ repair repair_all(const record_log& records, std::size_t limit) {
             }
         }
     }
+    // The end cells and the parts' arrays, let go, would stay resident in
+    // the pool while the problems are written: they go back to the system.
+    memory::trim();
     out.passes = !enough();
     if (!out.passes)
         out.problems.resize(limit);
