@@ -59,20 +59,25 @@ void mark_on_lines(const buffer<owned_run>& runs, buffer<std::uint8_t>& involved
 
 // Marks the runs of `a` that cross some run of `b` (the other kind): a sweep
 // over a's lines, b's runs open from their first to their last position, a
-// Fenwick tree counting the open runs of b per line of b. Time O(r log r).
+// Fenwick tree counting the open runs of b per line of b. The opens and
+// closes are radix sorted (one scan when b's runs already come in order of
+// position, as along a chain). Time O(r log r), memory 16 bytes a run of b.
 void mark_crossings(const buffer<owned_run>& a, const buffer<owned_run>& b, buffer<std::uint8_t>& involved) {
     if (a.empty() || b.empty())
         return;
     std::vector<std::uint32_t> lines;  // b's distinct lines, ascending (b is sorted by line)
-    std::vector<std::uint64_t> opens, closes;
+    buffer<std::uint64_t> opens, closes;
+    opens.reserve(b.size());
+    closes.reserve(b.size());
     for (std::size_t i = 0; i < b.size(); ++i) {
         if (lines.empty() || lines.back() != b[i].line)
             lines.push_back(b[i].line);
         opens.push_back(std::uint64_t{b[i].lo} << 32 | (lines.size() - 1));
         closes.push_back(std::uint64_t{b[i].hi} << 32 | (lines.size() - 1));
     }
-    std::sort(opens.begin(), opens.end());
-    std::sort(closes.begin(), closes.end());
+    const auto whole = [](std::uint64_t x) { return x; };
+    radix_sort(opens, 64, whole);
+    radix_sort(closes, 64, whole);
     fenwick open(lines.size());
     std::size_t next_open = 0, next_close = 0;
     for (const owned_run& r : a) {
@@ -484,7 +489,16 @@ private:
                     nodes_.push_back(g_.other[s]);
                 }
         }
-        std::sort(nodes_.begin(), nodes_.end());
+        // A part of most of the nodes is read off part_ in order, in one
+        // scan instead of a sort.
+        if (nodes_.size() > g_.nodes() / 16) {
+            nodes_.clear();
+            for (std::size_t v = 0; v < g_.nodes(); ++v)
+                if (part_[v] == id)
+                    nodes_.push_back(static_cast<std::uint32_t>(v));
+        } else {
+            std::sort(nodes_.begin(), nodes_.end());
+        }
         return id;
     }
 
@@ -956,6 +970,9 @@ repair repair_all(const record_log& records, std::size_t limit) {
             }
         }
     }
+    // The end cells and the parts' arrays, let go, would stay resident in
+    // the pool while the problems are written: they go back to the system.
+    memory::trim();
     out.passes = !enough();
     if (!out.passes)
         out.problems.resize(limit);
