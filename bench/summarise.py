@@ -68,6 +68,22 @@ for name in order:
     scaling.append(f"{r} {f:.2f} {fl:.2f} {st:.2f}")
     scale_rows.append(f"| {r:,} | {f:.1f} | {fl:.1f} | {st:.1f} |")
 
+
+def against_ferrow(out, command, title, short):
+    """A table of one command against ferrow on every workload it ran on: time and peak, and their ratios."""
+    out.write(f"{title}, against ferrow:\n\n"
+              f"| workload | ferrow ms | {short} ms | {short} / ferrow | ferrow peak MiB | {short} peak MiB "
+              f"| {short} / ferrow peak |\n|---|---|---|---|---|---|---|\n")
+    for name in order:
+        e = median(name, command, WALL)
+        if e is None:
+            continue
+        w = median(name, "ferrow", WALL)
+        p, ep = median(name, "ferrow", PEAK) / 1024, median(name, command, PEAK) / 1024
+        out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
+    out.write("\n")
+
+
 with open(f"{outdir}/scaling.dat", "w") as out:
     out.write("\n".join(scaling) + "\n")
 with open(f"{outdir}/results.md", "w") as out:
@@ -77,28 +93,8 @@ with open(f"{outdir}/results.md", "w") as out:
               "| dense checker ms | dense / ferrow | verdict |\n")
     out.write("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
     out.write("\n".join(rows) + "\n\n")
-    out.write("ferrow-explain, the text form, against ferrow:\n\n"
-              "| workload | ferrow ms | explain ms | explain / ferrow | ferrow peak MiB | explain peak MiB "
-              "| explain / ferrow peak |\n|---|---|---|---|---|---|---|\n")
-    for name in order:
-        e = median(name, "explain", WALL)
-        if e is None:
-            continue
-        w = median(name, "ferrow", WALL)
-        p, ep = median(name, "ferrow", PEAK) / 1024, median(name, "explain", PEAK) / 1024
-        out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
-    out.write("\n")
-    out.write("ferrow-explain --html, writing the page, against ferrow:\n\n"
-              "| workload | ferrow ms | page ms | page / ferrow | ferrow peak MiB | page peak MiB "
-              "| page / ferrow peak |\n|---|---|---|---|---|---|---|\n")
-    for name in order:
-        e = median(name, "page", WALL)
-        if e is None:
-            continue
-        w = median(name, "ferrow", WALL)
-        p, ep = median(name, "ferrow", PEAK) / 1024, median(name, "page", PEAK) / 1024
-        out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
-    out.write("\n")
+    against_ferrow(out, "explain", "ferrow-explain, the text form", "explain")
+    against_ferrow(out, "page", "ferrow-explain --html, writing the page", "page")
     out.write("ferrow-explain --all (at most 100 problems; `every`: --limit 100000) against ferrow:\n\n"
               "| workload | ferrow ms | --all ms | --all / ferrow | every ms | ferrow peak MiB | --all peak MiB "
               "| --all / ferrow peak |\n|---|---|---|---|---|---|---|---|\n")
