@@ -245,9 +245,10 @@ std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
 }
 
 // The records whose lines and columns a form shows: those it quotes and the
-// deciding record; for the picture and the page, every record named.
-std::vector<std::size_t> to_place(const explanation& e, quoting q, bool picture) {
-    std::vector<std::size_t> which = picture ? records_to_quote(e) : to_quote(e, q);
+// deciding record. (The picture and the page name every record they draw,
+// so with them every record keeps its place as read.)
+std::vector<std::size_t> to_place(const explanation& e, quoting q) {
+    std::vector<std::size_t> which = to_quote(e, q);
     if (const std::optional<std::size_t> r = deciding_record(e.why);
         r && !std::binary_search(which.begin(), which.end(), *r)) {
         which.insert(std::upper_bound(which.begin(), which.end(), *r), *r);
@@ -257,23 +258,26 @@ std::vector<std::size_t> to_place(const explanation& e, quoting q, bool picture)
 
 explanation explain_file(const std::string& file, std::istream& in, bool picture, quoting q) {
     // Where the input can be read again, the records' lines and columns
-    // are found afterwards for the records shown alone (place_records).
+    // are found afterwards for the records shown alone (place_records),
+    // unless a picture names them all.
     explanation e;
     if (is_stdin(file)) {
         const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
         const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
         if (start >= 0 || q == quoting::none) {
-            e = explain(*in.rdbuf(), picture, start >= 0);
-            if (e.result.status == exit_verdict && start >= 0)
-                place_records(STDIN_FILENO, start, e, to_place(e, q, picture));
+            const bool later = !picture && start >= 0;
+            e = explain(*in.rdbuf(), picture, later);
+            if (e.result.status == exit_verdict && later)
+                place_records(STDIN_FILENO, start, e, to_place(e, q));
             if (e.result.status == exit_verdict && q != quoting::none)
                 quote_records(STDIN_FILENO, start, e, to_quote(e, q));
         } else {
             spool copy(*in.rdbuf());
-            e = explain(copy, picture, copy.fd() >= 0);
+            const bool later = !picture && copy.fd() >= 0;
+            e = explain(copy, picture, later);
             const bool done = copy.done();
-            if (e.result.status == exit_verdict && copy.fd() >= 0 && done)
-                place_records(copy.fd(), 0, e, to_place(e, q, picture));
+            if (e.result.status == exit_verdict && later && done)
+                place_records(copy.fd(), 0, e, to_place(e, q));
             if (e.result.status == exit_verdict && q != quoting::none && done)
                 quote_records(copy.fd(), 0, e, to_quote(e, q));
         }
@@ -286,11 +290,12 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
             // be read again: its records keep their places as read.
             struct stat st {};
             const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-            e = explain(*opened.rdbuf(), picture, regular);
+            const bool later = !picture && regular;
+            e = explain(*opened.rdbuf(), picture, later);
             const int fd = e.result.status == exit_verdict ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
             if (fd >= 0) {
-                if (regular)
-                    place_records(fd, 0, e, to_place(e, q, picture));
+                if (later)
+                    place_records(fd, 0, e, to_place(e, q));
                 if (q != quoting::none)
                     quote_records(fd, 0, e, to_quote(e, q));
                 close(fd);
