@@ -45,8 +45,9 @@ if errors_of(good):
     failures.append(f"the good document fails: {errors_of(good)}")
 
 
-def broken(name, change):
-    d = copy.deepcopy(good)
+def broken(name, change, base=None):
+    """A copy of a good document (`good` unless another is named), changed."""
+    d = copy.deepcopy(good if base is None else base)
     change(d)
     return name, d
 
@@ -82,22 +83,16 @@ if errors_of(every):
     failures.append(f"the good --all document fails: {errors_of(every)}")
 
 
-def broken_all(name, change):
-    d = copy.deepcopy(every)
-    change(d)
-    return name, d
-
-
 all_faults = [
-    broken_all("a problem without its culprit", lambda d: d["problems"][0].pop("culprit")),
-    broken_all("a culprit counted from 0", lambda d: d["problems"][0].update(culprit=0)),
-    broken_all("a problem without its records", lambda d: d["problems"][0].pop("records")),
-    broken_all("a problem with another rule's witness", lambda d: d["problems"][0].update(ends=6)),
-    broken_all("a problem with a verdict", lambda d: d["problems"][0].update(verdict="No")),
-    broken_all("culprits left out", lambda d: d.pop("culprits")),
-    broken_all("passes as a string", lambda d: d.update(passes="yes")),
-    broken_all("a limit of 0", lambda d: d.update(limit=0)),
-    broken_all("notes beside the problems", lambda d: d.update(notes=[])),
+    broken("a problem without its culprit", lambda d: d["problems"][0].pop("culprit"), every),
+    broken("a culprit counted from 0", lambda d: d["problems"][0].update(culprit=0), every),
+    broken("a problem without its records", lambda d: d["problems"][0].pop("records"), every),
+    broken("a problem with another rule's witness", lambda d: d["problems"][0].update(ends=6), every),
+    broken("a problem with a verdict", lambda d: d["problems"][0].update(verdict="No"), every),
+    broken("culprits left out", lambda d: d.pop("culprits"), every),
+    broken("passes as a string", lambda d: d.update(passes="yes"), every),
+    broken("a limit of 0", lambda d: d.update(limit=0), every),
+    broken("notes beside the problems", lambda d: d.update(notes=[]), every),
 ]
 faults += all_faults
 for name, document in all_faults:
