@@ -301,10 +301,13 @@ struct graph {
     std::size_t nodes() const { return cells.size(); }
 };
 
-// The five-end problems, by one walk over the end cells in row-major order:
-// taking a record out only lowers the counts, at its two cells, so a cell
-// passed never crowds again. Then the end cells of the records left.
-std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8_t>& out, graph& g) {
+// The five-end problems, at most `room` of them, by one walk over the end
+// cells in row-major order: taking a record out only lowers the counts, at
+// its two cells, so a cell passed never crowds again. Then the end cells of
+// the records left. Each problem lists the ends left on its cell, so a cell
+// of m ends costs O(m) a problem: `room` keeps that to what is reported.
+std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8_t>& out, graph& g,
+                                    std::size_t room) {
     const std::size_t k = records.size();
     std::uint32_t max_row = 0, max_col = 0;
     buffer<end_entry> ends;
@@ -325,14 +328,14 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
     radix_sort(ends, keys.bits(), key);
 
     std::vector<problem> found;
-    for (std::size_t p = 0; p < ends.size();) {
+    for (std::size_t p = 0; p < ends.size() && found.size() < room;) {
         std::size_t q = p + 1;
         while (q < ends.size() && key(ends[q]) == key(ends[p]))
             ++q;
         std::size_t count = 0;
         for (std::size_t i = p; i < q; ++i)
             count += !out[ends[i].end / 2];
-        while (count > max_ends) {
+        while (count > max_ends && found.size() < room) {
             crowd c{{ends[p].row, ends[p].col}, {}};
             for (std::size_t i = p; i < q; ++i)
                 if (!out[ends[i].end / 2])
@@ -956,7 +959,7 @@ repair repair_all(const record_log& records, std::size_t limit) {
     memory::trim();
     if (!enough() && after_clashes != verdict_left::passes) {
         graph g;
-        for (problem& p : crowd_problems(records, taken, g))
+        for (problem& p : crowd_problems(records, taken, g, limit + 1 - out.problems.size()))
             if (!enough())
                 out.problems.push_back(std::move(p));
         memory::trim();
