@@ -46,6 +46,8 @@
 //           rule, each in a small knot of records of its own, the knots in
 //           random order at random columns, among 1,000,000 dominoes that
 //           pass: No; taking out one record per knot makes it pass
+// crowd     1 x 2 grid, 1,000,000 (SCALE) records on the same two cells:
+//           No, by the five-end rule, with that many problems on one cell
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -205,6 +207,13 @@ int main(int argc, char** argv) {
                     recs.push_back({r, c, 2, 'D'});
             }
         print(side, side, recs);
+    } else if (w == "crowd") {
+        // One cell that carries every segment end: the worst case of the
+        // five-end rule's problems, each of which lists the ends left there.
+        const std::int64_t k = scale > 0 ? scale : 1000000;
+        for (std::int64_t i = 0; i < k; ++i)
+            recs.push_back({1, 1, 2, 'R'});
+        print(1, 2, recs);
     } else if (w == "problems") {
         const std::int64_t each = scale > 0 ? scale : 10000;
         std::uniform_int_distribution<std::int64_t> col(10, 1000000000);
