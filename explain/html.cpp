@@ -4,11 +4,14 @@
 // variable-length integers, all in base64, packed straight into the page as
 // they are read from the record log; the script (html_page.js, embedded at
 // build time) unpacks them.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -34,6 +37,14 @@ void varint(std::vector<std::uint8_t>& out, std::uint64_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
+// As varint, at w: returns the byte after it.
+inline std::uint8_t* put(std::uint8_t* w, std::uint64_t v) {
+    for (; v >= 0x80; v >>= 7)
+        *w++ = static_cast<std::uint8_t>(v | 0x80);
+    *w++ = static_cast<std::uint8_t>(v);
+    return w;
+}
+
 // A signed number as an unsigned one, small either side of 0.
 std::uint64_t zigzag(std::int64_t v) { return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63); }
 
@@ -47,10 +58,16 @@ public:
     void byte(std::uint8_t b) { raw_[used_++] = b; }
 
     // As varint above, into the block.
-    void varint(std::uint64_t v) {
-        for (; v >= 0x80; v >>= 7)
-            raw_[used_++] = static_cast<std::uint8_t>(v | 0x80);
-        raw_[used_++] = static_cast<std::uint8_t>(v);
+    void varint(std::uint64_t v) { used_ = static_cast<std::size_t>(put(raw_.data() + used_, v) - raw_.data()); }
+
+    // Where the next item goes: an item of at most `room` bytes is written
+    // through this cursor (kept in a register, where bytes written through
+    // a member would make the compiler reload the member after each) and
+    // handed back to spill().
+    std::uint8_t* cursor() { return raw_.data() + used_; }
+    void spill(std::uint8_t* end) {
+        used_ = static_cast<std::size_t>(end - raw_.data());
+        spill();
     }
 
     // Called between items: room for one more item of at most `room` bytes.
@@ -123,42 +140,36 @@ void json_string(std::ostream& out, std::string_view text) {
     out << '"';
 }
 
-// How far record i lies from cell c, in cells: the larger of the row and
-// column distances from c to the record's extent.
-std::int64_t distance(const record_log& records, std::size_t i, cell c) {
-    const segment g = locate(records.at(i));
-    const auto off = [](std::int64_t at, std::int64_t a, std::int64_t b) {
-        return std::max<std::int64_t>({0, std::min(a, b) - at, at - std::max(a, b)});
-    };
-    return std::max(off(c.row, g.row, g.far_row), off(c.col, g.col, g.far_col));
-}
-
 // The records drawn: all; or, beyond most_records, the witness's records
 // first when they take at most half the room, then the nearest to the
 // focus, those at the last distance taken in input order. Each record has a
-// key, 0 for the witness's records first, else its distance + 1; the last
-// key taken is found by counting the keys' high 16 bits, then the low 16
-// bits of those in the bucket where the count reaches most_records. Time:
-// three passes over the records, each working out every key again; memory:
-// two tables of 2^16 counts, nothing a record.
+// key, 0 for the witness's records first, else its distance + 1, worked out
+// once into an array; the last key taken is found by counting the keys'
+// high 16 bits, then the low 16 bits of those in the bucket where the
+// count reaches most_records. Time: one pass over the records and two over
+// their keys; memory: 4 bytes a record (from the pool, whose blocks the
+// run has let go), and two tables of 2^16 counts.
 class choice {
 public:
     explicit choice(const scene& s)
-        : s_(s), all_(s.records->size() <= most_records),
-          witness_first_(s.witness_size <= most_records / 2 && !s.witness.empty()) {
+        : n_(s.records->size()), all_(n_ <= most_records) {
         if (all_)
             return;
-        const std::size_t n = s.records->size();
+        const bool witness_first = s.witness_size <= most_records / 2 && !s.witness.empty();
+        keys_.resize(n_);
         std::vector<std::size_t> count(std::size_t{1} << 16);
-        for (std::size_t i = 0; i < n; ++i)
-            ++count[key(i) >> 16];
+        for (std::size_t i = 0; i < n_; ++i) {
+            const std::uint32_t k = witness_first && s.witness[i] ? 0 : key(s.records->at(i), s.focus);
+            keys_[i] = k;
+            ++count[k >> 16];
+        }
         std::size_t below = 0;  // the keys below the bucket reached
         std::uint32_t high = 0;
         for (; below + count[high] < most_records; ++high)
             below += count[high];
         std::fill(count.begin(), count.end(), 0);
-        for (std::size_t i = 0; i < n; ++i)
-            if (const std::uint32_t k = key(i); k >> 16 == high)
+        for (const std::uint32_t k : keys_)
+            if (k >> 16 == high)
                 ++count[k & 0xffff];
         std::uint32_t low = 0;
         for (; below + count[low] < most_records; ++low)
@@ -167,13 +178,13 @@ public:
         at_last_ = most_records - below;
     }
 
-    std::size_t size() const { return std::min(s_.records->size(), most_records); }
+    std::size_t size() const { return std::min(n_, most_records); }
 
     // Whether record i is drawn; asked of each record once, in input order.
     bool take(std::size_t i) {
         if (all_)
             return true;
-        const std::uint32_t k = key(i);
+        const std::uint32_t k = keys_[i];
         if (k == last_ && at_last_ > 0) {
             --at_last_;
             return true;
@@ -182,16 +193,72 @@ public:
     }
 
 private:
-    std::uint32_t key(std::size_t i) const {
-        if (witness_first_ && s_.witness[i])
-            return 0;
-        return static_cast<std::uint32_t>(std::min<std::int64_t>(distance(*s_.records, i, s_.focus) + 1, UINT32_MAX));
+    // Record r's distance + 1 from cell c, in cells: the larger of the row
+    // and column distances from c to the record's extent.
+    static std::uint32_t key(const record& r, cell c) {
+        const segment g = locate(r);
+        const auto off = [](std::int64_t at, std::int64_t a, std::int64_t b) {
+            return std::max<std::int64_t>({0, std::min(a, b) - at, at - std::max(a, b)});
+        };
+        const std::int64_t d = std::max(off(c.row, g.row, g.far_row), off(c.col, g.col, g.far_col));
+        return static_cast<std::uint32_t>(std::min<std::int64_t>(d + 1, UINT32_MAX));
     }
 
-    const scene& s_;
-    bool all_, witness_first_;
+    std::size_t n_;
+    bool all_;
+    buffer<std::uint32_t> keys_;
     std::uint32_t last_ = 0;
     std::size_t at_last_ = 0;
+};
+
+// Where each record drawn starts, asked in input order: as kept with the
+// records, or, where they were kept without (the page alone reads the
+// input again instead), by counting the line feeds in the input up to each
+// record's offset, reading it once from the start as the records are
+// asked for. Lines and columns as the reader counts them: a line ends at
+// each line feed, a column is a byte's place in its line, from 1. Time:
+// linear in the input; memory: one block of 256 KiB.
+class places {
+public:
+    explicit places(const scene& s)
+        : records_(*s.records), fd_(s.records->placed_all() ? -1 : s.input), start_(s.input_start),
+          block_(fd_ >= 0 ? std::make_unique<char[]>(block_size) : nullptr) {}
+
+    spot of(std::size_t i) {
+        if (fd_ < 0)
+            return {records_.line(i), records_.column(i)};
+        const std::int64_t at = records_.offset(i);
+        while (read_ < at) {
+            if (read_ == block_end_) {
+                const ssize_t got = pread(fd_, block_.get(), block_size, start_ + read_);
+                if (got <= 0) {
+                    fd_ = -1;  // the input was cut short since: the places kept (none) stand
+                    return {records_.line(i), records_.column(i)};
+                }
+                block_at_ = read_;
+                block_end_ = read_ + got;
+            }
+            const std::int64_t upto = std::min(at, block_end_);
+            const char* const end = block_.get() + (upto - block_at_);
+            for (const char* p = block_.get() + (read_ - block_at_);
+                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+                ++line_;
+                line_start_ = block_at_ + (p - block_.get()) + 1;
+            }
+            read_ = upto;
+        }
+        return {line_, at - line_start_ + 1};
+    }
+
+private:
+    static constexpr std::size_t block_size = std::size_t{1} << 18;
+    const record_log& records_;
+    int fd_;
+    std::int64_t start_;
+    std::unique_ptr<char[]> block_;
+    std::int64_t block_at_ = 0, block_end_ = 0;  // the part of the input in the block
+    std::int64_t read_ = 0;                      // bytes counted so far
+    std::int64_t line_ = 1, line_start_ = 0;     // the line at byte read_, and where it begins
 };
 
 // The rows and columns the drawn records span, first and last: beyond them
@@ -234,20 +301,7 @@ void write_html(std::ostream& out, const scene& s) {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>ferrow-explain: " << s.title.substr(0, s.title.find(':')) << "</title>\n"
-        << "<style>" << html_page_css << "</style>\n</head>\n<body>\n"
-        << html_page_body << "<script type=\"application/json\" id=\"meta\">{\"title\": ";
-    json_string(out, s.title);
-    out << ", \"file\": ";
-    json_string(out, s.file);
-    out << ", \"rows\": " << s.rows << ", \"cols\": " << s.cols << ", \"verdict\": " << (s.verdict ? "true" : "false")
-        << ", \"total\": " << s.records->size() << ", \"shown\": " << shown.size() << ", \"deciding\": ";
-    if (s.deciding)
-        out << "[" << s.deciding->row << ", " << s.deciding->col << "]";
-    else
-        out << "null";
-    out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"text\": ";
-    json_string(out, s.text);
-    out << "}</script>\n";
+        << "<style>" << html_page_css << "</style>\n</head>\n<body>\n" << html_page_body;
 
     const auto packing = std::make_unique<packer>(out);
     packer& p = *packing;
@@ -257,6 +311,8 @@ void write_html(std::ostream& out, const scene& s) {
     std::int64_t index = -1, row = 0, col = 0, line = 1, witness_index = -1;
     extent span;
     const record_log& records = *s.records;
+    places where(s);
+    const bool any_witness = !s.witness.empty();
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!shown.take(i))
             continue;
@@ -266,25 +322,28 @@ void write_html(std::ostream& out, const scene& s) {
         span.r1 = std::max({span.r1, g.row, g.far_row});
         span.c0 = std::min({span.c0, g.col, g.far_col});
         span.c1 = std::max({span.c1, g.col, g.far_col});
-        const std::int64_t at_line = records.line(i), at_column = records.column(i);
+        const spot place = where.of(i);
+        const std::int64_t at_line = place.line, at_column = place.column;
         const int dir = r.dir == 'D' ? 0 : r.dir == 'U' ? 1 : r.dir == 'R' ? 2 : r.dir == 'L' ? 3 : 4;
-        const bool apart = dir == 4 || static_cast<std::int64_t>(i) != index + 1 || at_line != line + 1 || at_column != 1;
-        p.varint(zigzag(r.len) * 8 + (apart ? 4u : 0u) + static_cast<std::uint64_t>(dir & 3));
-        p.varint(zigzag(g.row - row));
-        p.varint(zigzag(g.col - col));
+        const auto at = static_cast<std::int64_t>(i);
+        const bool apart = dir == 4 || at != index + 1 || at_line != line + 1 || at_column != 1;
+        std::uint8_t* w = p.cursor();
+        w = put(w, zigzag(r.len) * 8 + (apart ? 4u : 0u) + static_cast<std::uint64_t>(dir & 3));
+        w = put(w, zigzag(g.row - row));
+        w = put(w, zigzag(g.col - col));
         if (apart) {
-            p.varint(static_cast<std::uint64_t>(static_cast<std::int64_t>(i) - index));
-            p.varint(static_cast<std::uint64_t>(at_line - line));
-            p.varint(static_cast<std::uint64_t>(at_column) * 2 + (dir == 4 ? 1u : 0u));
+            w = put(w, static_cast<std::uint64_t>(at - index));
+            w = put(w, static_cast<std::uint64_t>(at_line - line));
+            w = put(w, static_cast<std::uint64_t>(at_column) * 2 + (dir == 4 ? 1u : 0u));
             if (dir == 4)
-                p.byte(static_cast<std::uint8_t>(r.dir));
+                *w++ = static_cast<std::uint8_t>(r.dir);
         }
-        p.spill();
-        index = static_cast<std::int64_t>(i);
+        p.spill(w);
+        index = at;
         row = g.row;
         col = g.col;
         line = at_line;
-        if (!s.witness.empty() && s.witness[i]) {
+        if (any_witness && s.witness[i]) {
             varint(witness, static_cast<std::uint64_t>(index - witness_index));
             witness_index = index;
         }
@@ -301,7 +360,23 @@ void write_html(std::ostream& out, const scene& s) {
     pack_cells(p, {s.witness_cells.data(), s.witness_cells.size()}, span);
     out << "</script>\n<script type=\"text/plain\" id=\"forced\">";
     pack_cells(p, s.forced, span);
-    out << "</script>\n<script>" << html_page_js << "</script>\n</body>\n</html>\n";
+    // After the records, so that it can say whether their cells fit in 32
+    // bits (the script then keeps them in arrays of 32-bit integers).
+    const bool wide = shown.size() > 0 && (span.r0 < INT32_MIN || span.c0 < INT32_MIN || span.r1 > INT32_MAX || span.c1 > INT32_MAX);
+    out << "</script>\n<script type=\"application/json\" id=\"meta\">{\"title\": ";
+    json_string(out, s.title);
+    out << ", \"file\": ";
+    json_string(out, s.file);
+    out << ", \"rows\": " << s.rows << ", \"cols\": " << s.cols << ", \"verdict\": " << (s.verdict ? "true" : "false")
+        << ", \"total\": " << s.records->size() << ", \"shown\": " << shown.size()
+        << ", \"wide\": " << (wide ? "true" : "false") << ", \"deciding\": ";
+    if (s.deciding)
+        out << "[" << s.deciding->row << ", " << s.deciding->col << "]";
+    else
+        out << "null";
+    out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"text\": ";
+    json_string(out, s.text);
+    out << "}</script>\n<script>" << html_page_js << "</script>\n</body>\n</html>\n";
 }
 
 }  // namespace ferrow::explain

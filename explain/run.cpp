@@ -256,19 +256,39 @@ std::vector<std::size_t> to_place(const explanation& e, quoting q) {
     return which;
 }
 
-explanation explain_file(const std::string& file, std::istream& in, bool picture, quoting q) {
+// The input open again, for a page to find the line and column of every
+// record it draws as it writes them, in one pass (fd -1 when it is not).
+struct input_again {
+    int fd = -1;
+    std::int64_t start = 0;
+    input_again() = default;
+    input_again(const input_again&) = delete;
+    input_again& operator=(const input_again&) = delete;
+    ~input_again() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+explanation explain_file(const std::string& file, std::istream& in, bool picture, quoting q,
+                         input_again* again = nullptr) {
     // Where the input can be read again, the records' lines and columns
     // are found afterwards for the records shown alone (place_records),
-    // unless a picture names them all.
+    // unless a picture names them all: the SVG keeps them as read, the page
+    // (given `again`) reads the input again for them.
     explanation e;
     if (is_stdin(file)) {
         const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
         const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
         if (start >= 0 || q == quoting::none) {
-            const bool later = !picture && start >= 0;
+            const bool later = (!picture || again != nullptr) && start >= 0;
             e = explain(*in.rdbuf(), picture, later);
             if (e.result.status == exit_verdict && later)
                 place_records(STDIN_FILENO, start, e, to_place(e, q));
+            if (e.result.status == exit_verdict && later && again != nullptr) {
+                again->fd = dup(STDIN_FILENO);
+                again->start = start;
+            }
             if (e.result.status == exit_verdict && q != quoting::none)
                 quote_records(STDIN_FILENO, start, e, to_quote(e, q));
         } else {
@@ -290,7 +310,7 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
             // be read again: its records keep their places as read.
             struct stat st {};
             const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-            const bool later = !picture && regular;
+            const bool later = (!picture || again != nullptr) && regular;
             e = explain(*opened.rdbuf(), picture, later);
             const int fd = e.result.status == exit_verdict ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
             if (fd >= 0) {
@@ -298,7 +318,10 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
                     place_records(fd, 0, e, to_place(e, q));
                 if (q != quoting::none)
                     quote_records(fd, 0, e, to_quote(e, q));
-                close(fd);
+                if (later && again != nullptr)
+                    again->fd = fd;
+                else
+                    close(fd);
             }
         }
     }
@@ -320,8 +343,13 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
                "(ferrow-explain --help tells more)\n";
         err.flush();
     }
+    // A page alone finds the lines and columns of the records it draws by
+    // reading the input again, rather than have every record keep its own.
+    input_again again;
+    const bool page_alone = !s.html.empty() && s.svg.empty();
     const explanation e = explain_file(file, in, !s.svg.empty() || !s.html.empty(),
-                                       s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown);
+                                       s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown,
+                                       page_alone ? &again : nullptr);
     if (e.result.status != exit_verdict) {
         if (s.json) {
             write_json_error(out, e.file, e.result);
@@ -331,8 +359,11 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
     }
     errno = 0;
     std::optional<scene> drawn;
-    if (!s.svg.empty() || !s.html.empty())
+    if (!s.svg.empty() || !s.html.empty()) {
         drawn = make_scene(e, e.file);
+        drawn->input = again.fd;
+        drawn->input_start = again.start;
+    }
     if (s.svg == "-") {
         write_svg(out, *drawn);
     } else {

@@ -31,6 +31,11 @@ struct scene {
     std::vector<cell> seeds;          // where the forcing chains start
     std::span<const cell> forced;     // every forced end, kept by the explanation
     std::string text;                 // the explanation, as the text form writes it
+    // The input open again (-1 when it is not), from input_start on, where
+    // records are kept without their lines and columns: the page finds them
+    // there.
+    int input = -1;
+    std::int64_t input_start = 0;
 };
 
 // What the pictures of e show; `file` names the input. The scene refers to

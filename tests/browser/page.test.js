@@ -180,6 +180,11 @@ test("hovering a segment names its record, place and items", async () => {
     // A record that stays on its cell, by a direction of another letter,
     // after another on its line.
     ["stays", "3 3 2\n1 1 3 R 3 1 1 q\n", [2, 0], "record 2", ":2:9\n3 1 1 q"],
+    // The record after one at its column 3, on the next line at column 1.
+    ["after-indented", forced_end_taken.replace("1 2 2 R", "  1 2 2 R"), [0, 3], "record 4 (witness)", ":5:1\n1 4 3 L"],
+    // Lines that end in CR LF, and a blank line before record 4.
+    ["crlf", forced_end_taken.replace(/\n/g, "\r\n").replace("\r\n1 4 3 L", "\r\n\r\n1 4 3 L"), [0, 3],
+     "record 4 (witness)", ":6:1\n1 4 3 L"],
   ];
   for (const [name, input, [r, c], head, place] of cases) {
     const file = page_of("hover-" + name, input);
