@@ -360,8 +360,9 @@ void write_html(std::ostream& out, const scene& s) {
     pack_cells(p, {s.witness_cells.data(), s.witness_cells.size()}, span);
     out << "</script>\n<script type=\"text/plain\" id=\"forced\">";
     pack_cells(p, s.forced, span);
-    // After the records, so that it can say whether their cells fit in 32
-    // bits (the script then keeps them in arrays of 32-bit integers).
+    // After the records, so that it can give the rows and columns they span
+    // (first and last), and say whether those fit in 32 bits (the script
+    // then keeps the cells in arrays of 32-bit integers).
     const bool wide = shown.size() > 0 && (span.r0 < INT32_MIN || span.c0 < INT32_MIN || span.r1 > INT32_MAX || span.c1 > INT32_MAX);
     out << "</script>\n<script type=\"application/json\" id=\"meta\">{\"title\": ";
     json_string(out, s.title);
@@ -369,7 +370,12 @@ void write_html(std::ostream& out, const scene& s) {
     json_string(out, s.file);
     out << ", \"rows\": " << s.rows << ", \"cols\": " << s.cols << ", \"verdict\": " << (s.verdict ? "true" : "false")
         << ", \"total\": " << s.records->size() << ", \"shown\": " << shown.size()
-        << ", \"wide\": " << (wide ? "true" : "false") << ", \"deciding\": ";
+        << ", \"wide\": " << (wide ? "true" : "false") << ", \"extent\": ";
+    if (shown.size() > 0)
+        out << "[" << span.r0 << ", " << span.c0 << ", " << span.r1 << ", " << span.c1 << "]";
+    else
+        out << "null";
+    out << ", \"deciding\": ";
     if (s.deciding)
         out << "[" << s.deciding->row << ", " << s.deciding->col << "]";
     else

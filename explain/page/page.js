@@ -17,89 +17,129 @@
     for (let i = 0; i < s.length; i++) b[i] = s.charCodeAt(i);
     return b;
   }
-  function reader(b) {
-    let p = 0;
-    return {
-      more: () => p < b.length,
-      byte: () => b[p++],
-      next() {
-        let v = 0, m = 1, c;
-        do { c = b[p++]; v += (c & 127) * m; m *= 128; } while (c & 128);
-        return v;
-      },
-    };
-  }
-  const unzig = v => (v % 2 ? -(v + 1) / 2 : v / 2);
 
-  // The records: number, start cell, step, far end, line and column. Each
-  // comes as a head, zigzag(len) * 8 + 4 * apart + direction (D, U, R, L),
-  // the steps in row and column, and, when apart, the steps in number and
-  // line and the column * 2 (+ 1 when the direction is another character,
-  // whose byte follows); one not apart is the next in number, on the next
-  // line, at column 1. One tight loop: a million records unpack in a few
-  // tens of milliseconds.
+  // The records, unpacked into a few typed arrays, in one tight loop with
+  // no object a record: start and far cells (32-bit integers unless a cell
+  // lies beyond them), length and direction letter, 22 bytes a record in
+  // all, since the first touch of fresh memory is what a page of a million
+  // records pays most for. Each comes as a head, zigzag(len) * 8 + 4 *
+  // apart + direction (D, U, R, L), the steps in row and column, and, when
+  // apart, the steps in number and line and the column * 2 (+ 1 when the
+  // direction is another character, whose byte follows); one not apart is
+  // the next in number, on the next line, at column 1. So the record
+  // numbers, lines and columns are kept only where a run of records not
+  // apart begins: record p of the run from s has number
+  // run_rec[s] + p - run_at[s], line run_line[s] + p - run_at[s], and column
+  // run_column[s] at its first record, else 1. Time: linear in the bytes.
   const n = meta.shown;
-  const rec = new Float64Array(n), row = new Float64Array(n), col = new Float64Array(n), len = new Int32Array(n);
-  const dir = new Uint8Array(n), dr = new Int8Array(n), dc = new Int8Array(n), steps = new Float64Array(n);
-  const frow = new Float64Array(n), fcol = new Float64Array(n), line = new Float64Array(n), column = new Float64Array(n);
+  const Cell = meta.wide ? Float64Array : Int32Array;
+  const row = new Cell(n), col = new Cell(n), frow = new Cell(n), fcol = new Cell(n);
+  const len = new Int32Array(n), dir = new Uint8Array(n);
+  let run_at = new Int32Array(64), run_rec = new Float64Array(64), run_line = new Float64Array(64),
+      run_column = new Float64Array(64), runs = 0;
   performance.mark("ferrow-start");
+  function unpack(b) {
+    let q = 0, index = -1, at_row = 0, at_col = 0, at_line = 1;
+    // The run before the first record: record 0 on line 2, at column 1.
+    run_at[0] = 0; run_rec[0] = 0; run_line[0] = 2; run_column[0] = 1; runs = 1;
+    for (let i = 0; i < n; i++) {
+      let c = b[q++], v = c & 127, m = 128;
+      while (c & 128) { c = b[q++]; v += (c & 127) * m; m *= 128; }
+      const code = v % 8, h = (v - code) / 8;
+      const l = h < 0x40000000 ? (h >>> 1) ^ -(h & 1) : h % 2 ? -(h + 1) / 2 : h / 2;
+      c = b[q++]; let u = c & 127; m = 128;
+      while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
+      at_row += u < 0x40000000 ? (u >>> 1) ^ -(u & 1) : u % 2 ? -(u + 1) / 2 : u / 2;
+      c = b[q++]; u = c & 127; m = 128;
+      while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
+      at_col += u < 0x40000000 ? (u >>> 1) ^ -(u & 1) : u % 2 ? -(u + 1) / 2 : u / 2;
+      let d = code & 3, letter = d === 0 ? 68 : d === 1 ? 85 : d === 2 ? 82 : 76;
+      if (code & 4) {
+        c = b[q++]; u = c & 127; m = 128;
+        while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
+        index += u;
+        c = b[q++]; u = c & 127; m = 128;
+        while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
+        at_line += u;
+        c = b[q++]; u = c & 127; m = 128;
+        while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
+        if (u % 2) { letter = b[q++]; d = 4; }
+        if (run_at[runs - 1] !== i) {
+          if (runs === run_at.length) grow_runs();
+          runs++;
+        }
+        run_at[runs - 1] = i; run_rec[runs - 1] = index; run_line[runs - 1] = at_line;
+        run_column[runs - 1] = Math.floor(u / 2);
+      } else { index++; at_line++; }
+      const st = d < 4 ? (l >= 3 ? l - 1 : 1) : 0;
+      row[i] = at_row; col[i] = at_col; len[i] = l; dir[i] = letter;
+      frow[i] = d === 0 ? at_row + st : d === 1 ? at_row - st : at_row;
+      fcol[i] = d === 2 ? at_col + st : d === 3 ? at_col - st : at_col;
+    }
+  }
+  function grow_runs() {
+    const more = (a, T) => { const b = new T(2 * a.length); b.set(a); return b; };
+    run_at = more(run_at, Int32Array); run_rec = more(run_rec, Float64Array);
+    run_line = more(run_line, Float64Array); run_column = more(run_column, Float64Array);
+  }
   {
     const b = bytes("records");
     performance.mark("ferrow-bytes");
-    let q = 0;
-    const next = () => {
-      let c = b[q++];
-      if (c < 128) return c;
-      let v = c & 127, m = 128;
-      do { c = b[q++]; v += (c & 127) * m; m *= 128; } while (c & 128);
-      return v;
-    };
-    const signed = v => (v < 0x80000000 ? (v >>> 1) ^ -(v & 1) : unzig(v));
-    let index = -1, at_row = 0, at_col = 0, at_line = 1, at_column = 1;
-    for (let i = 0; i < n; i++) {
-      const v = next(), code = v & 7;
-      const l = v < 0x80000000 ? signed(v >>> 3) : unzig((v - code) / 8);
-      at_row += signed(next()); at_col += signed(next());
-      let letter = "DURL".charCodeAt(code & 3), d = code & 3;
-      if (code & 4) {
-        index += next(); at_line += next();
-        const c = next();
-        at_column = Math.floor(c / 2);
-        if (c % 2) { letter = b[q++]; d = 4; }
-      } else { index++; at_line++; at_column = 1; }
-      const y = d === 0 ? 1 : d === 1 ? -1 : 0, x = d === 2 ? 1 : d === 3 ? -1 : 0;
-      const st = d < 4 ? (l >= 3 ? l - 1 : 1) : 0;
-      rec[i] = index; row[i] = at_row; col[i] = at_col; len[i] = l; dir[i] = letter; line[i] = at_line; column[i] = at_column;
-      dr[i] = y; dc[i] = x; steps[i] = st;
-      frow[i] = at_row + st * y; fcol[i] = at_col + st * x;
-    }
+    unpack(b);
   }
+  // The run that record p is in.
+  function run_of(p) {
+    let lo = 0, hi = runs - 1;
+    while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (run_at[mid] <= p) lo = mid; else hi = mid - 1; }
+    return lo;
+  }
+  const number_of = p => { const s = run_of(p); return run_rec[s] + p - run_at[s]; };
+  // The witness's cells and the forced ends: row and column, in turn.
   function cells(id) {
-    const r = reader(bytes(id)), out = [];
-    let a = 0, b = 0;
-    while (r.more()) { a += unzig(r.next()); b += unzig(r.next()); out.push([a, b]); }
-    return out;
+    const b = bytes(id), out = [];
+    let a = 0, c = 0;
+    for (let q = 0; q < b.length;) {
+      for (let k = 0; k < 2; k++) {
+        let x = b[q++], v = x & 127, m = 128;
+        while (x & 128) { x = b[q++]; v += (x & 127) * m; m *= 128; }
+        const d = v % 2 ? -(v + 1) / 2 : v / 2;
+        if (k === 0) a += d; else c += d;
+      }
+      out.push(a, c);
+    }
+    return Float64Array.from(out);
   }
   const witness_cells = cells("witness-cells"), forced = cells("forced");
   performance.mark("ferrow-unpacked");
   // Where record number k is among those drawn, or -1.
   function position(k) {
-    let lo = 0, hi = n;
-    while (lo < hi) { const mid = (lo + hi) >> 1; if (rec[mid] < k) lo = mid + 1; else hi = mid; }
-    return lo < n && rec[lo] === k ? lo : -1;
+    let lo = 0, hi = runs - 1;
+    while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (run_rec[mid] <= k) lo = mid; else hi = mid - 1; }
+    const p = run_at[lo] + (k - run_rec[lo]);
+    const end = lo + 1 < runs ? run_at[lo + 1] : n;
+    return k >= run_rec[lo] && p < end && p >= 0 ? p : -1;
   }
   const witness = [];
   {
-    const r = reader(bytes("witness"));
+    const b = bytes("witness");
     let k = -1;
-    while (r.more()) { k += r.next(); const p = position(k); if (p >= 0) witness.push(p); }
+    for (let q = 0; q < b.length;) {
+      let c = b[q++], v = c & 127, m = 128;
+      while (c & 128) { c = b[q++]; v += (c & 127) * m; m *= 128; }
+      k += v;
+      const p = position(k);
+      if (p >= 0) witness.push(p);
+    }
   }
   const in_witness = new Uint8Array(n);
   for (const p of witness) in_witness[p] = 1;
 
   // Where record p stands in the input, and its items as read: the one
   // place the page builds them.
-  const place_of = p => `${meta.file}:${line[p]}:${column[p]}`;
+  function place_of(p) {
+    const s = run_of(p);
+    return `${meta.file}:${run_line[s] + p - run_at[s]}:${p === run_at[s] ? run_column[s] : 1}`;
+  }
   const items_of = p => `${row[p] + 1} ${col[p] + 1} ${len[p]} ${String.fromCharCode(dir[p])}`;
 
   // The side: title, what is drawn, the text with each record a link.
@@ -141,19 +181,17 @@
     oy = r0 + h / 2 - H / 2 / k;
   }
   function fit_all() {
-    let r0 = Infinity, c0 = Infinity, r1 = -Infinity, c1 = -Infinity;
-    for (let p = 0; p < n; p++) {
-      const a = far_row(p), b = far_col(p);
-      r0 = Math.min(r0, row[p], a); r1 = Math.max(r1, row[p], a);
-      c0 = Math.min(c0, col[p], b); c1 = Math.max(c1, col[p], b);
-    }
-    if (n === 0) { r0 = c0 = 0; r1 = meta.rows - 1; c1 = meta.cols - 1; }
+    // The rows and columns the records span, as the page gives them.
+    const [r0, c0, r1, c1] = meta.extent || [0, 0, meta.rows - 1, meta.cols - 1];
     fit(r0, c0, Math.max(r1, r0), Math.max(c1, c0), 64);
   }
   function fit_witness() {
     const at = meta.deciding || meta.focus;
     let r0 = at[0], c0 = at[1], r1 = at[0], c1 = at[1];
-    for (const [a, b] of witness_cells) { r0 = Math.min(r0, a); r1 = Math.max(r1, a); c0 = Math.min(c0, b); c1 = Math.max(c1, b); }
+    for (let i = 0; i < witness_cells.length; i += 2) {
+      const a = witness_cells[i], b = witness_cells[i + 1];
+      r0 = Math.min(r0, a); r1 = Math.max(r1, a); c0 = Math.min(c0, b); c1 = Math.max(c1, b);
+    }
     const pad = Math.max(3, (12 - Math.max(r1 - r0, c1 - c0)) / 2);
     fit(r0 - pad, c0 - pad, r1 + pad, c1 + pad, 64);
   }
@@ -194,9 +232,10 @@
       for (let p = 0; p < n; p++) {
         if (!visible(p, 1)) continue;
         if (len[p] >= 3) {
-          if (steps[p] === 0) inner.rect(sx(col[p]), sy(row[p]), k, k);
+          const dr = Math.sign(frow[p] - row[p]), dc = Math.sign(fcol[p] - col[p]);
+          if (dr === 0 && dc === 0) inner.rect(sx(col[p]), sy(row[p]), k, k);
           else {
-            const a = row[p] + dr[p], b = col[p] + dc[p], c = far_row(p) - dr[p], d = far_col(p) - dc[p];
+            const a = row[p] + dr, b = col[p] + dc, c = far_row(p) - dr, d = far_col(p) - dc;
             const x0 = clampx(sx(Math.min(b, d))), y0 = clampx(sy(Math.min(a, c)));
             inner.rect(x0, y0, clampx(sx(Math.max(b, d) + 1)) - x0, clampx(sy(Math.max(a, c) + 1)) - y0);
           }
@@ -229,7 +268,8 @@
       if (k >= 8) {
         ctx.strokeStyle = colours.outline;
         ctx.lineWidth = 2;
-        for (const [r, c] of witness_cells) ctx.strokeRect(sx(c) + 5, sy(r) + 5, k - 10, k - 10);
+        for (let i = 0; i < witness_cells.length; i += 2)
+          ctx.strokeRect(sx(witness_cells[i + 1]) + 5, sy(witness_cells[i]) + 5, k - 10, k - 10);
       }
     } else {
       // Zoomed out: a raster of how many short segments each pixel holds.
@@ -273,11 +313,13 @@
       ctx.lineWidth = 2.5;
       ctx.beginPath();
       const r0 = oy - 1, r1 = oy + H / k + 1, c0 = ox - 1, c1 = ox + W / k + 1;
-      for (const [r, c] of forced)
+      for (let i = 0; i < forced.length; i += 2) {
+        const r = forced[i], c = forced[i + 1];
         if (r >= r0 && r <= r1 && c >= c0 && c <= c1) {
           ctx.moveTo(sx(c + 0.5) + k * 0.3, sy(r + 0.5));
           ctx.arc(sx(c + 0.5), sy(r + 0.5), k * 0.3, 0, 2 * Math.PI);
         }
+      }
       ctx.stroke();
     }
     if (deciding && k < 12) {
@@ -351,7 +393,7 @@
   function hover(x, y) {
     const p = record_at(x, y);
     if (p < 0) { tip.style.display = "none"; return; }
-    tip.textContent = `record ${rec[p] + 1}${in_witness[p] ? " (witness)" : ""}\n${place_of(p)}\n${items_of(p)}`;
+    tip.textContent = `record ${number_of(p) + 1}${in_witness[p] ? " (witness)" : ""}\n${place_of(p)}\n${items_of(p)}`;
     tip.style.left = Math.min(x + 14, W - 200) + "px";
     tip.style.top = Math.min(y + 14, H - 60) + "px";
     tip.style.display = "block";
