@@ -1,13 +1,14 @@
 // ferrow-explain: the page: one self-contained HTML file that draws every
 // record (or the million nearest the witness) on a canvas to pan and zoom,
-// beside the explanation's text. The records travel packed, each as
-// variable-length integers, all in base64, packed straight into the page as
+// beside the explanation's text. The records travel packed, each as a head
+// byte and variable-length integers (see write_html), all in base64, packed straight into the page as
 // they are read from the record log; the script (html_page.js, embedded at
 // build time) unpacks them.
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <climits>
 #include <cstdio>
@@ -42,6 +43,16 @@ inline std::uint8_t* put(std::uint8_t* w, std::uint64_t v) {
     for (; v >= 0x80; v >>= 7)
         *w++ = static_cast<std::uint8_t>(v | 0x80);
     *w++ = static_cast<std::uint8_t>(v);
+    return w;
+}
+
+// How many bytes varint takes for v.
+inline int size_of(std::uint64_t v) { return static_cast<int>(std::bit_width(v | 1) + 6) / 7; }
+
+// v in 4 bytes, low first, at w: returns the byte after them.
+inline std::uint8_t* put32(std::uint8_t* w, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k, v >>= 8)
+        *w++ = static_cast<std::uint8_t>(v);
     return w;
 }
 
@@ -289,13 +300,17 @@ void pack_cells(packer& p, std::span<const cell> cells, const extent& x) {
 
 }  // namespace
 
-// Per record drawn: a head, zigzag(len) * 8 + 4 * apart + the direction (0
-// to 3 for D, U, R and L); the steps in row and column from the record
+// Per record drawn: a head byte, the direction (0 to 3 for D, U, R and L)
+// + 4 * apart + 8 * absolute + 16 * the length when it is 0 to 6, else 16 *
+// 7 and zigzag(len) follows; then, absolute, the record's x and y as read,
+// 4 bytes each, low first, else the steps in row and column from the record
 // before; and, when apart is set, the steps in record number and line and
 // the column * 2 + 1 when the direction is another character, whose byte
 // follows, else the column * 2. A record that is not apart is the next in
 // number, on the next line, at column 1, going D, U, R or L: most are, and
-// take 3 bytes on a tile.
+// take 3 bytes on a tile. A record far from the one before is absolute when
+// its steps would take more than 8 bytes: 9 bytes in all for a short one
+// scattered at random over the largest grid.
 void write_html(std::ostream& out, const scene& s) {
     choice shown(s);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -327,10 +342,20 @@ void write_html(std::ostream& out, const scene& s) {
         const int dir = r.dir == 'D' ? 0 : r.dir == 'U' ? 1 : r.dir == 'R' ? 2 : r.dir == 'L' ? 3 : 4;
         const auto at = static_cast<std::int64_t>(i);
         const bool apart = dir == 4 || at != index + 1 || at_line != line + 1 || at_column != 1;
+        const std::uint64_t step_row = zigzag(g.row - row), step_col = zigzag(g.col - col);
+        const bool absolute = size_of(step_row) + size_of(step_col) > 8;
+        const bool short_len = r.len >= 0 && r.len <= 6;
         std::uint8_t* w = p.cursor();
-        w = put(w, zigzag(r.len) * 8 + (apart ? 4u : 0u) + static_cast<std::uint64_t>(dir & 3));
-        w = put(w, zigzag(g.row - row));
-        w = put(w, zigzag(g.col - col));
+        *w++ = static_cast<std::uint8_t>((dir & 3) | (apart ? 4 : 0) | (absolute ? 8 : 0) | (short_len ? r.len : 7) << 4);
+        if (!short_len)
+            w = put(w, zigzag(r.len));
+        if (absolute) {
+            w = put32(w, static_cast<std::uint32_t>(r.x));
+            w = put32(w, static_cast<std::uint32_t>(r.y));
+        } else {
+            w = put(w, step_row);
+            w = put(w, step_col);
+        }
         if (apart) {
             w = put(w, static_cast<std::uint64_t>(at - index));
             w = put(w, static_cast<std::uint64_t>(at_line - line));

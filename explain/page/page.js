@@ -22,15 +22,17 @@
   // no object a record: start and far cells (32-bit integers unless a cell
   // lies beyond them), length and direction letter, 22 bytes a record in
   // all, since the first touch of fresh memory is what a page of a million
-  // records pays most for. Each comes as a head, zigzag(len) * 8 + 4 *
-  // apart + direction (D, U, R, L), the steps in row and column, and, when
-  // apart, the steps in number and line and the column * 2 (+ 1 when the
-  // direction is another character, whose byte follows); one not apart is
-  // the next in number, on the next line, at column 1. So the record
-  // numbers, lines and columns are kept only where a run of records not
-  // apart begins: record p of the run from s has number
-  // run_rec[s] + p - run_at[s], line run_line[s] + p - run_at[s], and column
-  // run_column[s] at its first record, else 1. Time: linear in the bytes.
+  // records pays most for. Each comes as a head byte, direction (D, U, R,
+  // L) + 4 * apart + 8 * absolute + 16 * the length (7: zigzag(len)
+  // follows); then, absolute, x and y as read, 4 bytes each, low first,
+  // else the steps in row and column; and, when apart, the steps in number
+  // and line and the column * 2 (+ 1 when the direction is another
+  // character, whose byte follows). One not apart is the next in number, on
+  // the next line, at column 1. So the record numbers, lines and columns
+  // are kept only where a run of records not apart begins: record p of the
+  // run from s has number run_rec[s] + p - run_at[s], line
+  // run_line[s] + p - run_at[s], and column run_column[s] at its first
+  // record, else 1. Time: linear in the bytes.
   const n = meta.shown;
   const Cell = meta.wide ? Float64Array : Int32Array;
   const row = new Cell(n), col = new Cell(n), frow = new Cell(n), fcol = new Cell(n);
@@ -43,16 +45,25 @@
     // The run before the first record: record 0 on line 2, at column 1.
     run_at[0] = 0; run_rec[0] = 0; run_line[0] = 2; run_column[0] = 1; runs = 1;
     for (let i = 0; i < n; i++) {
-      let c = b[q++], v = c & 127, m = 128;
-      while (c & 128) { c = b[q++]; v += (c & 127) * m; m *= 128; }
-      const code = v % 8, h = (v - code) / 8;
-      const l = h < 0x40000000 ? (h >>> 1) ^ -(h & 1) : h % 2 ? -(h + 1) / 2 : h / 2;
-      c = b[q++]; let u = c & 127; m = 128;
-      while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
-      at_row += u < 0x40000000 ? (u >>> 1) ^ -(u & 1) : u % 2 ? -(u + 1) / 2 : u / 2;
-      c = b[q++]; u = c & 127; m = 128;
-      while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
-      at_col += u < 0x40000000 ? (u >>> 1) ^ -(u & 1) : u % 2 ? -(u + 1) / 2 : u / 2;
+      const code = b[q++];
+      let l = code >> 4, c, u, m;
+      if (l === 7) {
+        c = b[q++]; u = c & 127; m = 128;
+        while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
+        l = u < 0x40000000 ? (u >>> 1) ^ -(u & 1) : u % 2 ? -(u + 1) / 2 : u / 2;
+      }
+      if (code & 8) {
+        at_row = (b[q] | b[q + 1] << 8 | b[q + 2] << 16 | b[q + 3] << 24) - 1;
+        at_col = (b[q + 4] | b[q + 5] << 8 | b[q + 6] << 16 | b[q + 7] << 24) - 1;
+        q += 8;
+      } else {
+        c = b[q++]; u = c & 127; m = 128;
+        while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
+        at_row += u < 0x40000000 ? (u >>> 1) ^ -(u & 1) : u % 2 ? -(u + 1) / 2 : u / 2;
+        c = b[q++]; u = c & 127; m = 128;
+        while (c & 128) { c = b[q++]; u += (c & 127) * m; m *= 128; }
+        at_col += u < 0x40000000 ? (u >>> 1) ^ -(u & 1) : u % 2 ? -(u + 1) / 2 : u / 2;
+      }
       let d = code & 3, letter = d === 0 ? 68 : d === 1 ? 85 : d === 2 ? 82 : 76;
       if (code & 4) {
         c = b[q++]; u = c & 127; m = 128;
