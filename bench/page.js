@@ -2,7 +2,8 @@
 // bytes a record drawn, and the medians over RUNS loads of the time to the
 // load event and to the first frame drawn, from the start of navigation.
 // With --pictures DIR, also writes DIR/page.png, a screenshot of the first
-// page with the witness fitted into view.
+// page with the witness fitted into view and the hover text of the last
+// record its text names.
 //
 //   node bench/page.js [--pictures DIR] PAGE...
 //
@@ -48,6 +49,15 @@ const median = xs => { const s = [...xs].sort((a, b) => a - b); return s[s.lengt
       shown = t.shown;
       if (pictures && file === args[0] && i === 0) {
         await page.evaluate(() => window.ferrow.fit_witness());
+        // The hover text of the last record the text names, over its middle.
+        const number = await page.evaluate(() =>
+          Number([...document.querySelectorAll("#text a[data-record]")].pop()?.dataset.record || 0));
+        if (number > 0) {
+          const box = await page.locator("#view").boundingBox();
+          const [x, y] = await page.evaluate(n => window.ferrow.centre_of(n), number);
+          await page.mouse.move(box.x + x, box.y + y);
+          await page.locator("#tip").waitFor({ state: "visible" });
+        }
         await page.screenshot({ path: path.join(pictures, "page.png") });
       }
       await page.close();
