@@ -1,8 +1,8 @@
 // ferrow-explain's page in Debian's chromium, driven by playwright-core:
 // the colour at the deciding cell, a record link that centres its record,
-// zoom about the cursor, panning, pinching, the hover text, every example drawn
-// without a script error, nothing fetched, and the cut beyond a million
-// records.
+// zoom about the cursor, panning, pinching, the hover text (of standard
+// input too), every example drawn without a script error, nothing fetched,
+// and the cut beyond a million records.
 //
 //   node --test page.test.js    with FERROW_EXPLAIN (the program) and
 //                               CHROMIUM (default /usr/bin/chromium) set
@@ -197,6 +197,36 @@ test("hovering a segment names its record, place and items", async () => {
     await tip.waitFor({ state: "visible" });
     const text = await tip.textContent();
     assert.strictEqual(text, `${head}\n${file.replace(/\.html$/, ".txt")}${place}`, name);
+    await page.close();
+  }
+});
+
+test("a page of standard input names its records' places, whether it is a file read again or a pipe", async () => {
+  // Lines that end in CR LF, and a blank line before record 4, after a
+  // line that the file holds before the instance, read already when the
+  // program starts at its offset.
+  const ahead = "read before\n";
+  const input = forced_end_taken.replace(/\n/g, "\r\n").replace("\r\n1 4 3 L", "\r\n\r\n1 4 3 L");
+  const instance = path.join(dir, "stdin.txt");
+  fs.writeFileSync(instance, ahead + input);
+  for (const how of ["file", "pipe"]) {
+    const file = path.join(dir, `stdin-${how}.html`);
+    if (how === "file") {
+      const fd = fs.openSync(instance, "r");
+      fs.readSync(fd, Buffer.alloc(ahead.length), 0, ahead.length, null);
+      execFileSync(program, ["--html", file, "-"], { stdio: [fd, "ignore", "inherit"] });
+      fs.closeSync(fd);
+    } else {
+      execFileSync(program, ["--html", file, "-"], { input, stdio: ["pipe", "ignore", "inherit"] });
+    }
+    const { page } = await open(file);
+    await page.evaluate(() => window.ferrow.fit_witness());
+    const box = await page.locator("#view").boundingBox();
+    const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(0, 3));
+    await page.mouse.move(box.x + x + k / 2, box.y + y + k / 2);
+    const tip = page.locator("#tip");
+    await tip.waitFor({ state: "visible" });
+    assert.strictEqual(await tip.textContent(), "record 4 (witness)\n<stdin>:6:1\n1 4 3 L", how);
     await page.close();
   }
 });
