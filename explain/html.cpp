@@ -1,9 +1,9 @@
 // ferrow-explain: the page: one self-contained HTML file that draws every
 // record (or the million nearest the witness) on a canvas to pan and zoom,
 // beside the explanation's text. The records travel packed, each as a head
-// byte and variable-length integers (see write_html), all in base64, packed straight into the page as
-// they are read from the record log; the script (html_page.js, embedded at
-// build time) unpacks them.
+// byte and variable-length integers (see write_html), all in base64, packed
+// straight into the page as they are read from the record log; the script
+// (html_page.js, embedded at build time) unpacks them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,7 +252,8 @@ public:
             const std::int64_t upto = std::min(at, block_end_);
             const char* const end = block_.get() + (upto - block_at_);
             for (const char* p = block_.get() + (read_ - block_at_);
-                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+                 ++p) {
                 ++line_;
                 line_start_ = block_at_ + (p - block_.get()) + 1;
             }
@@ -346,7 +347,8 @@ void write_html(std::ostream& out, const scene& s) {
         const bool absolute = size_of(step_row) + size_of(step_col) > 8;
         const bool short_len = r.len >= 0 && r.len <= 6;
         std::uint8_t* w = p.cursor();
-        *w++ = static_cast<std::uint8_t>((dir & 3) | (apart ? 4 : 0) | (absolute ? 8 : 0) | (short_len ? r.len : 7) << 4);
+        *w++ = static_cast<std::uint8_t>((dir & 3) | (apart ? 4 : 0) | (absolute ? 8 : 0) |
+                                         (short_len ? r.len : 7) << 4);
         if (!short_len)
             w = put(w, zigzag(r.len));
         if (absolute) {
@@ -388,7 +390,8 @@ void write_html(std::ostream& out, const scene& s) {
     // After the records, so that it can give the rows and columns they span
     // (first and last), and say whether those fit in 32 bits (the script
     // then keeps the cells in arrays of 32-bit integers).
-    const bool wide = shown.size() > 0 && (span.r0 < INT32_MIN || span.c0 < INT32_MIN || span.r1 > INT32_MAX || span.c1 > INT32_MAX);
+    const bool wide = shown.size() > 0 && (span.r0 < INT32_MIN || span.c0 < INT32_MIN || span.r1 > INT32_MAX ||
+                                           span.c1 > INT32_MAX);
     out << "</script>\n<script type=\"application/json\" id=\"meta\">{\"title\": ";
     json_string(out, s.title);
     out << ", \"file\": ";
