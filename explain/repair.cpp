@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <tuple>
@@ -304,8 +305,8 @@ struct graph {
 // The five-end problems, at most `room` of them, by one walk over the end
 // cells in row-major order: taking a record out only lowers the counts, at
 // its two cells, so a cell passed never crowds again. Then the end cells of
-// the records left. Each problem lists the ends left on its cell, so a cell
-// of m ends costs O(m) a problem: `room` keeps that to what is reported.
+// the records left. The problems of one cell share one list of its ends:
+// O(m) for a cell of m ends, however many problems it makes.
 std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8_t>& out, graph& g,
                                     std::size_t room) {
     const std::size_t k = records.size();
@@ -335,15 +336,24 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
         std::size_t count = 0;
         for (std::size_t i = p; i < q; ++i)
             count += !out[ends[i].end / 2];
-        while (count > max_ends && found.size() < room) {
-            crowd c{{ends[p].row, ends[p].col}, {}};
+        if (count > max_ends) {
+            // The ends left on the cell, in input order (a record's two
+            // ends next to each other), listed once: each culprit is the
+            // last record of the list, so every problem on the cell lists
+            // a prefix of it.
+            std::vector<std::uint32_t> left;
+            left.reserve(count);
             for (std::size_t i = p; i < q; ++i)
                 if (!out[ends[i].end / 2])
-                    c.ends.push_back(ends[i].end / 2);
-            const std::size_t culprit = c.ends.back();
-            count -= static_cast<std::size_t>(std::count(c.ends.begin(), c.ends.end(), culprit));
-            out[culprit] = 1;
-            found.push_back({std::move(c), culprit});
+                    left.push_back(ends[i].end / 2);
+            const auto shared = end_list::share(std::move(left));
+            const std::vector<std::uint32_t>& list = shared->records;
+            while (count > max_ends && found.size() < room) {
+                const std::uint32_t culprit = list[count - 1];
+                found.push_back({crowd{{ends[p].row, ends[p].col}, end_list(shared, count)}, culprit});
+                count -= count >= 2 && list[count - 2] == culprit ? 2u : 1u;
+                out[culprit] = 1;
+            }
         }
         p = q;
     }
