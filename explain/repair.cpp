@@ -984,9 +984,9 @@ repair repair_all(const record_log& records, std::size_t limit) {
     // Most instances pass once the clashes are out: ferrow's phases tell,
     // at ferrow's cost, before the end cells are built for the repair.
     const verdict_left after_clashes = enough() ? verdict_left::fails : check_left(records, taken);
-    // The blocks of one stage, kept for reuse, would not all fit the next
-    // one's arrays: they go back to the system between stages.
-    memory::trim();
+    // The blocks of ferrow's phases stay in the pool: the end cells' first
+    // arrays grow into them, their pages already touched, instead of
+    // touching as many anew (a first touch costs more than the sort).
     if (!enough() && after_clashes != verdict_left::passes) {
         graph g;
         for (problem& p : crowd_problems(records, taken, g, limit + 1 - out.problems.size()))
