@@ -285,6 +285,18 @@ std::vector<problem> placement_problems(const record_log& records, buffer<std::u
 
 // ---- The end cells of the records kept ----
 
+// An empty array with room for n values, taken from a block of the pool
+// whose pages beyond them go back to it: a block larger than needed is not
+// kept whole by the array.
+template <class T>
+buffer<T> carved(std::size_t n) {
+    buffer<std::uint8_t> bytes;
+    bytes.reserve(n * sizeof(T));
+    buffer<T> out = std::move(bytes).template recast<T>(n);
+    out.clear();
+    return out;
+}
+
 struct end_entry {
     std::uint32_t col, row, end;
 };
@@ -328,9 +340,6 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
     const cell_keys keys = g.keys;
     const auto key = [keys](const end_entry& e) { return keys.row_major({e.row, e.col}); };
     radix_sort(ends, keys.bits(), key);
-    // The sort's copy, given back to the pool, would be taken whole by the
-    // first array below and the rest of it stay resident unused.
-    memory::trim();
 
     std::vector<problem> found;
     for (std::size_t p = 0; p < ends.size() && found.size() < room;) {
@@ -362,9 +371,16 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
         p = q;
     }
 
-    // The nodes and links of what is left.
-    buffer<std::uint32_t> node_of_end;  // per end, none for a record taken out
+    // The nodes and links of what is left. The arrays whose sizes are known
+    // are carved from the pool's blocks, the sort's copy among them, whose
+    // pages are touched already.
+    std::size_t slots = 0;
+    for (const end_entry& e : ends)
+        slots += !out[e.end / 2];
+    buffer<std::uint32_t> node_of_end = carved<std::uint32_t>(2 * k);  // per end, none for a record taken out
     node_of_end.assign(2 * k, none);
+    g.record = carved<std::uint32_t>(slots);
+    g.other = carved<std::uint32_t>(slots);
     for (std::size_t p = 0; p < ends.size(); ++p) {
         if (out[ends[p].end / 2])
             continue;
