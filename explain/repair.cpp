@@ -397,12 +397,13 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
     for (std::size_t p = 0, slot = 0; p < ends.size(); ++p)
         if (!out[ends[p].end / 2])
             g.other[slot++] = node_of_end[ends[p].end ^ 1];
+    // Their blocks stay in the pool, for the arrays below to be carved from.
     ends = buffer<end_entry>();
     node_of_end = buffer<std::uint32_t>();
-    memory::trim();
 
     // Which nodes are inner cells of a kept record: the runs across met
     // with the nodes by rows, the runs down with the nodes by columns.
+    g.owner = carved<std::uint32_t>(g.nodes());
     g.owner.assign(g.nodes(), none);
     owned_runs runs = runs_of(records);
     std::size_t u = 0;
@@ -414,7 +415,7 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
         for (; u < g.nodes() && keys.row_major(g.cells[u]) <= keys.row_major({r.line, r.hi}); ++u)
             g.owner[u] = r.record;
     }
-    buffer<std::uint32_t> by_col;  // the nodes in column-major order
+    buffer<std::uint32_t> by_col = carved<std::uint32_t>(g.nodes());  // the nodes in column-major order
     by_col.resize(g.nodes());
     for (std::size_t v = 0; v < g.nodes(); ++v)
         by_col[v] = static_cast<std::uint32_t>(v);
@@ -460,6 +461,15 @@ public:
     parts(const record_log& records, graph& g, buffer<std::uint8_t>& out) : records_(records), g_(g), out_(out) {
         static_assert(max_ends * 3 <= 16, "a node's links fit its 16 bits");
         const std::size_t n = g.nodes();
+        // Carved from the pool's blocks, which the end cells' building
+        // touched.
+        part_ = carved<std::uint32_t>(n);
+        mark_ = carved<std::uint8_t>(n);
+        count_ = carved<std::uint8_t>(n);
+        links_ = carved<std::uint16_t>(n);
+        occupied_ = carved<std::uint8_t>(n);
+        by_ = carved<std::uint32_t>(n);
+        by_record_ = carved<std::uint32_t>(n);
         part_.assign(n, none);
         mark_.assign(n, 0);  // clear between searches
         // Each of these is written for a part's nodes before it is read.
@@ -1008,7 +1018,11 @@ repair repair_all(const record_log& records, std::size_t limit) {
         for (problem& p : crowd_problems(records, taken, g, limit + 1 - out.problems.size()))
             if (!enough())
                 out.problems.push_back(std::move(p));
-        memory::trim();
+        // The parts' arrays are carved from the blocks left in the pool;
+        // when they are too small to come from the pool, the blocks would
+        // only stay resident.
+        if (g.nodes() * sizeof(std::uint32_t) < memory::large)
+            memory::trim();
         if (!enough() && (after_clashes == verdict_left::fails || check_left(records, taken) != verdict_left::passes)) {
             parts left(records, g, taken);
             while (!enough()) {
