@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "balance_witness.h"
 #include "check.h"
@@ -28,6 +29,22 @@ std::vector<ended> ends_of(const crowd& c) {
         else
             out.push_back({r, false});
     return out;
+}
+
+std::shared_ptr<const end_list::shared> end_list::share(std::vector<std::uint32_t> records) {
+    auto all = std::make_shared<shared>();
+    for (std::size_t i = 1; i < records.size(); ++i)
+        if (records[i] == records[i - 1])
+            all->seconds.push_back(static_cast<std::uint32_t>(i));
+    all->records = std::move(records);
+    return all;
+}
+
+std::size_t end_list::records() const {
+    if (!all_)
+        return 0;
+    const auto& seconds = all_->seconds;
+    return size_ - static_cast<std::size_t>(std::lower_bound(seconds.begin(), seconds.end(), size_) - seconds.begin());
 }
 
 std::string escaped(std::string_view bytes) {
@@ -137,23 +154,32 @@ std::optional<cell> deciding_cell(const answer& a) { return std::visit(cell_of_w
 namespace {
 
 struct named_records {
-    std::vector<std::size_t> out;
+    const std::function<void(std::size_t)>& each;
 
-    void operator()(const all_hold&) {}
-    void operator()(const clash& c) { out = {c.earlier, c.later}; }
-    void operator()(const crowd& c) { out.assign(c.ends.begin(), c.ends.end()); }
-    void operator()(const blocked_end& b) {
+    void operator()(const all_hold&) const {}
+    void operator()(const clash& c) const {
+        each(c.earlier);
+        each(c.later);
+    }
+    void operator()(const crowd& c) const {
+        for (const std::uint32_t r : c.ends)
+            each(r);
+    }
+    void operator()(const blocked_end& b) const {
         add(b.forcing);
         if (const auto* held = std::get_if<chain>(&b.holder))
             add(*held);
         else
-            out.push_back(std::get<blocked_end::inner_of>(b.holder).record);
+            each(std::get<blocked_end::inner_of>(b.holder).record);
     }
-    void operator()(const imbalance& b) { out.assign(b.records.begin(), b.records.end()); }
-    void add(const chain& c) {
-        out.push_back(c.inner_of);
+    void operator()(const imbalance& b) const {
+        for (const std::size_t r : b.records)
+            each(r);
+    }
+    void add(const chain& c) const {
+        each(c.inner_of);
         for (const chain::step& s : c.steps)
-            out.push_back(s.record);
+            each(s.record);
     }
 };
 
@@ -169,12 +195,16 @@ struct record_deciding {
 
 }  // namespace
 
+void for_each_named(const answer& a, const std::function<void(std::size_t)>& each) {
+    std::visit(named_records{each}, a);
+}
+
 std::vector<std::size_t> records_named(const answer& a) {
-    named_records n;
-    std::visit(n, a);
-    std::sort(n.out.begin(), n.out.end());
-    n.out.erase(std::unique(n.out.begin(), n.out.end()), n.out.end());
-    return n.out;
+    std::vector<std::size_t> out;
+    for_each_named(a, [&out](std::size_t r) { out.push_back(r); });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::optional<std::size_t> deciding_record(const answer& a) { return std::visit(record_deciding{}, a); }
@@ -184,11 +214,11 @@ namespace {
 // The records of the ends on cell `at`, in placement order (a record with
 // both ends there twice). Time O(k).
 crowd crowd_on(const record_log& records, cell at) {
-    crowd c{at, {}};
+    std::vector<std::uint32_t> ends;
     for (std::size_t e = 0; e < 2 * records.size(); ++e)
         if (cell_of_end(records, e) == at)
-            c.ends.push_back(e / 2);
-    return c;
+            ends.push_back(static_cast<std::uint32_t>(e / 2));
+    return crowd{at, end_list(std::move(ends))};
 }
 
 // What ferrow-explain hears of a run (see trace.h): the records as read,

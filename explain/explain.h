@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -53,11 +56,47 @@ struct clash {
     std::size_t earlier = 0, later = 0;
 };
 
+// The records of a crowded cell's ends, one per end, in input order (a
+// record with both ends there twice, one after the other): the first
+// `size` of a list that several may share. The greedy repair's problems on
+// one cell share one list, each the one before it without its culprit,
+// which is the last record there: the list costs the ends once, not once
+// a problem.
+class end_list {
+public:
+    end_list() = default;
+    explicit end_list(std::vector<std::uint32_t> records) : end_list(share(std::move(records)), 0) {
+        size_ = all_->records.size();
+    }
+
+    // The first `size` ends of a list made by share().
+    struct shared;
+    static std::shared_ptr<const shared> share(std::vector<std::uint32_t> records);
+    end_list(std::shared_ptr<const shared> all, std::size_t size) : all_(std::move(all)), size_(size) {}
+
+    const std::uint32_t* begin() const { return all_ ? all_->records.data() : nullptr; }
+    const std::uint32_t* end() const { return begin() + size_; }
+    std::size_t size() const { return size_; }
+    std::size_t back() const { return begin()[size_ - 1]; }
+    // How many records the ends are, a record with both ends there once.
+    // Time O(log) in the records with both ends there.
+    std::size_t records() const;
+
+    struct shared {
+        std::vector<std::uint32_t> records;
+        std::vector<std::uint32_t> seconds;  // the places of the second ends of records with both there
+    };
+
+private:
+    std::shared_ptr<const shared> all_;
+    std::size_t size_ = 0;
+};
+
 // The five-end limit: `at`, the first such cell by rows, carries more than 5
 // segment ends; one record per end, in input order.
 struct crowd {
     cell at;
-    std::vector<std::size_t> ends;
+    end_list ends;
 };
 
 // Rule 2: `at` is forced, by the last step of `forcing`, but it is occupied
@@ -99,6 +138,9 @@ std::optional<cell> deciding_cell(const answer& a);
 
 // The records a witness names, each once, in input order.
 std::vector<std::size_t> records_named(const answer& a);
+// Calls `each` on every record a witness names, in no set order, some more
+// than once, without listing them.
+void for_each_named(const answer& a, const std::function<void(std::size_t)>& each);
 
 // The record whose place a short answer points at: the one that meets the
 // taken inner cell; the last end to arrive on the crowded cell; the one

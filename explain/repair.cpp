@@ -3,8 +3,10 @@
 #include "repair.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <tuple>
@@ -283,6 +285,18 @@ std::vector<problem> placement_problems(const record_log& records, buffer<std::u
 
 // ---- The end cells of the records kept ----
 
+// An empty array with room for n values, taken from a block of the pool
+// whose pages beyond them go back to it: a block larger than needed is not
+// kept whole by the array.
+template <class T>
+buffer<T> carved(std::size_t n) {
+    buffer<std::uint8_t> bytes;
+    bytes.reserve(n * sizeof(T));
+    buffer<T> out = std::move(bytes).template recast<T>(n);
+    out.clear();
+    return out;
+}
+
 struct end_entry {
     std::uint32_t col, row, end;
 };
@@ -296,7 +310,7 @@ struct graph {
     buffer<cell> cells;                   // per node
     buffer<std::uint32_t> other, record;  // per slot
     buffer<std::uint32_t> owner;          // per node: the kept record it is an inner cell of, or none
-    buffer<std::uint32_t> by_col;         // the nodes in column-major order
+    buffer<std::uint64_t> down_owned;     // record << 32 | node for each node on a kept run down, by record
 
     std::size_t nodes() const { return cells.size(); }
 };
@@ -304,8 +318,8 @@ struct graph {
 // The five-end problems, at most `room` of them, by one walk over the end
 // cells in row-major order: taking a record out only lowers the counts, at
 // its two cells, so a cell passed never crowds again. Then the end cells of
-// the records left. Each problem lists the ends left on its cell, so a cell
-// of m ends costs O(m) a problem: `room` keeps that to what is reported.
+// the records left. The problems of one cell share one list of its ends:
+// O(m) for a cell of m ends, however many problems it makes.
 std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8_t>& out, graph& g,
                                     std::size_t room) {
     const std::size_t k = records.size();
@@ -335,22 +349,38 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
         std::size_t count = 0;
         for (std::size_t i = p; i < q; ++i)
             count += !out[ends[i].end / 2];
-        while (count > max_ends && found.size() < room) {
-            crowd c{{ends[p].row, ends[p].col}, {}};
+        if (count > max_ends) {
+            // The ends left on the cell, in input order (a record's two
+            // ends next to each other), listed once: each culprit is the
+            // last record of the list, so every problem on the cell lists
+            // a prefix of it.
+            std::vector<std::uint32_t> left;
+            left.reserve(count);
             for (std::size_t i = p; i < q; ++i)
                 if (!out[ends[i].end / 2])
-                    c.ends.push_back(ends[i].end / 2);
-            const std::size_t culprit = c.ends.back();
-            count -= static_cast<std::size_t>(std::count(c.ends.begin(), c.ends.end(), culprit));
-            out[culprit] = 1;
-            found.push_back({std::move(c), culprit});
+                    left.push_back(ends[i].end / 2);
+            const auto shared = end_list::share(std::move(left));
+            const std::vector<std::uint32_t>& list = shared->records;
+            while (count > max_ends && found.size() < room) {
+                const std::uint32_t culprit = list[count - 1];
+                found.push_back({crowd{{ends[p].row, ends[p].col}, end_list(shared, count)}, culprit});
+                count -= count >= 2 && list[count - 2] == culprit ? 2u : 1u;
+                out[culprit] = 1;
+            }
         }
         p = q;
     }
 
-    // The nodes and links of what is left.
-    buffer<std::uint32_t> node_of_end;  // per end, none for a record taken out
+    // The nodes and links of what is left. The arrays whose sizes are known
+    // are carved from the pool's blocks, the sort's copy among them, whose
+    // pages are touched already.
+    std::size_t slots = 0;
+    for (const end_entry& e : ends)
+        slots += !out[e.end / 2];
+    buffer<std::uint32_t> node_of_end = carved<std::uint32_t>(2 * k);  // per end, none for a record taken out
     node_of_end.assign(2 * k, none);
+    g.record = carved<std::uint32_t>(slots);
+    g.other = carved<std::uint32_t>(slots);
     for (std::size_t p = 0; p < ends.size(); ++p) {
         if (out[ends[p].end / 2])
             continue;
@@ -367,12 +397,13 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
     for (std::size_t p = 0, slot = 0; p < ends.size(); ++p)
         if (!out[ends[p].end / 2])
             g.other[slot++] = node_of_end[ends[p].end ^ 1];
+    // Their blocks stay in the pool, for the arrays below to be carved from.
     ends = buffer<end_entry>();
     node_of_end = buffer<std::uint32_t>();
-    memory::trim();
 
     // Which nodes are inner cells of a kept record: the runs across met
     // with the nodes by rows, the runs down with the nodes by columns.
+    g.owner = carved<std::uint32_t>(g.nodes());
     g.owner.assign(g.nodes(), none);
     owned_runs runs = runs_of(records);
     std::size_t u = 0;
@@ -384,20 +415,26 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
         for (; u < g.nodes() && keys.row_major(g.cells[u]) <= keys.row_major({r.line, r.hi}); ++u)
             g.owner[u] = r.record;
     }
-    g.by_col.resize(g.nodes());
+    buffer<std::uint32_t> by_col = carved<std::uint32_t>(g.nodes());  // the nodes in column-major order
+    by_col.resize(g.nodes());
     for (std::size_t v = 0; v < g.nodes(); ++v)
-        g.by_col[v] = static_cast<std::uint32_t>(v);
+        by_col[v] = static_cast<std::uint32_t>(v);
     const auto col_key = [&g, keys](std::uint32_t v) { return keys.col_major(g.cells[v]); };
-    radix_sort(g.by_col, keys.bits(), col_key);
+    radix_sort(by_col, keys.bits(), col_key);
     std::size_t j = 0;
     for (const owned_run& r : runs.down) {
         if (out[r.record])
             continue;
-        while (j < g.by_col.size() && col_key(g.by_col[j]) < keys.col_major({r.lo, r.line}))
+        while (j < by_col.size() && col_key(by_col[j]) < keys.col_major({r.lo, r.line}))
             ++j;
-        for (; j < g.by_col.size() && col_key(g.by_col[j]) <= keys.col_major({r.hi, r.line}); ++j)
-            g.owner[g.by_col[j]] = r.record;
+        for (; j < by_col.size() && col_key(by_col[j]) <= keys.col_major({r.hi, r.line}); ++j) {
+            g.owner[by_col[j]] = r.record;
+            g.down_owned.push_back(std::uint64_t{r.record} << 32 | by_col[j]);
+        }
     }
+    // Only the nodes on runs down are kept apart, by record, for when their
+    // record is taken out: the order of all nodes by columns is let go.
+    std::sort(g.down_owned.begin(), g.down_owned.end());
     return found;
 }
 
@@ -422,12 +459,22 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
 class parts {
 public:
     parts(const record_log& records, graph& g, buffer<std::uint8_t>& out) : records_(records), g_(g), out_(out) {
-        const std::size_t n = g.nodes(), slots = g.record.size();
+        static_assert(max_ends * 3 <= 16, "a node's links fit its 16 bits");
+        const std::size_t n = g.nodes();
+        // Carved from the pool's blocks, which the end cells' building
+        // touched.
+        part_ = carved<std::uint32_t>(n);
+        mark_ = carved<std::uint8_t>(n);
+        count_ = carved<std::uint8_t>(n);
+        links_ = carved<std::uint16_t>(n);
+        occupied_ = carved<std::uint8_t>(n);
+        by_ = carved<std::uint32_t>(n);
+        by_record_ = carved<std::uint32_t>(n);
         part_.assign(n, none);
         mark_.assign(n, 0);  // clear between searches
         // Each of these is written for a part's nodes before it is read.
         count_.resize(n);
-        work_.resize(slots);
+        links_.resize(n);
         occupied_.resize(n);
         by_.resize(n);
         by_record_.resize(n);
@@ -525,9 +572,10 @@ private:
         std::int64_t entries = 0;
         for (const std::uint32_t v : nodes_) {
             std::uint8_t c = 0;
+            links_[v] = 0;
             for (std::uint32_t s = g_.first[v]; s < g_.first[v + 1]; ++s)
                 if (!out_[g_.record[s]]) {
-                    work_[g_.first[v] + c] = s;
+                    set_link(v, c, s - g_.first[v]);
                     ++c;
                 }
             count_[v] = c;
@@ -622,8 +670,15 @@ private:
     }
 
     // The other end's node and the record of v's i-th link now.
-    std::uint32_t other_at(std::uint32_t v, std::size_t i) const { return g_.other[work_[g_.first[v] + i]]; }
-    std::uint32_t record_at(std::uint32_t v, std::size_t i) const { return g_.record[work_[g_.first[v] + i]]; }
+    std::uint32_t other_at(std::uint32_t v, std::size_t i) const { return g_.other[g_.first[v] + link(v, i)]; }
+    std::uint32_t record_at(std::uint32_t v, std::size_t i) const { return g_.record[g_.first[v] + link(v, i)]; }
+
+    // The place among v's slots of the i-th link v holds now, and setting it.
+    std::uint32_t link(std::uint32_t v, std::size_t i) const { return links_[v] >> (3 * i) & 7u; }
+    void set_link(std::uint32_t v, std::size_t i, std::uint32_t place) {
+        const auto shift = static_cast<unsigned>(3 * i);
+        links_[v] = static_cast<std::uint16_t>((links_[v] & ~(7u << shift)) | place << shift);
+    }
 
     // The node of a cell that carries ends.
     std::uint32_t node_at(cell c) const {
@@ -649,10 +704,10 @@ private:
     }
 
     void drop(std::uint32_t w, std::uint32_t v) {
-        const std::uint32_t base = g_.first[w], last = count_[w] - 1u;
+        const std::uint32_t last = count_[w] - 1u;
         for (std::uint32_t j = 0; j <= last; ++j)
-            if (g_.other[work_[base + j]] == v) {
-                work_[base + j] = work_[base + last];
+            if (other_at(w, j) == v) {
+                set_link(w, j, link(w, last));
                 --count_[w];
                 return;
             }
@@ -777,11 +832,10 @@ private:
     // the others: in a part without an occupied cell no link was ever
     // dropped, so the lists hold their ends in placement order.
     void remove_entries(std::uint32_t v, std::size_t r) {
-        const std::uint32_t base = g_.first[v];
         std::uint8_t kept = 0;
         for (std::uint8_t i = 0; i < count_[v]; ++i)
-            if (g_.record[work_[base + i]] != r) {
-                work_[base + kept] = work_[base + i];
+            if (record_at(v, i) != r) {
+                set_link(v, kept, link(v, i));
                 ++kept;
             }
         count_[v] = kept;
@@ -867,12 +921,11 @@ private:
                 for (; it != g_.cells.end() && g_.keys.row_major(*it) <= hi; ++it)
                     touched.push_back(static_cast<std::uint32_t>(it - g_.cells.begin()));
             } else {
-                const std::uint64_t lo = g_.keys.col_major({run.lo, run.line}), hi = g_.keys.col_major({run.hi, run.line});
-                const auto key = [this](std::uint32_t v) { return g_.keys.col_major(g_.cells[v]); };
-                auto it = std::lower_bound(g_.by_col.begin(), g_.by_col.end(), lo,
-                                           [&key](std::uint32_t v, std::uint64_t x) { return key(v) < x; });
-                for (; it != g_.by_col.end() && key(*it) <= hi; ++it)
-                    touched.push_back(*it);
+                // A kept record's inner cells are no other kept record's:
+                // the nodes on them are those it owns.
+                auto it = std::lower_bound(g_.down_owned.begin(), g_.down_owned.end(), std::uint64_t{r} << 32);
+                for (; it != g_.down_owned.end() && *it >> 32 == r; ++it)
+                    touched.push_back(static_cast<std::uint32_t>(*it));
             }
         }
         const auto fresh = static_cast<std::uint32_t>(info_.size());
@@ -888,7 +941,10 @@ private:
     std::uint32_t next_ticket_ = 0;
     buffer<std::uint32_t> part_;
     buffer<std::uint8_t> count_;
-    buffer<std::uint32_t> work_;  // per slot: the slot of the link a node holds there now
+    // Per node: the links it holds now, as the places among its slots
+    // (3 bits each: a node has at most max_ends slots once the crowded cells
+    // are cleared).
+    buffer<std::uint16_t> links_;
     buffer<std::uint8_t> occupied_;
     buffer<std::uint32_t> by_, by_record_;
     buffer<std::uint8_t> mark_;
@@ -954,15 +1010,19 @@ repair repair_all(const record_log& records, std::size_t limit) {
     // Most instances pass once the clashes are out: ferrow's phases tell,
     // at ferrow's cost, before the end cells are built for the repair.
     const verdict_left after_clashes = enough() ? verdict_left::fails : check_left(records, taken);
-    // The blocks of one stage, kept for reuse, would not all fit the next
-    // one's arrays: they go back to the system between stages.
-    memory::trim();
+    // The blocks of ferrow's phases stay in the pool: the end cells' first
+    // arrays grow into them, their pages already touched, instead of
+    // touching as many anew (a first touch costs more than the sort).
     if (!enough() && after_clashes != verdict_left::passes) {
         graph g;
         for (problem& p : crowd_problems(records, taken, g, limit + 1 - out.problems.size()))
             if (!enough())
                 out.problems.push_back(std::move(p));
-        memory::trim();
+        // The parts' arrays are carved from the blocks left in the pool;
+        // when they are too small to come from the pool, the blocks would
+        // only stay resident.
+        if (g.nodes() * sizeof(std::uint32_t) < memory::large)
+            memory::trim();
         if (!enough() && (after_clashes == verdict_left::fails || check_left(records, taken) != verdict_left::passes)) {
             parts left(records, g, taken);
             while (!enough()) {
@@ -982,19 +1042,32 @@ repair repair_all(const record_log& records, std::size_t limit) {
     return out;
 }
 
-std::vector<std::size_t> records_to_quote(const repair& r) {
-    std::vector<std::size_t> which;
+std::vector<std::size_t> records_to_quote(const repair& r, std::size_t k) {
+    // Marked on a bit a record: the problems of a crowded cell name its
+    // ends again and again.
+    std::vector<std::uint64_t> marks(k / 64 + 1);
+    const auto mark = [&marks](std::size_t i) { marks[i / 64] |= std::uint64_t{1} << (i % 64); };
     for (const problem& p : r.problems) {
-        const std::vector<std::size_t> named = records_named(p.why);
-        which.insert(which.end(), named.begin(), named.end());
-        which.push_back(p.culprit);
+        for_each_named(p.why, mark);
+        mark(p.culprit);
     }
-    std::sort(which.begin(), which.end());
-    which.erase(std::unique(which.begin(), which.end()), which.end());
+    std::vector<std::size_t> which;
+    for (std::size_t w = 0; w < marks.size(); ++w)
+        for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1)
+            which.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     return which;
 }
 
-whole_instance read_whole(std::streambuf& in) {
+std::vector<std::size_t> culprits_of(const repair& r) {
+    std::vector<std::size_t> which;
+    which.reserve(r.problems.size());
+    for (const problem& p : r.problems)
+        which.push_back(p.culprit);
+    std::sort(which.begin(), which.end());
+    return which;
+}
+
+whole_instance read_whole(std::streambuf& in, bool places_later) {
     whole_instance w;
     try {
         reader read(in);
@@ -1013,7 +1086,10 @@ whole_instance read_whole(std::streambuf& in) {
                 w.result = outcome{f->status, false, f->message};
                 return w;
             }
-            w.records.add(r, read.record_start(), read.record_offset());
+            if (places_later)
+                w.records.add(r, read.record_offset());
+            else
+                w.records.add(r, read.record_start(), read.record_offset());
         }
     } catch (const std::bad_alloc&) {
         w.result = outcome{exit_system, false, "out of memory"};

@@ -52,13 +52,15 @@ struct repair {
 repair repair_all(const record_log& records, std::size_t limit);
 
 // An instance read whole, every record, for the repair: unlike ferrow, the
-// records after a clash are read too.
+// records after a clash are read too. With `places_later`, the records'
+// lines and columns are not kept: place_records must find those of the
+// records shown.
 struct whole_instance {
     outcome result;  // a format or system failure; status exit_verdict when read
     header head;
     record_log records;
 };
-whole_instance read_whole(std::streambuf& in);
+whole_instance read_whole(std::streambuf& in, bool places_later = false);
 
 // Writes the instance without the culprits: the header with k counting the
 // records left, then each record left as written, read again from fd (in
@@ -73,7 +75,11 @@ void write_all_text(std::ostream& out, const explanation& e, const repair& r, st
 // The JSON lends each problem's witness to e in turn.
 void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit);
 
-// The records the JSON quotes: every one that a problem names.
-std::vector<std::size_t> records_to_quote(const repair& r);
+// The records the JSON quotes: every one that a problem names, in input
+// order. Time O(the records named + k / 64) for k records.
+std::vector<std::size_t> records_to_quote(const repair& r, std::size_t k);
+
+// The culprits, in input order.
+std::vector<std::size_t> culprits_of(const repair& r);
 
 }  // namespace ferrow::explain

@@ -417,10 +417,10 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
         if (at >= 0) {
             start = at;
             fd = STDIN_FILENO;
-            w = read_whole(*in.rdbuf());
+            w = read_whole(*in.rdbuf(), true);
         } else {
             copy = std::make_unique<spool>(*in.rdbuf());
-            w = read_whole(*copy);
+            w = read_whole(*copy, copy->fd() >= 0);
             fd = copy->done() ? copy->fd() : -1;
         }
     } else {
@@ -428,7 +428,11 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
         if (!opened) {
             w.result = {exit_system, false, std::strerror(errno)};
         } else {
-            w = read_whole(*opened.rdbuf());
+            // A pipe given by name cannot be read again: its records keep
+            // their places as read.
+            struct stat st {};
+            const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            w = read_whole(*opened.rdbuf(), regular);
             fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
             own_fd = fd >= 0;
         }
@@ -469,11 +473,20 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     e.records = std::move(w.records);
     e.result = {exit_verdict, r.problems.empty(), {}};
     errno = 0;
+    // The records kept without their places: those the form shows are
+    // placed by one pass over the input read again.
+    const bool later = !e.records.placed_all();
     if (s.json) {
-        if (fd >= 0)
-            quote_records(fd, start, e, records_to_quote(r));
+        if (fd >= 0) {
+            const std::vector<std::size_t> which = records_to_quote(r, e.records.size());
+            if (later)
+                place_records(fd, start, e, which);
+            quote_records(fd, start, e, which);
+        }
         write_all_json(out, e, r, limit);
     } else {
+        if (later && fd >= 0)
+            place_records(fd, start, e, culprits_of(r));
         write_all_text(out, e, r, limit);
     }
     out.flush();

@@ -4,6 +4,8 @@
 // text as written and its role, then the hints. Long lists and chains are
 // cut to their first and last few entries.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -230,20 +232,25 @@ void write_text(std::ostream& out, const explanation& e) {
 
 namespace {
 
-// "record 4", "records 1 and 2", "records 1, 2, 3, 4, 5 and 7 more".
-std::string list_of_records(const std::vector<std::size_t>& records) {
-    constexpr std::size_t most = 5;
-    std::string out = records.size() == 1 ? "record " : "records ";
-    const std::size_t shown_here = std::min(records.size(), most);
+constexpr std::size_t most_listed = 5;
+
+// The short list of `count` records, of which `first` are the first in
+// input order (all of them, or at least most_listed): "record 4",
+// "records 1 and 2", "records 1, 2, 3, 4, 5 and 7 more".
+std::string list_of_records(const std::vector<std::size_t>& first, std::size_t count) {
+    std::string out = count == 1 ? "record " : "records ";
+    const std::size_t shown_here = std::min(count, most_listed);
     for (std::size_t i = 0; i < shown_here; ++i) {
         if (i > 0)
-            out += i + 1 == shown_here && records.size() <= most ? " and " : ", ";
-        out += std::to_string(records[i] + 1);
+            out += i + 1 == shown_here && count <= most_listed ? " and " : ", ";
+        out += std::to_string(first[i] + 1);
     }
-    if (records.size() > most)
-        out += " and " + std::to_string(records.size() - most) + " more";
+    if (count > most_listed)
+        out += " and " + std::to_string(count - most_listed) + " more";
     return out;
 }
+
+std::string list_of_records(const std::vector<std::size_t>& records) { return list_of_records(records, records.size()); }
 
 }  // namespace
 
@@ -274,6 +281,53 @@ namespace ferrow::explain {
 
 namespace {
 
+// The short list of the records a witness names, of k records in all, at
+// a cost that follows the witness and not the list: a crowded cell's ends,
+// in input order already and shared by the repair's problems on the cell,
+// are read only as far as their first few records; another witness's
+// records are listed and sorted while they are few, and once they pass
+// k / 64 marked on a bit a record instead (a chain can name millions).
+std::string short_list_of(const answer& a, std::size_t k) {
+    std::vector<std::size_t> first;
+    if (const auto* c = std::get_if<crowd>(&a)) {
+        for (const std::uint32_t r : c->ends) {
+            if (!first.empty() && first.back() == r)
+                continue;
+            if (first.size() == most_listed)
+                break;
+            first.push_back(r);
+        }
+        return list_of_records(first, c->ends.records());
+    }
+    std::vector<std::uint64_t> marks;
+    const auto mark = [&marks](std::size_t r) { marks[r / 64] |= std::uint64_t{1} << (r % 64); };
+    for_each_named(a, [&](std::size_t r) {
+        if (!marks.empty()) {
+            mark(r);
+            return;
+        }
+        first.push_back(r);
+        if (first.size() > std::max<std::size_t>(1024, k / 64)) {
+            marks.assign(k / 64 + 1, 0);
+            for (const std::size_t x : first)
+                mark(x);
+            first.clear();
+        }
+    });
+    if (marks.empty()) {
+        std::sort(first.begin(), first.end());
+        first.erase(std::unique(first.begin(), first.end()), first.end());
+        return list_of_records(first, first.size());
+    }
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < marks.size(); ++w) {
+        count += static_cast<std::size_t>(std::popcount(marks[w]));
+        for (std::uint64_t bits = marks[w]; bits != 0 && first.size() < most_listed; bits &= bits - 1)
+            first.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    return list_of_records(first, count);
+}
+
 // Every record of a list, in the text's words: "record 4", "records 2, 5 and 7".
 std::string every_record(const std::vector<std::size_t>& records) {
     std::string out = records.size() == 1 ? "record " : "records ";
@@ -293,7 +347,7 @@ void write_all_text(std::ostream& out, const explanation& e, const repair& r, st
     for (const problem& p : r.problems) {
         const rule_name n = name_of(*rule_of(p.why));
         out << place(e, p.culprit) << ": rule " << n.number << " (" << n.name << "): " << where(*deciding_cell(p.why))
-            << "; " << list_of_records(records_named(p.why)) << "; takes out record " << p.culprit + 1 << '\n';
+            << "; " << short_list_of(p.why, e.records.size()) << "; takes out record " << p.culprit + 1 << '\n';
         culprits.push_back(p.culprit);
     }
     std::sort(culprits.begin(), culprits.end());

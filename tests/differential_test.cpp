@@ -330,11 +330,20 @@ std::string instance_of(const ferrow::explain::whole_instance& w, const std::vec
     return s;
 }
 
-// One problem as the lists compare them: the rule, the cell, the culprit.
-std::string summary_of(const ferrow::explain::answer& why, std::size_t culprit) {
+// One problem as the lists compare them: the rule, the cell, the culprit,
+// and for a crowded cell the records of its ends (numbered by `number`, as
+// the reference numbers the records left anew).
+template <class Number>
+std::string summary_of(const ferrow::explain::answer& why, std::size_t culprit, Number number) {
     const auto c = ferrow::explain::deciding_cell(why);
-    return "rule#" + std::to_string(why.index()) + " at " + (c ? std::to_string(c->row) + ',' + std::to_string(c->col) : "-") +
-           " out " + std::to_string(culprit + 1);
+    std::string out = "rule#" + std::to_string(why.index()) + " at " +
+                      (c ? std::to_string(c->row) + ',' + std::to_string(c->col) : "-") + " out " + std::to_string(culprit + 1);
+    if (const auto* crowd = std::get_if<ferrow::explain::crowd>(&why)) {
+        out += " ends";
+        for (const std::size_t r : crowd->ends)
+            out += ' ' + std::to_string(number(r) + 1);
+    }
+    return out;
 }
 
 // The slow reference of the greedy repair: explain the records left from
@@ -349,7 +358,7 @@ std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_insta
         if (e.result.verdict)
             return out;
         const std::size_t local = ferrow::explain::culprit_of(e.why);
-        out.push_back(summary_of(e.why, kept[local]));
+        out.push_back(summary_of(e.why, kept[local], [&kept](std::size_t r) { return kept[r]; }));
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(local));
     }
 }
@@ -391,7 +400,7 @@ TEST(repair, greedy_order_matches_rechecking_from_scratch) {
         std::vector<std::string> got;
         std::vector<std::size_t> kept;
         for (const problem& p : fast.problems)
-            got.push_back(summary_of(p.why, p.culprit));
+            got.push_back(summary_of(p.why, p.culprit, [](std::size_t r) { return r; }));
         const std::vector<std::string> want = repair_by_rechecking(w, kept);
         problems += static_cast<int>(want.size());
         std::string both;
@@ -407,6 +416,67 @@ TEST(repair, greedy_order_matches_rechecking_from_scratch) {
     }
     std::printf("repair: %d instances, %d problems\n", compared, problems);
     EXPECT_GT(problems, 2000);
+}
+
+// The text of --all names each problem's records in short, the first five
+// and how many more, read off a list shared by the problems of one crowded
+// cell, or off one bit a record for a long witness: the same records as
+// the witness's list, on witnesses of every rule that name thousands.
+TEST(repair, short_lists_of_long_witnesses_name_every_record_once) {
+    const auto chain_of = [](int cells, bool crossed) {
+        // A 3-row grid, row 2 one chain of length-2 segments from column 1
+        // to `cells`, under the inner cell of a vertical segment at each
+        // end (forcing from both ends meets in the middle), or looping back
+        // on itself at both ends (one record too many for its cells).
+        std::string s = "3 " + std::to_string(cells) + ' ';
+        std::string body;
+        int k = 0;
+        if (crossed) {
+            body += "1 1 3 D\n1 " + std::to_string(cells) + " 3 D\n";
+            k += 2;
+        } else {
+            body += "2 1 2 R\n2 " + std::to_string(cells) + " 2 L\n";
+            k += 2;
+        }
+        for (int c = 1; c < cells; ++c, ++k)
+            body += "2 " + std::to_string(c) + " 2 R\n";
+        return s + std::to_string(k) + '\n' + body;
+    };
+    std::string crowd = "1 2 3000\n";
+    for (int i = 0; i < 3000; ++i)
+        crowd += i % 7 == 3 ? "1 1 1 x\n" : "1 1 2 R\n";
+    const std::string inputs[] = {chain_of(3000, true), chain_of(3000, false), crowd};
+    for (const std::string& input : inputs) {
+        std::stringbuf whole(input);
+        const ferrow::explain::whole_instance w = ferrow::explain::read_whole(whole);
+        ASSERT_EQ(w.result.status, ferrow::exit_verdict) << input.substr(0, 60);
+        const ferrow::explain::repair r = ferrow::explain::repair_all(w.records, 4);
+        ASSERT_FALSE(r.problems.empty());
+        std::string want = "No\n";
+        for (const problem& p : r.problems) {
+            const std::vector<std::size_t> named = ferrow::explain::records_named(p.why);
+            std::string list = named.size() == 1 ? "record " : "records ";
+            for (std::size_t i = 0; i < std::min<std::size_t>(named.size(), 5); ++i)
+                list += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + std::to_string(named[i] + 1);
+            if (named.size() > 5)
+                list += " and " + std::to_string(named.size() - 5) + " more";
+            want += "; " + list + "; takes out record " + std::to_string(p.culprit + 1) + '\n';
+        }
+        std::string a0 = "ferrow-explain", a1 = "--all", a2 = "--limit", a3 = "4";
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        ASSERT_EQ(ferrow::explain::run(4, argv, in, out, err), 0) << err.str();
+        // Each problem's line from its records on, and the verdict.
+        std::string got;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line == "No" || line == "Yes")
+                got += line + '\n';
+            else if (const std::size_t at = line.find("; record"); at != std::string::npos)
+                got += line.substr(at) + '\n';
+        EXPECT_EQ(got, want) << input.substr(0, 60);
+    }
 }
 
 // --all --repaired end to end, on instances written with every kind of

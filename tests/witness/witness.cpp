@@ -169,7 +169,7 @@ struct witness_check {
             if (records.size() > 5) {
                 if (p != at)
                     return "the first cell with more than five ends is " + shown(p);
-                if (records != c.ends)
+                if (records != std::vector<std::size_t>(c.ends.begin(), c.ends.end()))
                     return "the records of the ends on " + shown(p) + " differ";
                 return std::nullopt;
             }
