@@ -3,6 +3,7 @@
 #include "explain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "balance_witness.h"
@@ -151,6 +152,7 @@ struct named_records {
     }
     void operator()(const imbalance& b) { out.assign(b.records.begin(), b.records.end()); }
     void add(const chain& c) {
+        out.reserve(out.size() + c.steps.size() + 1);
         out.push_back(c.inner_of);
         for (const chain::step& s : c.steps)
             out.push_back(s.record);
@@ -172,9 +174,26 @@ struct record_deciding {
 std::vector<std::size_t> records_named(const answer& a) {
     named_records n;
     std::visit(n, a);
-    std::sort(n.out.begin(), n.out.end());
-    n.out.erase(std::unique(n.out.begin(), n.out.end()), n.out.end());
+    ascending_once(n.out);
     return n.out;
+}
+
+void ascending_once(std::vector<std::size_t>& which) {
+    // A witness can name every record: a bitmap of them is read off in
+    // order where a sort would take most of the time the check took.
+    const std::size_t most = which.empty() ? 0 : *std::max_element(which.begin(), which.end());
+    if (which.size() < 4096 || most / 64 > which.size()) {
+        std::sort(which.begin(), which.end());
+        which.erase(std::unique(which.begin(), which.end()), which.end());
+        return;
+    }
+    std::vector<std::uint64_t> seen(most / 64 + 1, 0);
+    for (const std::size_t r : which)
+        seen[r / 64] |= std::uint64_t{1} << (r % 64);
+    which.clear();
+    for (std::size_t w = 0; w < seen.size(); ++w)
+        for (std::uint64_t bits = seen[w]; bits != 0; bits &= bits - 1)
+            which.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
 std::optional<std::size_t> deciding_record(const answer& a) { return std::visit(record_deciding{}, a); }

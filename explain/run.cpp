@@ -244,16 +244,47 @@ std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
     return q == quoting::all ? records_to_quote(e) : q == quoting::shown ? records_shown(e) : std::vector<std::size_t>{};
 }
 
-// The records whose lines and columns a form shows: those it quotes and the
-// deciding record. (The picture and the page name every record they draw,
-// so with them every record keeps its place as read.)
-std::vector<std::size_t> to_place(const explanation& e, quoting q) {
-    std::vector<std::size_t> which = to_quote(e, q);
-    if (const std::optional<std::size_t> r = deciding_record(e.why);
-        r && !std::binary_search(which.begin(), which.end(), *r)) {
-        which.insert(std::upper_bound(which.begin(), which.end(), *r), *r);
+// Finds the places (with `later`) and the texts of the records the form
+// shows, reading the input again from fd, in which it began at `start`.
+// The records placed are those quoted and the deciding record. (The
+// picture and the page name every record they draw, so with them every
+// record keeps its place as read.) A record that does not read again as it
+// was checked (the input changed since) makes the run fail, rather than
+// show a place or a text that are not the record's.
+// `before` is what fstat said of the input before the check, when it is a
+// file: a file written to since (another size or time of change) has
+// changed, whether or not its records still read as they did.
+void read_again(int fd, std::int64_t start, explanation& e, bool later, quoting q, const struct stat& before) {
+    if (e.result.status != exit_verdict || (!later && q == quoting::none))
+        return;
+    struct stat now {};
+    if (S_ISREG(before.st_mode) &&
+        (fstat(fd, &now) != 0 || now.st_dev != before.st_dev || now.st_ino != before.st_ino ||
+         now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+        e.result = {exit_system, false, "changed while it was read"};
+        return;
     }
-    return which;
+    const std::vector<std::size_t> quoted = to_quote(e, q);
+    std::optional<std::string> wrong;
+    bool quote = q != quoting::none;
+    if (later) {
+        // The records quoted are placed, and quoted in the same pass when
+        // they are all that is placed.
+        const std::optional<std::size_t> r = deciding_record(e.why);
+        if (!r || std::binary_search(quoted.begin(), quoted.end(), *r)) {
+            wrong = place_records(fd, start, e, quoted, quote);
+            quote = false;
+        } else {
+            std::vector<std::size_t> placed = quoted;
+            placed.insert(std::upper_bound(placed.begin(), placed.end(), *r), *r);
+            wrong = place_records(fd, start, e, placed);
+        }
+    }
+    if (!wrong && quote)
+        wrong = quote_records(fd, start, e, quoted);
+    if (wrong)
+        e.result = {exit_system, false, *wrong};
 }
 
 explanation explain_file(const std::string& file, std::istream& in, bool picture, quoting q) {
@@ -266,20 +297,19 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
         const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
         if (start >= 0 || q == quoting::none) {
             const bool later = !picture && start >= 0;
+            struct stat before {};
+            if (start >= 0)
+                fstat(STDIN_FILENO, &before);
             e = explain(*in.rdbuf(), picture, later);
-            if (e.result.status == exit_verdict && later)
-                place_records(STDIN_FILENO, start, e, to_place(e, q));
-            if (e.result.status == exit_verdict && q != quoting::none)
-                quote_records(STDIN_FILENO, start, e, to_quote(e, q));
+            read_again(STDIN_FILENO, start, e, later, q, before);
         } else {
             spool copy(*in.rdbuf());
             const bool later = !picture && copy.fd() >= 0;
             e = explain(copy, picture, later);
-            const bool done = copy.done();
-            if (e.result.status == exit_verdict && later && done)
-                place_records(copy.fd(), 0, e, to_place(e, q));
-            if (e.result.status == exit_verdict && q != quoting::none && done)
-                quote_records(copy.fd(), 0, e, to_quote(e, q));
+            if (copy.done())
+                read_again(copy.fd(), 0, e, later, q, {});
+            else if (e.result.status == exit_verdict && later)
+                e.result = {exit_system, false, "write error: the copy of standard input kept to read it again"};
         }
     } else {
         std::ifstream opened(file, std::ios::binary);
@@ -292,13 +322,14 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
             const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
             const bool later = !picture && regular;
             e = explain(*opened.rdbuf(), picture, later);
-            const int fd = e.result.status == exit_verdict ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-            if (fd >= 0) {
-                if (later)
-                    place_records(fd, 0, e, to_place(e, q));
-                if (q != quoting::none)
-                    quote_records(fd, 0, e, to_quote(e, q));
-                close(fd);
+            if (e.result.status == exit_verdict && (later || q != quoting::none)) {
+                const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    read_again(fd, 0, e, later, q, st);
+                    close(fd);
+                } else if (later) {
+                    e.result = {exit_system, false, std::string("read error: ") + std::strerror(errno)};
+                }
             }
         }
     }
@@ -439,8 +470,14 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     e.result = {exit_verdict, r.problems.empty(), {}};
     errno = 0;
     if (s.json) {
-        if (fd >= 0)
-            quote_records(fd, start, e, records_to_quote(r));
+        if (fd >= 0) {
+            if (const std::optional<std::string> wrong = quote_records(fd, start, e, records_to_quote(r))) {
+                e.result = {exit_system, false, *wrong};
+                write_json_error(out, e.file, e.result);
+                out.flush();
+                return fail(err, e.result.status, message_of(e, !is_stdin(file)));
+            }
+        }
         write_all_json(out, e, r, limit);
     } else {
         write_all_text(out, e, r, limit);
