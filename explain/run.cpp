@@ -509,8 +509,8 @@ std::string line_of(const explanation& e, bool json) {
 }
 
 // Many instances, a line each in the order given, checked `jobs` at a time:
-// each worker takes the next file, and the lines are written as soon as
-// all before them are. Returns the highest status of the files.
+// each worker takes the largest file left, and the lines are written as
+// soon as all before them are. Returns the highest status of the files.
 int explain_many(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::size_t count = s.files.size();
     unsigned jobs = s.jobs != 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -522,6 +522,16 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
         bool done = false;
     };
     std::vector<result> results(count);
+    // The largest files first: a large one taken last would keep one core
+    // at work alone while the others wait. (Files that cannot be sized, such
+    // as standard input or pipes, count as empty.)
+    std::vector<std::pair<off_t, std::size_t>> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        struct stat st {};
+        const bool sized = !is_stdin(s.files[i]) && stat(s.files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        order[i] = {sized ? st.st_size : 0, i};
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::mutex lock;
     std::condition_variable ready;
     std::size_t next = 0;
@@ -532,7 +542,7 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
                 const std::lock_guard hold(lock);
                 if (next == count)
                     return;
-                i = next++;
+                i = order[next++].second;
             }
             const explanation e = explain_file(s.files[i], in, false, s.json ? quoting::all : quoting::none);
             std::string line = line_of(e, s.json);
