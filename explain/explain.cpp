@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <utility>
 
 #include "balance_witness.h"
 #include "check.h"
@@ -144,15 +145,18 @@ struct named_records {
     void operator()(const clash& c) { out = {c.earlier, c.later}; }
     void operator()(const crowd& c) { out.assign(c.ends.begin(), c.ends.end()); }
     void operator()(const blocked_end& b) {
+        // Room for both chains at once: a chain can name every record, and
+        // growing the list would copy it into pages touched anew.
+        const auto* held = std::get_if<chain>(&b.holder);
+        out.reserve(b.forcing.steps.size() + 1 + (held ? held->steps.size() + 1 : 1));
         add(b.forcing);
-        if (const auto* held = std::get_if<chain>(&b.holder))
+        if (held)
             add(*held);
         else
             out.push_back(std::get<blocked_end::inner_of>(b.holder).record);
     }
     void operator()(const imbalance& b) { out.assign(b.records.begin(), b.records.end()); }
     void add(const chain& c) {
-        out.reserve(out.size() + c.steps.size() + 1);
         out.push_back(c.inner_of);
         for (const chain::step& s : c.steps)
             out.push_back(s.record);
@@ -175,7 +179,7 @@ std::vector<std::size_t> records_named(const answer& a) {
     named_records n;
     std::visit(n, a);
     ascending_once(n.out);
-    return n.out;
+    return std::move(n.out);
 }
 
 void ascending_once(std::vector<std::size_t>& which) {

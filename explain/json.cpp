@@ -42,9 +42,15 @@ public:
         used_ += text.size();
         return *this;
     }
+    // A literal: its length known here, so that the copy is a few moves.
     template <std::size_t n>
-    sink& operator<<(const char (&text)[n]) {
-        return *this << std::string_view(text, n - 1);
+    [[gnu::always_inline]] sink& operator<<(const char (&text)[n]) {
+        static_assert(n <= sizeof block_);
+        if (used_ + n > sizeof block_)
+            flush();
+        std::memcpy(block_ + used_, text, n - 1);
+        used_ += n - 1;
+        return *this;
     }
     sink& operator<<(const std::string& text) { return *this << std::string_view(text); }
     sink& operator<<(char c) {

@@ -144,6 +144,7 @@ namespace {
 // value no record holds.
 struct reread {
     bool whole = false;
+    bool plain = true;  // written as its values print, one space apart
     std::size_t length = 0;
     std::int64_t items[3] = {};
     char dir = 0;
@@ -152,20 +153,27 @@ struct reread {
 reread parse_record(std::string_view text) {
     reread r;
     std::size_t p = 0;
+    // Whitespace, plain when it is one space.
     const auto space = [&] {
+        const std::size_t from = p;
         while (p < text.size() && is_space(text[p]))
             ++p;
+        r.plain = r.plain && p == from + 1 && text[from] == ' ';
     };
     for (std::int64_t& item : r.items) {
         // The record starts at its first integer: no whitespace before it.
         if (&item != r.items)
             space();
         const bool minus = p < text.size() && text[p] == '-';
+        r.plain = r.plain && !(p < text.size() && text[p] == '+');
         if (p < text.size() && (text[p] == '+' || text[p] == '-'))
             ++p;
+        const std::size_t digits = p;
         std::int64_t v = 0;
         for (; p < text.size() && is_digit(text[p]); ++p)
             v = std::min<std::int64_t>(v * 10 + (text[p] - '0'), std::int64_t{1} << 40);
+        // A plain integer has no leading zero, and 0 no sign.
+        r.plain = r.plain && p > digits && (text[digits] != '0' || (p == digits + 1 && !minus));
         item = minus ? -v : v;
     }
     space();
@@ -183,6 +191,7 @@ reread parse_record(std::string_view text) {
 struct agreement {
     std::optional<std::string> wrong;
     std::size_t length = 0;
+    bool plain = false;
     std::string more;  // the record's bytes, when read on from fd
 };
 
@@ -197,20 +206,20 @@ agreement read_again(int fd, std::int64_t at, std::string_view text, const recor
         while (got < want) {
             const ssize_t n = pread(fd, more.data() + got, want - got, at + static_cast<std::int64_t>(got));
             if (n < 0)
-                return {std::string("read error: ") + std::strerror(errno), 0, {}};
+                return {std::string("read error: ") + std::strerror(errno), 0, false, {}};
             if (n == 0)
                 break;
             got += static_cast<std::size_t>(n);
         }
         r = parse_record(std::string_view(more.data(), got));
         if (got < want && !r.whole)
-            return {"changed while it was read: it ends before record " + std::to_string(i + 1), 0, {}};
+            return {"changed while it was read: it ends before record " + std::to_string(i + 1), 0, false, {}};
     }
     const record rec = records.at(i);
     if (r.items[0] != rec.x || r.items[1] != rec.y || r.items[2] != rec.len || r.dir != rec.dir)
-        return {"changed while it was read: record " + std::to_string(i + 1) + " is not as it was", 0, {}};
+        return {"changed while it was read: record " + std::to_string(i + 1) + " is not as it was", 0, false, {}};
     more.resize(more.empty() ? 0 : r.length);
-    return {std::nullopt, r.length, std::move(more)};
+    return {std::nullopt, r.length, r.plain, std::move(more)};
 }
 
 // Record r as its values print, one space apart: at most 37 bytes.
@@ -239,12 +248,13 @@ ssize_t fill(int fd, std::int64_t at, std::string& block) {
     return static_cast<ssize_t>(got);
 }
 
-// Keeps the text of record i, read again as `text` (from where it starts,
-// `length` bytes long), unless it is as the record's values print.
-void keep_text(explanation& e, std::size_t i, std::string_view text, std::size_t length) {
-    char plain[40];
-    const std::size_t plain_length = plain_text(e.records.at(i), plain);
-    if (length == plain_length && text.size() >= length && std::memcmp(text.data(), plain, plain_length) == 0)
+// Keeps the text of record i, read again (from where it starts) as `a`
+// found it in `text`, unless it is written plainly, as its values print.
+void keep_text(explanation& e, std::size_t i, std::string_view text, const agreement& a) {
+    if (!a.more.empty())
+        text = a.more;
+    const std::size_t length = a.length;
+    if (a.plain)
         return;
     // Written otherwise: kept as it is, cut. (A record that goes on beyond
     // the text at hand is longer than any quote.)
@@ -278,7 +288,7 @@ std::optional<std::string> quote_records(int fd, std::int64_t start, explanation
         const agreement a = read_again(fd, at, text, e.records, i);
         if (a.wrong)
             return a.wrong;
-        keep_text(e, i, a.more.empty() ? text : a.more, a.length);
+        keep_text(e, i, text, a);
     }
     e.texts.read = true;
     return std::nullopt;
@@ -330,7 +340,7 @@ std::optional<std::string> place_records(int fd, std::int64_t start, explanation
             return a.wrong;
         e.records.place(i, {line, at - line_start + 1});
         if (quote)
-            keep_text(e, i, a.more.empty() ? text : a.more, a.length);
+            keep_text(e, i, text, a);
     }
     e.texts.read = e.texts.read || quote;
     for (note& n : e.notes)
