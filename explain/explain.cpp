@@ -24,6 +24,7 @@ rule_name name_of(rule r) {
 std::vector<ended> ends_of(const crowd& c) {
     // The ends come in input order, so a record's two ends are neighbours.
     std::vector<ended> out;
+    out.reserve(c.ends.size());  // address space only: pages are touched as used
     for (const std::size_t r : c.ends)
         if (!out.empty() && out.back().record == r)
             out.back().both = true;
@@ -208,6 +209,7 @@ namespace {
 // both ends there twice). Time O(k).
 crowd crowd_on(const record_log& records, cell at) {
     crowd c{at, {}};
+    c.ends.reserve(2 * records.size());  // address space only, as above
     for (std::size_t e = 0; e < 2 * records.size(); ++e)
         if (cell_of_end(records, e) == at)
             c.ends.push_back(e / 2);
