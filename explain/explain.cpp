@@ -2,6 +2,8 @@
 // keeps what the deciding phase saw, and turning it into cells and records.
 #include "explain.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "forcing_chains.h"
 #include "inner_owners.h"
 #include "link_ends.h"
+#include "memory.h"
 
 namespace ferrow::explain {
 
@@ -21,10 +24,27 @@ rule_name name_of(rule r) {
     return names[static_cast<int>(r)];
 }
 
+namespace {
+
+// Asks for huge pages for the room a long list has reserved: a list as long
+// as the input, in small pages, costs a fault for each 4 KiB of it.
+template <class T>
+void huge_pages_for(std::vector<T>& list) {
+    const auto from = reinterpret_cast<std::uintptr_t>(list.data() + list.size());
+    const auto to = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity());
+    const std::uintptr_t first = (from + memory::huge_page - 1) / memory::huge_page * memory::huge_page;
+    const std::uintptr_t last = to / memory::huge_page * memory::huge_page;
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 std::vector<ended> ends_of(const crowd& c) {
     // The ends come in input order, so a record's two ends are neighbours.
     std::vector<ended> out;
     out.reserve(c.ends.size());  // address space only: pages are touched as used
+    huge_pages_for(out);
     for (const std::size_t r : c.ends)
         if (!out.empty() && out.back().record == r)
             out.back().both = true;
@@ -144,19 +164,25 @@ struct named_records {
 
     void operator()(const all_hold&) {}
     void operator()(const clash& c) { out = {c.earlier, c.later}; }
-    void operator()(const crowd& c) { out.assign(c.ends.begin(), c.ends.end()); }
+    void operator()(const crowd& c) { copy(c.ends.data(), c.ends.data() + c.ends.size()); }
     void operator()(const blocked_end& b) {
         // Room for both chains at once: a chain can name every record, and
         // growing the list would copy it into pages touched anew.
         const auto* held = std::get_if<chain>(&b.holder);
         out.reserve(b.forcing.steps.size() + 1 + (held ? held->steps.size() + 1 : 1));
+        huge_pages_for(out);
         add(b.forcing);
         if (held)
             add(*held);
         else
             out.push_back(std::get<blocked_end::inner_of>(b.holder).record);
     }
-    void operator()(const imbalance& b) { out.assign(b.records.begin(), b.records.end()); }
+    void operator()(const imbalance& b) { copy(b.records.begin(), b.records.end()); }
+    void copy(const std::size_t* from, const std::size_t* to) {
+        out.reserve(static_cast<std::size_t>(to - from));
+        huge_pages_for(out);
+        out.assign(from, to);
+    }
     void add(const chain& c) {
         out.push_back(c.inner_of);
         for (const chain::step& s : c.steps)
@@ -210,6 +236,7 @@ namespace {
 crowd crowd_on(const record_log& records, cell at) {
     crowd c{at, {}};
     c.ends.reserve(2 * records.size());  // address space only, as above
+    huge_pages_for(c.ends);
     for (std::size_t e = 0; e < 2 * records.size(); ++e)
         if (cell_of_end(records, e) == at)
             c.ends.push_back(e / 2);
