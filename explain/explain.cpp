@@ -2,9 +2,13 @@
 // keeps what the deciding phase saw, and turning it into cells and records.
 #include "explain.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "balance_witness.h"
 #include "check.h"
@@ -12,6 +16,7 @@
 #include "forcing_chains.h"
 #include "inner_owners.h"
 #include "link_ends.h"
+#include "memory.h"
 
 namespace ferrow::explain {
 
@@ -20,9 +25,27 @@ rule_name name_of(rule r) {
     return names[static_cast<int>(r)];
 }
 
+namespace {
+
+// Asks for huge pages for the room a long list has reserved: a list as long
+// as the input, in small pages, costs a fault for each 4 KiB of it.
+template <class T>
+void huge_pages_for(std::vector<T>& list) {
+    const auto from = reinterpret_cast<std::uintptr_t>(list.data() + list.size());
+    const auto to = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity());
+    const std::uintptr_t first = (from + memory::huge_page - 1) / memory::huge_page * memory::huge_page;
+    const std::uintptr_t last = to / memory::huge_page * memory::huge_page;
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 std::vector<ended> ends_of(const crowd& c) {
     // The ends come in input order, so a record's two ends are neighbours.
     std::vector<ended> out;
+    out.reserve(c.ends.size());  // address space only: pages are touched as used
+    huge_pages_for(out);
     for (const std::size_t r : c.ends)
         if (!out.empty() && out.back().record == r)
             out.back().both = true;
@@ -200,11 +223,34 @@ void for_each_named(const answer& a, const std::function<void(std::size_t)>& eac
 }
 
 std::vector<std::size_t> records_named(const answer& a) {
+    // A witness can name every record: room for them all at once, as
+    // growing the list would copy it into pages touched anew.
+    std::size_t count = 0;
+    for_each_named(a, [&count](std::size_t) { ++count; });
     std::vector<std::size_t> out;
+    out.reserve(count);
+    huge_pages_for(out);
     for_each_named(a, [&out](std::size_t r) { out.push_back(r); });
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    ascending_once(out);
     return out;
+}
+
+void ascending_once(std::vector<std::size_t>& which) {
+    // A witness can name every record: a bitmap of them is read off in
+    // order where a sort would take most of the time the check took.
+    const std::size_t most = which.empty() ? 0 : *std::max_element(which.begin(), which.end());
+    if (which.size() < 4096 || most / 64 > which.size()) {
+        std::sort(which.begin(), which.end());
+        which.erase(std::unique(which.begin(), which.end()), which.end());
+        return;
+    }
+    std::vector<std::uint64_t> seen(most / 64 + 1, 0);
+    for (const std::size_t r : which)
+        seen[r / 64] |= std::uint64_t{1} << (r % 64);
+    which.clear();
+    for (std::size_t w = 0; w < seen.size(); ++w)
+        for (std::uint64_t bits = seen[w]; bits != 0; bits &= bits - 1)
+            which.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
 std::optional<std::size_t> deciding_record(const answer& a) { return std::visit(record_deciding{}, a); }
@@ -215,6 +261,8 @@ namespace {
 // both ends there twice). Time O(k).
 crowd crowd_on(const record_log& records, cell at) {
     std::vector<std::uint32_t> ends;
+    ends.reserve(2 * records.size());  // address space only, as above
+    huge_pages_for(ends);
     for (std::size_t e = 0; e < 2 * records.size(); ++e)
         if (cell_of_end(records, e) == at)
             ends.push_back(static_cast<std::uint32_t>(e / 2));

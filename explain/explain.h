@@ -142,6 +142,11 @@ std::vector<std::size_t> records_named(const answer& a);
 // than once, without listing them.
 void for_each_named(const answer& a, const std::function<void(std::size_t)>& each);
 
+// Sorts `which` and drops the repeats. Time O(n log n), or O(n + m) for
+// a long list of records numbered below m with m at most 64 n, where a
+// bitmap of m bits takes the place of the sort.
+void ascending_once(std::vector<std::size_t>& which);
+
 // The record whose place a short answer points at: the one that meets the
 // taken inner cell; the last end to arrive on the crowded cell; the one
 // that forces the occupied end; the last of the unbalanced part in input
@@ -163,9 +168,21 @@ struct note {
 // it goes on beyond them.
 inline constexpr std::size_t quoted_most = 40;
 struct quoted {
-    std::size_t record;
-    std::string text;
-    bool cut;
+    char bytes[quoted_most];
+    std::uint8_t size = 0;
+    bool cut = false;
+    std::string_view text() const { return {bytes, size}; }
+};
+
+// The texts of the records quoted. Most records are written as their values
+// print, one space apart ("2 1 5 R"): those are rebuilt from their values
+// when shown, and only the others are kept, so that a witness as long as
+// the input costs no memory for its texts.
+struct quotes {
+    bool read = false;                // whether the records to quote were read again
+    std::vector<std::size_t> records; // those written otherwise, ascending
+    std::vector<std::uint64_t> ends;  // where the text of each ends in `bytes`, times 2, plus 1 when cut
+    std::string bytes;
 };
 
 // The explanation of a run.
@@ -179,9 +196,9 @@ struct explanation {
     // Legal but likely a slip; never a change to the verdict.
     std::vector<note> notes;
 
-    // The text of the records the witness and the notes name, as written,
-    // in input order; filled by quote_records.
-    std::vector<quoted> texts;
+    // The text of the records the witness and the notes name, as written;
+    // filled by quote_records.
+    quotes texts;
 
     // For the picture: every forced end, when asked for the picture.
     buffer<cell> forced_cells;
@@ -196,12 +213,20 @@ explanation explain(std::streambuf& in, bool picture, bool places_later = false)
 // Finds the line and column of records `which` (in input order), by one
 // pass over the input, read again from fd, in which it began at byte
 // `start`, up to the last of them; fills the places of the notes on them.
-// Time linear in the input up to there; memory 12 bytes a record placed.
-void place_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which);
+// Each record placed must read again as it was checked: otherwise, or when
+// the input cannot be read again up to there, the message that says so
+// comes back and no place is made up. With `quote`, their texts are read
+// in the same pass, as quote_records reads them. Time linear in the input
+// up to there; memory 12 bytes a record placed.
+std::optional<std::string> place_records(int fd, std::int64_t start, explanation& e,
+                                         const std::vector<std::size_t>& which, bool quote = false);
 
 // Reads the text of records `which` (in input order) from fd, in which the
-// input began at byte `start`. Time and memory linear in those records.
-void quote_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which);
+// input began at byte `start`; each must read again as it was checked, or
+// the message that says why not comes back. Time linear in those records;
+// memory only for those written otherwise than their values print.
+std::optional<std::string> quote_records(int fd, std::int64_t start, explanation& e,
+                                         const std::vector<std::size_t>& which);
 
 // The records to quote: every one the witness and the notes name, for the
 // JSON; those the text shows, for the text, which cuts long lists.
@@ -209,7 +234,11 @@ std::vector<std::size_t> records_to_quote(const explanation& e);
 std::vector<std::size_t> records_shown(const explanation& e);
 
 // The text of record i as written, if it was quoted.
-const quoted* text_of(const explanation& e, std::size_t i);
+std::optional<quoted> text_of(const explanation& e, std::size_t i);
+
+// Whether record i was quoted and is written as its values print, one
+// space apart: text_of rebuilds its text from them.
+bool quoted_plainly(const explanation& e, std::size_t i);
 
 // A stream buffer that reads through to `source` as the lexer does, and
 // keeps a copy of every byte it hands on in an unnamed temporary file, so

@@ -3,10 +3,13 @@
 // Every key has one type wherever it appears; keys that do not apply to a
 // document are left out, never null.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <ostream>
 #include <span>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -17,29 +20,119 @@ namespace ferrow::explain {
 
 namespace {
 
+// The document gathered in a block and handed to the stream a block at a
+// time: a witness can name every record, and the stream's own formatting
+// would cost more than the check for each of them.
+class sink {
+public:
+    explicit sink(std::ostream& out) : out_(out) {}
+    ~sink() { flush(); }
+    sink(const sink&) = delete;
+    sink& operator=(const sink&) = delete;
+
+    sink& operator<<(std::string_view text) {
+        if (used_ + text.size() > sizeof block_) {
+            flush();
+            if (text.size() > sizeof block_) {
+                out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+                return *this;
+            }
+        }
+        std::memcpy(block_ + used_, text.data(), text.size());
+        used_ += text.size();
+        return *this;
+    }
+    // A literal: its length known here, so that the copy is a few moves.
+    template <std::size_t n>
+    [[gnu::always_inline]] sink& operator<<(const char (&text)[n]) {
+        static_assert(n <= sizeof block_);
+        if (used_ + n > sizeof block_)
+            flush();
+        std::memcpy(block_ + used_, text, n - 1);
+        used_ += n - 1;
+        return *this;
+    }
+    sink& operator<<(const std::string& text) { return *this << std::string_view(text); }
+    sink& operator<<(char c) {
+        if (used_ == sizeof block_)
+            flush();
+        block_[used_++] = c;
+        return *this;
+    }
+    template <class integer>
+        requires(std::is_integral_v<integer> && !std::is_same_v<integer, char> && !std::is_same_v<integer, bool>)
+    sink& operator<<(integer v) {
+        if (used_ + 24 > sizeof block_)
+            flush();
+        used_ = static_cast<std::size_t>(std::to_chars(block_ + used_, block_ + sizeof block_, v).ptr - block_);
+        return *this;
+    }
+
+    void flush() {
+        out_.write(block_, static_cast<std::streamsize>(used_));
+        used_ = 0;
+    }
+
+private:
+    std::ostream& out_;
+    char block_[1 << 16];
+    std::size_t used_ = 0;
+};
+
 // A JSON string whose value is `text`, which is printable ASCII already
 // (escaped() or a message built from it): only quotes and backslashes need
 // escaping, and any other byte is made printable as escaped() does.
-std::string string_of(std::string_view text) {
-    std::string out = "\"";
+void string_of(sink& out, std::string_view text) {
+    out << '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
+            out << '\\' << c;
         } else if (byte >= 0x20 && byte < 0x7f) {
-            out += c;
+            out << c;
         } else {
-            out += escaped(std::string_view(&c, 1));
+            out << escaped(std::string_view(&c, 1));
         }
     }
-    return out + '"';
+    out << '"';
 }
 
-std::string number_of(std::int64_t v) { return std::to_string(v); }
+// escaped(bytes) inside a JSON string: printable bytes other than a quote
+// or a backslash pass as they are, in one piece when all of them do.
+void escaped_into(sink& out, std::string_view bytes) {
+    const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out << bytes;
+        return;
+    }
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            out << R"(\\\\)";
+        else if (c == '"')
+            out << R"(\")";
+        else if (byte >= 0x20 && byte < 0x7f)
+            out << c;
+        else
+            out << '\\' << escaped(std::string_view(&c, 1));
+    }
+}
 
-std::string cell_of(cell c) {
-    return "{\"row\": " + number_of(c.row + 1) + ", \"col\": " + number_of(c.col + 1) + "}";
+// A JSON string whose value is escaped(bytes), and "..." after it when
+// `cut`.
+void text_of_bytes(sink& out, std::string_view bytes, bool cut) {
+    out << '"';
+    escaped_into(out, bytes);
+    if (cut)
+        out << "...";
+    out << '"';
+}
+
+void cell_of(sink& out, cell c) {
+    out << "{\"row\": " << c.row + std::int64_t{1} << ", \"col\": " << c.col + std::int64_t{1} << '}';
 }
 
 const char* role_name(role r) {
@@ -48,77 +141,119 @@ const char* role_name(role r) {
     return names[static_cast<int>(r)];
 }
 
-std::string record_of(const explanation& e, std::size_t i, role r) {
+// Record i's object. `near` is where the last record's place was found,
+// for the next one's to be looked for there first.
+void record_of(sink& out, const explanation& e, std::size_t i, role r, std::size_t& near) {
     const record rec = e.records.at(i);
-    const quoted* q = text_of(e, i);
-    const std::string text = q ? escaped(q->text) + (q->cut ? "..." : "") : "";
-    return "{\"number\": " + number_of(static_cast<std::int64_t>(i) + 1) + ", \"line\": " + number_of(e.records.line(i)) +
-           ", \"column\": " + number_of(e.records.column(i)) + ", \"text\": " + string_of(text) + ", \"x\": " + number_of(rec.x) + ", \"y\": " + number_of(rec.y) + ", \"len\": " + number_of(rec.len) +
-           ", \"dir\": " + string_of(escaped(std::string_view(&rec.dir, 1))) + ", \"role\": \"" + role_name(r) + "\"}";
+    const spot at = e.records.where(i, near);
+    char items[3][12];
+    std::string_view item[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::int32_t v = k == 0 ? rec.x : k == 1 ? rec.y : rec.len;
+        item[k] = std::string_view(items[k], static_cast<std::size_t>(std::to_chars(items[k], items[k] + 12, v).ptr - items[k]));
+    }
+    const std::string_view dir(&rec.dir, 1);
+    out << "{\"number\": " << i + 1 << ", \"line\": " << at.line << ", \"column\": " << at.column << ", \"text\": ";
+    if (quoted_plainly(e, i)) {
+        // Its text is its values, one space apart.
+        out << '"' << item[0] << ' ' << item[1] << ' ' << item[2] << ' ';
+        escaped_into(out, dir);
+        out << '"';
+    } else if (const std::optional<quoted> q = text_of(e, i)) {
+        text_of_bytes(out, q->text(), q->cut);
+    } else {
+        out << "\"\"";
+    }
+    out << ", \"x\": " << item[0] << ", \"y\": " << item[1] << ", \"len\": " << item[2] << ", \"dir\": ";
+    text_of_bytes(out, dir, false);
+    out << ", \"role\": \"" << std::string_view(role_name(r)) << "\"}";
+}
+
+void record_of(sink& out, const explanation& e, std::size_t i, role r) {
+    std::size_t near = 0;
+    record_of(out, e, i, r, near);
 }
 
 template <class Item>
-void list_of(std::ostream& out, std::size_t count, Item item) {
+void list_of(sink& out, std::size_t count, Item item) {
     // Written as it goes: a witness's list can be as long as the input.
     out << '[';
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             out << ", ";
-        out << item(i);
+        item(i);
     }
     out << ']';
 }
 
 // A chain's steps, all of one shape: a cell and the record that put it
 // there; the seed first (an inner cell of its record), then each forced end.
-void chain_of(std::ostream& out, const explanation& e, const chain& c, const char* what) {
-    out << "{\"role\": \"" << what << "\", \"steps\": [{\"cell\": " << cell_of(c.seed)
-        << ", \"record\": " << record_of(e, c.inner_of, role::makes_inner) << "}";
-    for (const chain::step& s : c.steps)
-        out << ", {\"cell\": " << cell_of(s.forced) << ", \"record\": " << record_of(e, s.record, role::forces) << "}";
+void chain_of(sink& out, const explanation& e, const chain& c, const char* what) {
+    out << "{\"role\": \"" << std::string_view(what) << "\", \"steps\": [{\"cell\": ";
+    cell_of(out, c.seed);
+    out << ", \"record\": ";
+    std::size_t near = 0;
+    record_of(out, e, c.inner_of, role::makes_inner, near);
+    out << "}";
+    for (const chain::step& s : c.steps) {
+        out << ", {\"cell\": ";
+        cell_of(out, s.forced);
+        out << ", \"record\": ";
+        record_of(out, e, s.record, role::forces, near);
+        out << "}";
+    }
     out << "]}";
 }
 
-std::string group_of(const group_counts& g) {
-    return "{\"cell\": " + cell_of(g.first) + ", \"cells\": " + number_of(g.cells) +
-           ", \"entries\": " + number_of(g.entries) + "}";
+void group_of(sink& out, const group_counts& g) {
+    out << "{\"cell\": ";
+    cell_of(out, g.first);
+    out << ", \"cells\": " << g.cells << ", \"entries\": " << g.entries << "}";
 }
 
 // The members after the verdict, one set per witness.
 struct members {
-    std::ostream& out;
+    sink& out;
     const explanation& e;
 
     void operator()(const all_hold& yes) const {
-        std::string text = ", \"summary\": {\"records\": " + number_of(static_cast<std::int64_t>(e.records.size())) +
-                          ", \"end_cells\": " + std::to_string(yes.end_cells) +
-                          ", \"forced_ends\": " + std::to_string(yes.forced_ends) +
-                          ", \"groups\": " + std::to_string(yes.groups) + "}";
-        if (yes.fullest)
-            text += ", \"fullest\": " + group_of(*yes.fullest);
-        out << text;
+        out << ", \"summary\": {\"records\": " << e.records.size() << ", \"end_cells\": " << yes.end_cells
+            << ", \"forced_ends\": " << yes.forced_ends << ", \"groups\": " << yes.groups << "}";
+        if (yes.fullest) {
+            out << ", \"fullest\": ";
+            group_of(out, *yes.fullest);
+        }
     }
 
     void operator()(const clash& c) const {
-        const std::string records =
-            c.earlier == c.later
-                ? record_of(e, c.later, role::covers_twice)
-                : record_of(e, c.earlier, role::makes_inner) + ", " + record_of(e, c.later, role::meets);
-        out << head(c.at) << ", \"records\": [" << records << "]";
+        head(c.at);
+        out << ", \"records\": [";
+        if (c.earlier == c.later) {
+            record_of(out, e, c.later, role::covers_twice);
+        } else {
+            record_of(out, e, c.earlier, role::makes_inner);
+            out << ", ";
+            record_of(out, e, c.later, role::meets);
+        }
+        out << "]";
     }
 
     void operator()(const crowd& c) const {
         const std::vector<ended> ends = ends_of(c);
-        out << head(c.at) << ", \"ends\": " << number_of(static_cast<std::int64_t>(c.ends.size())) << ", \"records\": ";
+        head(c.at);
+        out << ", \"ends\": " << c.ends.size() << ", \"records\": ";
+        std::size_t near = 0;
         list_of(out, ends.size(), [&](std::size_t i) {
-            return record_of(e, ends[i].record, ends[i].both ? role::both_ends : role::end);
+            record_of(out, e, ends[i].record, ends[i].both ? role::both_ends : role::end, near);
         });
     }
 
     void operator()(const blocked_end& b) const {
-        out << head(b.at);
+        head(b.at);
         if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder)) {
-            out << ", \"records\": [" << record_of(e, inner->record, role::makes_inner) << "], \"chains\": [";
+            out << ", \"records\": [";
+            record_of(out, e, inner->record, role::makes_inner);
+            out << "], \"chains\": [";
             chain_of(out, e, b.forcing, "forcing");
             out << "]";
             return;
@@ -131,52 +266,65 @@ struct members {
     }
 
     void operator()(const imbalance& b) const {
-        out << head(b.group.first) << ", \"group\": " << group_of(b.group)
-            << ", \"whole_group\": " << (b.whole_group ? "true" : "false") << ", \"cells\": ";
-        list_of(out, b.cells.size(), [&](std::size_t i) { return cell_of(b.cells[i]); });
+        head(b.group.first);
+        out << ", \"group\": ";
+        group_of(out, b.group);
+        out << ", \"whole_group\": " << std::string_view(b.whole_group ? "true" : "false") << ", \"cells\": ";
+        list_of(out, b.cells.size(), [&](std::size_t i) { cell_of(out, b.cells[i]); });
         out << ", \"records\": ";
-        list_of(out, b.records.size(), [&](std::size_t i) { return record_of(e, b.records[i], role::joins); });
+        std::size_t near = 0;
+        list_of(out, b.records.size(), [&](std::size_t i) { record_of(out, e, b.records[i], role::joins, near); });
     }
 
-    std::string head(cell at) const {
+    void head(cell at) const {
         const rule_name r = name_of(*rule_of(e.why));
-        return ", \"rule\": {\"number\": " + number_of(r.number) + ", \"name\": \"" + r.name +
-               "\"}, \"cell\": " + cell_of(at);
+        out << ", \"rule\": {\"number\": " << r.number << ", \"name\": \"" << std::string_view(r.name)
+            << "\"}, \"cell\": ";
+        cell_of(out, at);
     }
 };
 
-std::string start_of(const std::string& file, int status) {
-    return "{\"version\": " + number_of(json_version) + ", \"file\": " + string_of(escaped(file)) +
-           ", \"status\": " + number_of(status);
+void start_of(sink& out, const std::string& file, int status) {
+    out << "{\"version\": " << json_version << ", \"file\": ";
+    string_of(out, escaped(file));
+    out << ", \"status\": " << status;
 }
 
 }  // namespace
 
-void write_json(std::ostream& out, const explanation& e) {
-    out << start_of(e.file, e.result.status) << ", \"verdict\": \"" << (e.result.verdict ? "Yes" : "No") << "\"";
+void write_json(std::ostream& stream, const explanation& e) {
+    sink out(stream);
+    start_of(out, e.file, e.result.status);
+    out << ", \"verdict\": \"" << std::string_view(e.result.verdict ? "Yes" : "No") << "\"";
     std::visit(members{out, e}, e.why);
     out << ", \"notes\": ";
     list_of(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
         static constexpr const char* kinds[] = {"stays", "other-case", "digit", "more-input"};
-        return "{\"kind\": \"" + std::string(kinds[static_cast<int>(n.what)]) + "\", \"line\": " +
-               number_of(n.at.line) + ", \"column\": " + number_of(n.at.column) +
-               ", \"record\": " + number_of(static_cast<std::int64_t>(n.record) + 1) +
-               ", \"message\": " + string_of(hint_of(e, n)) + "}";
+        out << "{\"kind\": \"" << std::string_view(kinds[static_cast<int>(n.what)]) << "\", \"line\": " << n.at.line
+            << ", \"column\": " << n.at.column << ", \"record\": " << n.record + 1 << ", \"message\": ";
+        string_of(out, hint_of(e, n));
+        out << "}";
     });
     out << "}\n";
 }
 
-void write_json_error(std::ostream& out, const std::string& file, const outcome& o) {
-    out << start_of(file, o.status) << ", \"error\": {";
-    out << "\"kind\": \"" << (o.status == exit_input ? "format" : "system") << "\", \"message\": " << string_of(o.message);
+void write_json_error(std::ostream& stream, const std::string& file, const outcome& o) {
+    sink out(stream);
+    start_of(out, file, o.status);
+    out << ", \"error\": {\"kind\": \"" << std::string_view(o.status == exit_input ? "format" : "system")
+        << "\", \"message\": ";
+    string_of(out, o.message);
     if (const std::optional<fault> f = fault_of(o)) {
-        out << ", \"line\": " << f->line
-            << ", \"column\": " << f->column;
+        out << ", \"line\": " << f->line << ", \"column\": " << f->column;
         if (f->record > 0)
             out << ", \"record\": " << f->record;
-        out << ", \"item\": " << string_of(f->item) << ", \"expected\": " << string_of(f->expected)
-            << ", \"found\": " << string_of(f->found);
+        out << ", \"item\": ";
+        string_of(out, f->item);
+        out << ", \"expected\": ";
+        string_of(out, f->expected);
+        out << ", \"found\": ";
+        string_of(out, f->found);
     }
     out << "}}\n";
 }
@@ -185,24 +333,29 @@ void write_json_error(std::ostream& out, const std::string& file, const outcome&
 
 namespace ferrow::explain {
 
-void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit) {
-    out << start_of(e.file, exit_verdict) << ", \"verdict\": \"" << (r.problems.empty() ? "Yes" : "No") << "\"";
+void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t limit) {
+    sink out(stream);
+    start_of(out, e.file, exit_verdict);
+    out << ", \"verdict\": \"" << std::string_view(r.problems.empty() ? "Yes" : "No") << "\"";
     out << ", \"problems\": [";
     std::vector<std::size_t> culprits;
     for (std::size_t i = 0; i < r.problems.size(); ++i) {
         problem& p = r.problems[i];
         std::swap(e.why, p.why);
         std::ostringstream witness;
-        std::visit(members{witness, e}, e.why);
-        out << (i > 0 ? ", " : "") << "{" << witness.view().substr(2) << ", \"culprit\": " << number_of(static_cast<std::int64_t>(p.culprit) + 1) << "}";
+        {
+            sink members_out(witness);
+            std::visit(members{members_out, e}, e.why);
+        }
+        out << std::string_view(i > 0 ? ", {" : "{") << witness.view().substr(2)
+            << ", \"culprit\": " << p.culprit + 1 << "}";
         std::swap(e.why, p.why);
         culprits.push_back(p.culprit);
     }
     std::sort(culprits.begin(), culprits.end());
     out << "], \"culprits\": ";
-    list_of(out, culprits.size(), [&](std::size_t i) { return number_of(static_cast<std::int64_t>(culprits[i]) + 1); });
-    out << ", \"passes\": " << (r.passes ? "true" : "false") << ", \"limit\": " << number_of(static_cast<std::int64_t>(limit))
-        << "}\n";
+    list_of(out, culprits.size(), [&](std::size_t i) { out << culprits[i] + 1; });
+    out << ", \"passes\": " << std::string_view(r.passes ? "true" : "false") << ", \"limit\": " << limit << "}\n";
 }
 
 }  // namespace ferrow::explain

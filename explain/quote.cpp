@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -130,38 +132,170 @@ std::vector<std::size_t> records_to_quote(const explanation& e) {
     for (const note& n : e.notes)
         if (n.what != note::kind::more_input)
             which.push_back(n.record);
-    std::sort(which.begin(), which.end());
-    which.erase(std::unique(which.begin(), which.end()), which.end());
+    ascending_once(which);
     return which;
 }
 
-void quote_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which) {
+namespace {
+
+// A record read again: its three integers and its letter, by the reader's
+// rules, and how many bytes it takes; `whole` is false when the text ends
+// before its letter. Integers beyond the reader's range are kept at a
+// value no record holds.
+struct reread {
+    bool whole = false;
+    bool plain = true;  // written as its values print, one space apart
+    std::size_t length = 0;
+    std::int64_t items[3] = {};
+    char dir = 0;
+};
+
+reread parse_record(std::string_view text) {
+    reread r;
+    std::size_t p = 0;
+    // Whitespace, plain when it is one space.
+    const auto space = [&] {
+        const std::size_t from = p;
+        while (p < text.size() && is_space(text[p]))
+            ++p;
+        r.plain = r.plain && p == from + 1 && text[from] == ' ';
+    };
+    for (std::int64_t& item : r.items) {
+        // The record starts at its first integer: no whitespace before it.
+        if (&item != r.items)
+            space();
+        const bool minus = p < text.size() && text[p] == '-';
+        r.plain = r.plain && !(p < text.size() && text[p] == '+');
+        if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+            ++p;
+        const std::size_t digits = p;
+        std::int64_t v = 0;
+        for (; p < text.size() && is_digit(text[p]); ++p)
+            v = std::min<std::int64_t>(v * 10 + (text[p] - '0'), std::int64_t{1} << 40);
+        // A plain integer has no leading zero, and 0 no sign.
+        r.plain = r.plain && p > digits && (text[digits] != '0' || (p == digits + 1 && !minus));
+        item = minus ? -v : v;
+    }
+    space();
+    if (p == text.size())
+        return r;
+    r.dir = text[p];
+    r.length = p + 1;
+    r.whole = true;
+    return r;
+}
+
+// Record i read again from `text`, the input from where it starts on as
+// far as is at hand, or from fd when it goes on beyond that: its length, or
+// the message that says why it is not the record that was checked.
+struct agreement {
+    std::optional<std::string> wrong;
+    std::size_t length = 0;
+    bool plain = false;
+    std::string more;  // the record's bytes, when read on from fd
+};
+
+agreement read_again(int fd, std::int64_t at, std::string_view text, const record_log& records, std::size_t i) {
+    reread r = parse_record(text);
+    std::string more;
+    // A record spread over more than the text at hand: read on from fd,
+    // twice as far each time, until it ends or the input does.
+    for (std::size_t want = std::max<std::size_t>(2 * text.size(), 64); !r.whole; want *= 2) {
+        more.resize(want);
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = pread(fd, more.data() + got, want - got, at + static_cast<std::int64_t>(got));
+            if (n < 0)
+                return {std::string("read error: ") + std::strerror(errno), 0, false, {}};
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        r = parse_record(std::string_view(more.data(), got));
+        if (got < want && !r.whole)
+            return {"changed while it was read: it ends before record " + std::to_string(i + 1), 0, false, {}};
+    }
+    const record rec = records.at(i);
+    if (r.items[0] != rec.x || r.items[1] != rec.y || r.items[2] != rec.len || r.dir != rec.dir)
+        return {"changed while it was read: record " + std::to_string(i + 1) + " is not as it was", 0, false, {}};
+    more.resize(more.empty() ? 0 : r.length);
+    return {std::nullopt, r.length, r.plain, std::move(more)};
+}
+
+// Record r as its values print, one space apart: at most 37 bytes.
+std::size_t plain_text(const record& r, char* out) {
+    char* p = out;
+    for (const std::int32_t v : {r.x, r.y, r.len}) {
+        p = std::to_chars(p, p + 12, v).ptr;
+        *p++ = ' ';
+    }
+    *p++ = r.dir;
+    return static_cast<std::size_t>(p - out);
+}
+
+// Reads into `block` the bytes of fd from `at` on, as many as it holds up
+// to its size: how many, or -1 on a read error.
+ssize_t fill(int fd, std::int64_t at, std::string& block) {
+    std::size_t got = 0;
+    while (got < block.size()) {
+        const ssize_t n = pread(fd, block.data() + got, block.size() - got, at + static_cast<std::int64_t>(got));
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Keeps the text of record i, read again (from where it starts) as `a`
+// found it in `text`, unless it is written plainly, as its values print.
+void keep_text(explanation& e, std::size_t i, std::string_view text, const agreement& a) {
+    if (!a.more.empty())
+        text = a.more;
+    const std::size_t length = a.length;
+    if (a.plain)
+        return;
+    // Written otherwise: kept as it is, cut. (A record that goes on beyond
+    // the text at hand is longer than any quote.)
+    const std::size_t kept = std::min({length, quoted_most, text.size()});
+    e.texts.records.push_back(i);
+    e.texts.bytes.append(text.data(), kept);
+    e.texts.ends.push_back(2 * e.texts.bytes.size() + (length > quoted_most ? 1 : 0));
+}
+
+}  // namespace
+
+std::optional<std::string> quote_records(int fd, std::int64_t start, explanation& e,
+                                         const std::vector<std::size_t>& which) {
     // In input order the offsets ascend: one window read at a time serves
     // the records that lie close together.
     constexpr std::size_t window_size = std::size_t{1} << 16;
     std::string window(window_size, '\0');
     std::int64_t window_at = -1, window_end = -1;
-    e.texts.clear();
-    e.texts.reserve(which.size());
+    e.texts = quotes{};
     for (const std::size_t i : which) {
         const std::int64_t at = start + e.records.offset(i);
         if (at < window_at || at + static_cast<std::int64_t>(quoted_most) + 1 > window_end) {
-            const ssize_t got = pread(fd, window.data(), window_size, at);
-            if (got <= 0)
-                continue;
+            const ssize_t got = fill(fd, at, window);
+            if (got < 0)
+                return std::string("read error: ") + std::strerror(errno);
             window_at = at;
             window_end = at + got;
         }
         const auto from = static_cast<std::size_t>(at - window_at);
-        const std::string_view text(window.data() + from,
-                                    std::min<std::size_t>(quoted_most + 1, static_cast<std::size_t>(window_end - at)));
-        const std::size_t length = record_length(text);
-        const bool cut = length > quoted_most;
-        e.texts.push_back({i, std::string(text.substr(0, std::min(length, quoted_most))), cut});
+        const std::string_view text(window.data() + from, static_cast<std::size_t>(window_end - at));
+        const agreement a = read_again(fd, at, text, e.records, i);
+        if (a.wrong)
+            return a.wrong;
+        keep_text(e, i, text, a);
     }
+    e.texts.read = true;
+    return std::nullopt;
 }
 
-void place_records(int fd, std::int64_t start, explanation& e, const std::vector<std::size_t>& which) {
+std::optional<std::string> place_records(int fd, std::int64_t start, explanation& e,
+                                         const std::vector<std::size_t>& which, bool quote) {
     // Lines and columns as the reader counts them: a line ends at each
     // line feed, and a column is a byte's place in its line, from 1.
     constexpr std::size_t block_size = std::size_t{1} << 16;
@@ -170,13 +304,18 @@ void place_records(int fd, std::int64_t start, explanation& e, const std::vector
     std::int64_t read = 0;                     // bytes of the input counted so far
     std::int64_t line = 1;                     // the line at byte `read`
     std::int64_t line_start = 0;               // where that line begins
+    e.records.reserve_places(which.size());
+    if (quote)
+        e.texts = quotes{};
     for (const std::size_t i : which) {
         const std::int64_t at = e.records.offset(i);
         while (read < at) {
             if (read == block_end) {
-                const ssize_t got = pread(fd, block.data(), block_size, start + read);
-                if (got <= 0)
-                    return;
+                const ssize_t got = fill(fd, start + read, block);
+                if (got < 0)
+                    return std::string("read error: ") + std::strerror(errno);
+                if (got == 0)
+                    return "changed while it was read: it ends before record " + std::to_string(i + 1);
                 block_at = read;
                 block_end = read + got;
             }
@@ -190,17 +329,46 @@ void place_records(int fd, std::int64_t start, explanation& e, const std::vector
             }
             read = upto;
         }
+        // The place is that of the record checked only if the record is
+        // there still.
+        const std::string_view text = at >= block_at && at < block_end
+                                          ? std::string_view(block.data() + (at - block_at),
+                                                             static_cast<std::size_t>(block_end - at))
+                                          : std::string_view();
+        const agreement a = read_again(fd, start + at, text, e.records, i);
+        if (a.wrong)
+            return a.wrong;
         e.records.place(i, {line, at - line_start + 1});
+        if (quote)
+            keep_text(e, i, text, a);
     }
+    e.texts.read = e.texts.read || quote;
     for (note& n : e.notes)
         if (n.what != note::kind::more_input)
-            n.at = {e.records.line(n.record), e.records.column(n.record)};
+            n.at = e.records.where(n.record);
+    return std::nullopt;
 }
 
-const quoted* text_of(const explanation& e, std::size_t i) {
-    const auto found = std::lower_bound(e.texts.begin(), e.texts.end(), i,
-                                        [](const quoted& q, std::size_t v) { return q.record < v; });
-    return found != e.texts.end() && found->record == i ? &*found : nullptr;
+bool quoted_plainly(const explanation& e, std::size_t i) {
+    return e.texts.read && !std::binary_search(e.texts.records.begin(), e.texts.records.end(), i);
+}
+
+std::optional<quoted> text_of(const explanation& e, std::size_t i) {
+    if (!e.texts.read)
+        return std::nullopt;
+    quoted q;
+    const quotes& t = e.texts;
+    const auto found = std::lower_bound(t.records.begin(), t.records.end(), i);
+    if (found == t.records.end() || *found != i) {
+        q.size = static_cast<std::uint8_t>(plain_text(e.records.at(i), q.bytes));
+        return q;
+    }
+    const auto k = static_cast<std::size_t>(found - t.records.begin());
+    const std::size_t from = k == 0 ? 0 : t.ends[k - 1] / 2, to = t.ends[k] / 2;
+    std::memcpy(q.bytes, t.bytes.data() + from, to - from);
+    q.size = static_cast<std::uint8_t>(to - from);
+    q.cut = t.ends[k] % 2 == 1;
+    return q;
 }
 
 }  // namespace ferrow::explain

@@ -56,6 +56,9 @@ public:
             wide_places_.emplace_back(i, at);
     }
 
+    // Room for n more records placed.
+    void reserve_places(std::size_t n) { places_.reserve(places_.size() + n); }
+
     // Whether lines and columns were kept as the records were read.
     bool placed_all() const { return lines_.size() == items_.size(); }
 
@@ -69,6 +72,25 @@ public:
         if (placed_all())
             return widen(highs_, i, lines_[i]);
         return place_of(i).line;
+    }
+
+    // Record i's line and column at once, as line() and column() give them.
+    spot where(std::size_t i) const { return placed_all() ? spot{line(i), column(i)} : place_of(i); }
+
+    // As where(i), looked for first next to `near`, which it updates: the
+    // records of a chain, one after the other, cost no search each.
+    spot where(std::size_t i, std::size_t& near) const {
+        if (placed_all())
+            return where(i);
+        for (const std::size_t k : {near, near + 1, near - 1})
+            if (k < places_.size() && places_[k].record == i && places_[k].line < wide) {
+                near = k;
+                return {places_[k].line, places_[k].column};
+            }
+        const auto found = std::lower_bound(places_.begin(), places_.end(), i,
+                                            [](const placed& p, std::size_t v) { return p.record < v; });
+        near = static_cast<std::size_t>(found - places_.begin());
+        return place_of(i);
     }
 
     std::int64_t offset(std::size_t i) const { return widen(offset_highs_, i, offsets_[i]); }

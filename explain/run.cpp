@@ -244,16 +244,47 @@ std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
     return q == quoting::all ? records_to_quote(e) : q == quoting::shown ? records_shown(e) : std::vector<std::size_t>{};
 }
 
-// The records whose lines and columns a form shows: those it quotes and the
-// deciding record. (The picture and the page name every record they draw,
-// so with them every record keeps its place as read.)
-std::vector<std::size_t> to_place(const explanation& e, quoting q) {
-    std::vector<std::size_t> which = to_quote(e, q);
-    if (const std::optional<std::size_t> r = deciding_record(e.why);
-        r && !std::binary_search(which.begin(), which.end(), *r)) {
-        which.insert(std::upper_bound(which.begin(), which.end(), *r), *r);
+// Finds the places (with `later`) and the texts of the records the form
+// shows, reading the input again from fd, in which it began at `start`.
+// The records placed are those quoted and the deciding record. (The
+// picture and the page name every record they draw, so with them every
+// record keeps its place as read.) A record that does not read again as it
+// was checked (the input changed since) makes the run fail, rather than
+// show a place or a text that are not the record's.
+// `before` is what fstat said of the input before the check, when it is a
+// file: a file written to since (another size or time of change) has
+// changed, whether or not its records still read as they did.
+void read_again(int fd, std::int64_t start, explanation& e, bool later, quoting q, const struct stat& before) {
+    if (e.result.status != exit_verdict || (!later && q == quoting::none))
+        return;
+    struct stat now {};
+    if (S_ISREG(before.st_mode) &&
+        (fstat(fd, &now) != 0 || now.st_dev != before.st_dev || now.st_ino != before.st_ino ||
+         now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+        e.result = {exit_system, false, "changed while it was read"};
+        return;
     }
-    return which;
+    const std::vector<std::size_t> quoted = to_quote(e, q);
+    std::optional<std::string> wrong;
+    bool quote = q != quoting::none;
+    if (later) {
+        // The records quoted are placed, and quoted in the same pass when
+        // they are all that is placed.
+        const std::optional<std::size_t> r = deciding_record(e.why);
+        if (!r || std::binary_search(quoted.begin(), quoted.end(), *r)) {
+            wrong = place_records(fd, start, e, quoted, quote);
+            quote = false;
+        } else {
+            std::vector<std::size_t> placed = quoted;
+            placed.insert(std::upper_bound(placed.begin(), placed.end(), *r), *r);
+            wrong = place_records(fd, start, e, placed);
+        }
+    }
+    if (!wrong && quote)
+        wrong = quote_records(fd, start, e, quoted);
+    if (wrong)
+        e.result = {exit_system, false, *wrong};
 }
 
 // The input open again, for a page to find the line and column of every
@@ -282,24 +313,23 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
         const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
         if (start >= 0 || q == quoting::none) {
             const bool later = (!picture || again != nullptr) && start >= 0;
+            struct stat before {};
+            if (start >= 0)
+                fstat(STDIN_FILENO, &before);
             e = explain(*in.rdbuf(), picture, later);
-            if (e.result.status == exit_verdict && later)
-                place_records(STDIN_FILENO, start, e, to_place(e, q));
+            read_again(STDIN_FILENO, start, e, later, q, before);
             if (e.result.status == exit_verdict && later && again != nullptr) {
                 again->fd = dup(STDIN_FILENO);
                 again->start = start;
             }
-            if (e.result.status == exit_verdict && q != quoting::none)
-                quote_records(STDIN_FILENO, start, e, to_quote(e, q));
         } else {
             spool copy(*in.rdbuf());
             const bool later = !picture && copy.fd() >= 0;
             e = explain(copy, picture, later);
-            const bool done = copy.done();
-            if (e.result.status == exit_verdict && later && done)
-                place_records(copy.fd(), 0, e, to_place(e, q));
-            if (e.result.status == exit_verdict && q != quoting::none && done)
-                quote_records(copy.fd(), 0, e, to_quote(e, q));
+            if (copy.done())
+                read_again(copy.fd(), 0, e, later, q, {});
+            else if (e.result.status == exit_verdict && later)
+                e.result = {exit_system, false, "write error: the copy of standard input kept to read it again"};
         }
     } else {
         std::ifstream opened(file, std::ios::binary);
@@ -312,16 +342,17 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
             const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
             const bool later = (!picture || again != nullptr) && regular;
             e = explain(*opened.rdbuf(), picture, later);
-            const int fd = e.result.status == exit_verdict ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-            if (fd >= 0) {
-                if (later)
-                    place_records(fd, 0, e, to_place(e, q));
-                if (q != quoting::none)
-                    quote_records(fd, 0, e, to_quote(e, q));
-                if (later && again != nullptr)
-                    again->fd = fd;
-                else
-                    close(fd);
+            if (e.result.status == exit_verdict && (later || q != quoting::none)) {
+                const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    read_again(fd, 0, e, later, q, st);
+                    if (e.result.status == exit_verdict && later && again != nullptr)
+                        again->fd = fd;
+                    else
+                        close(fd);
+                } else if (later) {
+                    e.result = {exit_system, false, std::string("read error: ") + std::strerror(errno)};
+                }
             }
         }
     }
@@ -476,19 +507,27 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     // The records kept without their places: those the form shows are
     // placed by one pass over the input read again.
     const bool later = !e.records.placed_all();
-    if (s.json) {
-        if (fd >= 0) {
-            const std::vector<std::size_t> which = records_to_quote(r, e.records.size());
-            if (later)
-                place_records(fd, start, e, which);
-            quote_records(fd, start, e, which);
-        }
-        write_all_json(out, e, r, limit);
-    } else {
-        if (later && fd >= 0)
-            place_records(fd, start, e, culprits_of(r));
-        write_all_text(out, e, r, limit);
+    // A record that does not read again as it was checked fails the run
+    // rather than show a place or a text that are not its own.
+    std::optional<std::string> wrong;
+    if (fd >= 0 && s.json) {
+        const std::vector<std::size_t> which = records_to_quote(r, e.records.size());
+        wrong = later ? place_records(fd, start, e, which, true) : quote_records(fd, start, e, which);
+    } else if (fd >= 0 && later) {
+        wrong = place_records(fd, start, e, culprits_of(r));
     }
+    if (wrong) {
+        e.result = {exit_system, false, *wrong};
+        if (s.json) {
+            write_json_error(out, e.file, e.result);
+            out.flush();
+        }
+        return fail(err, e.result.status, message_of(e, !is_stdin(file)));
+    }
+    if (s.json)
+        write_all_json(out, e, r, limit);
+    else
+        write_all_text(out, e, r, limit);
     out.flush();
     if (!out) {
         const int why = errno;
@@ -516,8 +555,8 @@ std::string line_of(const explanation& e, bool json) {
 }
 
 // Many instances, a line each in the order given, checked `jobs` at a time:
-// each worker takes the next file, and the lines are written as soon as
-// all before them are. Returns the highest status of the files.
+// each worker takes the largest file left, and the lines are written as
+// soon as all before them are. Returns the highest status of the files.
 int explain_many(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::size_t count = s.files.size();
     unsigned jobs = s.jobs != 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -529,6 +568,16 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
         bool done = false;
     };
     std::vector<result> results(count);
+    // The largest files first: a large one taken last would keep one core
+    // at work alone while the others wait. (Files that cannot be sized, such
+    // as standard input or pipes, count as empty.)
+    std::vector<std::pair<off_t, std::size_t>> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        struct stat st {};
+        const bool sized = !is_stdin(s.files[i]) && stat(s.files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        order[i] = {sized ? st.st_size : 0, i};
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::mutex lock;
     std::condition_variable ready;
     std::size_t next = 0;
@@ -539,7 +588,7 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
                 const std::lock_guard hold(lock);
                 if (next == count)
                     return;
-                i = next++;
+                i = order[next++].second;
             }
             const explanation e = explain_file(s.files[i], in, false, s.json ? quoting::all : quoting::none);
             std::string line = line_of(e, s.json);

@@ -34,8 +34,8 @@ std::string place(const explanation& e, std::size_t i) {
 // "record R "TEXT"", its text as written when it was quoted.
 std::string named(const explanation& e, std::size_t i) {
     std::string out = "record " + std::to_string(i + 1);
-    if (const quoted* q = text_of(e, i))
-        out += ' ' + quote(q->text, q->cut);
+    if (const std::optional<quoted> q = text_of(e, i))
+        out += ' ' + quote(q->text(), q->cut);
     return out;
 }
 

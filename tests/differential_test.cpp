@@ -121,6 +121,31 @@ ferrow::outcome model_outcome(const std::string& input) {
     return {r.status, r.verdict, r.message};
 }
 
+// Each record's text as written: the input's bytes where the record
+// starts, and when whole, they read as the record's values and end at its
+// letter.
+void texts_as_written(const std::string& input, const ferrow::explain::explanation& later, const std::string& where) {
+    for (std::size_t i = 0; i < later.records.size(); ++i) {
+        const std::optional<ferrow::explain::quoted> q = ferrow::explain::text_of(later, i);
+        ASSERT_TRUE(q) << where;
+        const std::string text(q->text());
+        const auto at = static_cast<std::size_t>(later.records.offset(i));
+        ASSERT_EQ(input.compare(at, text.size(), text), 0) << where << "\nrecord " << i + 1 << " quoted as " << text;
+        const ferrow::record r = later.records.at(i);
+        if (q->cut) {
+            ASSERT_EQ(text.size(), ferrow::explain::quoted_most) << where;
+            continue;
+        }
+        long long x = 0, y = 0, len = 0;
+        char dir = 0;
+        int used = 0;
+        const int got = std::sscanf(text.c_str(), "%lld %lld %lld %c%n", &x, &y, &len, &dir, &used);
+        ASSERT_TRUE(got == 4 && x == r.x && y == r.y && len == r.len && dir == r.dir &&
+                    static_cast<std::size_t>(used) == text.size())
+            << where << "\nrecord " << i + 1 << " quoted as " << text;
+    }
+}
+
 // Every record's line and column, and every note's place, found by reading
 // the input again (as ferrow-explain does when it can) must be those kept
 // as the records were read.
@@ -136,8 +161,15 @@ void places_found_later(const std::string& input, const ferrow::explain::explana
     std::vector<std::size_t> all(later.records.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = i;
-    ferrow::explain::place_records(fileno(file), 0, later, all);
+    // Placed and quoted in one pass, as for the JSON; quoted alone, as for
+    // the text.
+    const std::optional<std::string> wrong = ferrow::explain::place_records(fileno(file), 0, later, all, true);
+    ASSERT_FALSE(wrong) << where << "\n" << *wrong;
+    texts_as_written(input, later, where);
+    const std::optional<std::string> unquoted = ferrow::explain::quote_records(fileno(file), 0, later, all);
     std::fclose(file);
+    ASSERT_FALSE(unquoted) << where << "\n" << *unquoted;
+    texts_as_written(input, later, where);
     ASSERT_EQ(later.records.size(), kept.records.size()) << where;
     for (std::size_t i = 0; i < all.size(); ++i)
         ASSERT_TRUE(later.records.line(i) == kept.records.line(i) && later.records.column(i) == kept.records.column(i))
