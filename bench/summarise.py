@@ -70,17 +70,21 @@ for name in order:
 
 
 def against_ferrow(out, command, title, short):
-    """A table of one command against ferrow on every workload it ran on: time and peak, and their ratios."""
+    """A table of one command against ferrow on every workload it ran on: wall time, user + kernel time and peak, and their ratios."""
     out.write(f"{title}, against ferrow:\n\n"
-              f"| workload | ferrow ms | {short} ms | {short} / ferrow | ferrow peak MiB | {short} peak MiB "
-              f"| {short} / ferrow peak |\n|---|---|---|---|---|---|---|\n")
+              f"| workload | ferrow ms | {short} ms | {short} / ferrow | ferrow user + kernel ms "
+              f"| {short} user + kernel ms | {short} / ferrow, user + kernel | ferrow peak MiB | {short} peak MiB "
+              f"| {short} / ferrow peak |\n|---|---|---|---|---|---|---|---|---|---|\n")
     for name in order:
         e = median(name, command, WALL)
         if e is None:
             continue
         w = median(name, "ferrow", WALL)
+        fc = median(name, "ferrow", USER) + median(name, "ferrow", SYS)
+        ec = median(name, command, USER) + median(name, command, SYS)
         p, ep = median(name, "ferrow", PEAK) / 1024, median(name, command, PEAK) / 1024
-        out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
+        out.write(f"| {name} | {w * 1000:.0f} | {e * 1000:.0f} | {e / w:.2f} | {fc * 1000:.0f} | {ec * 1000:.0f} "
+                  f"| {ec / fc if fc > 0 else float('nan'):.2f} | {p:.1f} | {ep:.1f} | {ep / p:.2f} |\n")
     out.write("\n")
 
 
@@ -94,6 +98,7 @@ with open(f"{outdir}/results.md", "w") as out:
     out.write("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
     out.write("\n".join(rows) + "\n\n")
     against_ferrow(out, "explain", "ferrow-explain, the text form", "explain")
+    against_ferrow(out, "json", "ferrow-explain --json", "json")
     against_ferrow(out, "page", "ferrow-explain --html, writing the page", "page")
     out.write("ferrow-explain --all (at most 100 problems; `every`: --limit 100000) against ferrow:\n\n"
               "| workload | ferrow ms | --all ms | --all / ferrow | every ms | ferrow peak MiB | --all peak MiB "
