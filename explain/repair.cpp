@@ -1075,9 +1075,16 @@ whole_instance read_whole(std::streambuf& in, bool places_later, std::optional<s
     const auto past = [&] {
         if (!stop_past)
             return false;
-        buffer<std::uint8_t> taken;
-        taken.assign(w.records.size(), 0);
-        return placement_problems(w.records, taken).size() > *stop_past;
+        bool more = false;
+        {
+            buffer<std::uint8_t> taken;
+            taken.assign(w.records.size(), 0);
+            more = placement_problems(w.records, taken).size() > *stop_past;
+        }
+        // The count's blocks, kept in the pool, would stay resident beside
+        // the records still to be read.
+        memory::trim();
+        return more;
     };
     try {
         reader read(in);
