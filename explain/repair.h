@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <streambuf>
 #include <vector>
 
@@ -51,16 +52,25 @@ struct repair {
 // in it (at worst O(k) a problem); memory O(k).
 repair repair_all(const record_log& records, std::size_t limit);
 
-// An instance read whole, every record, for the repair: unlike ferrow, the
-// records after a clash are read too. With `places_later`, the records'
-// lines and columns are not kept: place_records must find those of the
-// records shown.
+// An instance read for the repair. With `places_later`, the records' lines
+// and columns are not kept: place_records must find those of the records
+// shown. With `stop_past`, reading ends, as ferrow's does at a clash, once
+// the records read hold more than that many rule-1 culprits: the repair
+// takes those out first, in input order, so the first `stop_past` problems
+// and the limit reached are settled by them. They are counted at ferrow's
+// checkpoints and where the input breaks the format, so a break after the
+// (stop_past + 1)-th culprit gives the problems, not the failure. Without
+// it, every record is read (the repaired instance copies them all). The
+// counts cost at most 8/7 of one rule-1 pass over the records read, as the
+// checkpoints grow eightfold; none before the first checkpoint's 262,144.
 struct whole_instance {
     outcome result;  // a format or system failure; status exit_verdict when read
     header head;
     record_log records;
+    bool stopped = false;  // reading ended at the culprit past the limit
 };
-whole_instance read_whole(std::streambuf& in, bool places_later = false);
+whole_instance read_whole(std::streambuf& in, bool places_later = false,
+                          std::optional<std::size_t> stop_past = std::nullopt);
 
 // Writes the instance without the culprits: the header with k counting the
 // records left, then each record left as written, read again from fd (in

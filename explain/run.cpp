@@ -425,10 +425,14 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
 }
 
 // Every problem of one instance, by the greedy repair, and the repaired
-// instance when asked for: the records are read whole (past a clash too),
-// and those to quote or to copy read again as explain_file does.
+// instance when asked for: the records are read up to the rule-1 culprit
+// past the limit, as ferrow reads up to its clash, or whole when the
+// repaired instance must copy them all; those to quote or to copy are read
+// again as explain_file does.
 int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::string file = s.files.empty() ? "-" : s.files[0];
+    const std::size_t limit = s.limit != 0 ? s.limit : default_limit;
+    const std::optional<std::size_t> stop_past = s.repaired.empty() ? std::optional(limit) : std::nullopt;
     explanation e;
     e.file = shown_name(file);
     whole_instance w;
@@ -448,10 +452,10 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
         if (at >= 0) {
             start = at;
             fd = STDIN_FILENO;
-            w = read_whole(*in.rdbuf(), true);
+            w = read_whole(*in.rdbuf(), true, stop_past);
         } else {
             copy = std::make_unique<spool>(*in.rdbuf());
-            w = read_whole(*copy, copy->fd() >= 0);
+            w = read_whole(*copy, copy->fd() >= 0, stop_past);
             fd = copy->done() ? copy->fd() : -1;
         }
     } else {
@@ -463,7 +467,7 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
             // their places as read.
             struct stat st {};
             const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-            w = read_whole(*opened.rdbuf(), regular);
+            w = read_whole(*opened.rdbuf(), regular, stop_past);
             fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
             own_fd = fd >= 0;
         }
@@ -484,7 +488,6 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
         }
         return fail(err, e.result.status, message_of(e, !is_stdin(file)));
     }
-    const std::size_t limit = s.limit != 0 ? s.limit : default_limit;
     repair r = repair_all(w.records, limit);
     if (!s.repaired.empty()) {
         if (fd < 0)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <numeric>
 #include <fstream>
 #include <iterator>
 #include <cstdint>
@@ -403,7 +404,7 @@ std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_insta
 TEST(repair, greedy_order_matches_rechecking_from_scratch) {
     const std::uint64_t seed = 20261219;
     instance_maker make{std::mt19937_64(seed)};
-    int problems = 0, compared = 0;
+    int problems = 0, compared = 0, stopped = 0;
     for (int i = 0; i < 6000; ++i) {
         // Besides the differential test's instances, dense knots of short
         // segments and a few long ones: many balance and forcing problems in
@@ -445,9 +446,47 @@ TEST(repair, greedy_order_matches_rechecking_from_scratch) {
         std::stringbuf a(left), b(left);
         ASSERT_TRUE(ferrow::solve(a).verdict) << left;
         ASSERT_TRUE(model::solve(b).verdict) << left;
+
+        // A small limit gives the first problems of the same order, and the
+        // limit reached exactly when more problems follow.
+        const std::size_t limit = static_cast<std::size_t>(i % 3) + 1;
+        const ferrow::explain::repair few = ferrow::explain::repair_all(w.records, limit);
+        std::vector<std::string> first;
+        for (const problem& p : few.problems)
+            first.push_back(summary_of(p.why, p.culprit, [](std::size_t r) { return r; }));
+        const std::vector<std::string> want_first(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(std::min(limit, want.size())));
+        ASSERT_TRUE(first == want_first && few.passes == (want.size() <= limit))
+            << "seed " << seed << ", instance " << i << ", limit " << limit << ":\n" << input << "\ngreedy  |  rechecked:\n" << both;
+
+        // Read up to the rule-1 culprit past the limit, with a record that
+        // breaks the format after every other: when the reference's first
+        // limit + 1 problems are all of rule 1, the reading ends before the
+        // break and gives the same problems; otherwise the break is found.
+        const auto clash_rule = "rule#" + std::to_string(ferrow::explain::answer(ferrow::explain::clash{}).index()) + ' ';
+        bool stops = want.size() > limit;
+        for (std::size_t j = 0; stops && j <= limit; ++j)
+            stops = want[j].starts_with(clash_rule);
+        std::vector<std::size_t> every(w.records.size());
+        std::iota(every.begin(), every.end(), std::size_t{0});
+        const std::string whole = instance_of(w, every);
+        const std::string broken = std::to_string(w.head.n) + ' ' + std::to_string(w.head.m) + ' ' +
+                                   std::to_string(w.records.size() + 1) + whole.substr(whole.find('\n')) + "junk\n";
+        std::stringbuf broken_in(broken);
+        const ferrow::explain::whole_instance cut = ferrow::explain::read_whole(broken_in, false, limit);
+        ASSERT_EQ(cut.result.status == ferrow::exit_verdict, stops) << "instance " << i << ", limit " << limit << ":\n" << broken;
+        ASSERT_EQ(cut.stopped, stops);
+        if (stops) {
+            ++stopped;
+            const ferrow::explain::repair read_cut = ferrow::explain::repair_all(cut.records, limit);
+            std::vector<std::string> cut_first;
+            for (const problem& p : read_cut.problems)
+                cut_first.push_back(summary_of(p.why, p.culprit, [](std::size_t r) { return r; }));
+            ASSERT_TRUE(cut_first == want_first && !read_cut.passes) << "instance " << i << ", limit " << limit << ":\n" << broken;
+        }
     }
-    std::printf("repair: %d instances, %d problems\n", compared, problems);
+    std::printf("repair: %d instances, %d problems, %d read up to the culprit past a small limit\n", compared, problems, stopped);
     EXPECT_GT(problems, 2000);
+    EXPECT_GT(stopped, 100);
 }
 
 // The text of --all names each problem's records in short, the first five
