@@ -144,6 +144,38 @@
   }
   const in_witness = new Uint8Array(n);
   for (const p of witness) in_witness[p] = 1;
+  // Witness records on the same cells go side by side: those along the
+  // same row or column that share a step (or, staying, a cell) fall into
+  // groups, each takes the first lane free there, and the lanes of a group
+  // spread evenly about the cells' centre line. Only the witness records
+  // are placed, so an ordinary record costs nothing. lanes.get(p) is
+  // [lane less the middle, lanes less 1], for records that share. Time:
+  // O(w log w) for the w witness records.
+  const lanes = new Map();
+  {
+    const axis = p => row[p] !== frow[p] ? 1 : col[p] !== fcol[p] ? 0 : 2;
+    const line = p => axis(p) === 1 ? col[p] : row[p];
+    const lo = p => axis(p) === 1 ? Math.min(row[p], frow[p]) : Math.min(col[p], fcol[p]);
+    const hi = p => axis(p) === 1 ? Math.max(row[p], frow[p]) : Math.max(col[p], fcol[p]);
+    const order = witness.slice().sort((a, b) => axis(a) - axis(b) || line(a) - line(b) || lo(a) - lo(b) || a - b);
+    let group = [], ends = [], reach = 0;
+    for (let i = 0; i <= order.length; i++) {
+      const p = order[i], q = order[i - 1];
+      // A moving record shares a step only when it overlaps by more than an end.
+      const fresh = i === order.length || i === 0 || axis(p) !== axis(q) || line(p) !== line(q) ||
+                    (axis(p) === 2 ? lo(p) > reach : lo(p) >= reach);
+      if (fresh) {
+        if (ends.length > 1) for (const [w, lane] of group) lanes.set(w, [lane - (ends.length - 1) / 2, ends.length - 1]);
+        group = []; ends = [];
+      }
+      if (i === order.length) break;
+      let lane = 0;
+      while (lane < ends.length && (axis(p) === 2 ? ends[lane] >= lo(p) : ends[lane] > lo(p))) lane++;
+      ends[lane] = hi(p);
+      reach = group.length ? Math.max(reach, hi(p)) : hi(p);
+      group.push([p, lane]);
+    }
+  }
 
   // Where record p stands in the input, and its items as read: the one
   // place the page builds them.
@@ -216,6 +248,21 @@
     path.moveTo(clampx(sx(col[p] + 0.5)), clampx(sy(row[p] + 0.5)));
     path.lineTo(clampx(sx(far_col(p) + 0.5)), clampx(sy(far_row(p) + 0.5)));
   }
+  // How far witness record p is drawn off its cells' centre line, in
+  // pixels across its direction: the lanes of a group span at most 0.3 of
+  // a cell and at most 10 pixels, so that each lane stays within the hover's
+  // reach of 6 pixels from the cells' centre line.
+  function across(p) {
+    const s = lanes.get(p);
+    if (!s) return [0, 0];
+    const d = s[0] * Math.min(0.3 * k, 10) / s[1];
+    return row[p] !== frow[p] ? [d, 0] : [0, d];
+  }
+  function witness_path(path, p) {
+    const [dx, dy] = across(p);
+    path.moveTo(clampx(sx(col[p] + 0.5) + dx), clampx(sy(row[p] + 0.5) + dy));
+    path.lineTo(clampx(sx(far_col(p) + 0.5) + dx), clampx(sy(far_row(p) + 0.5) + dy));
+  }
   function cell_box(r, c, least) {
     const s = Math.max(k, least), x = sx(c + 0.5) - s / 2, y = sy(r + 0.5) - s / 2;
     return [x, y, s];
@@ -251,7 +298,8 @@
             inner.rect(x0, y0, clampx(sx(Math.max(b, d) + 1)) - x0, clampx(sy(Math.max(a, c) + 1)) - y0);
           }
         }
-        segment_path(in_witness[p] ? wit : plain, p);
+        if (in_witness[p]) witness_path(wit, p);
+        else segment_path(plain, p);
         if (k >= 8)
           for (const [r, c] of [[row[p], col[p]], [far_row(p), far_col(p)]]) {
             dots.moveTo(sx(c + 0.5) + 3, sy(r + 0.5));
@@ -289,7 +337,7 @@
       for (let p = 0; p < n; p++) {
         const x0 = col[p] * k + bx, y0 = row[p] * k + by, x1 = fcol[p] * k + bx, y1 = frow[p] * k + by;
         if (Math.max(x0, x1) < 0 || Math.min(x0, x1) >= w || Math.max(y0, y1) < 0 || Math.min(y0, y1) >= h) continue;
-        if (in_witness[p]) { segment_path(wit, p); continue; }
+        if (in_witness[p]) { witness_path(wit, p); continue; }
         const span = Math.abs(x1 - x0) + Math.abs(y1 - y0);
         if (span < 64) {
           // A pixel a step of at most one pixel along the segment.
@@ -318,7 +366,7 @@
     ctx.lineWidth = Math.max(2, Math.min(4, k / 8));
     ctx.strokeStyle = colours.witness;
     if (k >= 4) ctx.stroke(wit);
-    else { for (const p of witness) segment_path(wit, p); ctx.stroke(wit); }
+    else { for (const p of witness) witness_path(wit, p); ctx.stroke(wit); }
     if (k >= 8) {
       ctx.strokeStyle = colours.forced;
       ctx.lineWidth = 2.5;
@@ -344,7 +392,8 @@
     }
     if (picked >= 0) {
       const path = new Path2D();
-      segment_path(path, picked);
+      if (in_witness[picked]) witness_path(path, picked);
+      else segment_path(path, picked);
       ctx.lineCap = "round";
       ctx.strokeStyle = colours.picked;
       ctx.lineWidth = Math.max(6, Math.min(k / 3, 16));
@@ -387,11 +436,14 @@
     redraw();
   }
 
-  // The record under (x, y): the nearest segment within 6 pixels.
+  // The record under (x, y): the nearest segment within 6 pixels, a
+  // witness record where it is drawn, in its lane.
   function record_at(x, y) {
     let best = -1, best_d = 6;
-    const c = ox + x / k - 0.5, r = oy + y / k - 0.5, reach = best_d / k;
+    const c_at = ox + x / k - 0.5, r_at = oy + y / k - 0.5, reach = best_d / k;
     for (let p = 0; p < n; p++) {
+      let c = c_at, r = r_at;
+      if (in_witness[p]) { const [dx, dy] = across(p); c -= dx / k; r -= dy / k; }
       const a = far_row(p), b = far_col(p);
       if (Math.min(row[p], a) - reach > r || Math.max(row[p], a) + reach < r || Math.min(col[p], b) - reach > c || Math.max(col[p], b) + reach < c) continue;
       // Axis-aligned: the distance to the segment is to its nearest cell.

@@ -1,7 +1,8 @@
 // ferrow-explain's page in Debian's chromium, driven by playwright-core:
 // the colour at the deciding cell, a record link that centres its record,
 // zoom about the cursor, panning, pinching, the hover text (of standard
-// input too), every example drawn without a script error, nothing fetched,
+// input too), witness records on the same cells side by side, every
+// example drawn without a script error, nothing fetched,
 // and the cut beyond a million records.
 //
 //   node --test page.test.js    with FERROW_EXPLAIN (the program) and
@@ -199,6 +200,49 @@ test("hovering a segment names its record, place and items", async () => {
     assert.strictEqual(text, `${head}\n${file.replace(/\.html$/, ".txt")}${place}`, name);
     await page.close();
   }
+});
+
+test("witness records on the same cells are drawn side by side, and hovering each lane names its record", async () => {
+  // A clash: records 1 and 2 both cover row 2, columns 1 to 3. Down the
+  // right half of column 1 (an end of both, away from its dot), the witness's
+  // colour must show as two lines, and the hover at each names another.
+  const file = page_of("side-by-side", "3 5 2\n2 1 3 R\n2 3 3 L\n");
+  const { page } = await open(file);
+  await page.evaluate(() => window.ferrow.fit_witness());
+  await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const box = await page.locator("#view").boundingBox();
+  const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(1, 0));
+  const left = Math.round(x + 3 * k / 4), top = Math.round(y), h = Math.round(k);
+  const png = await page.screenshot({ clip: { x: box.x + left, y: box.y + top, width: 1, height: h } });
+  const column = await page.evaluate(async ([data, h]) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + data;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = 1; c.height = h;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, 1, h).data, out = [];
+    for (let i = 0; i < h; i++) out.push(Array.from(d.slice(4 * i, 4 * i + 3)));
+    return out;
+  }, [png.toString("base64"), h]);
+  // The runs of the witness's colour, as their middle rows.
+  const runs = [];
+  for (let i = 0; i < column.length; i++) {
+    if (!near(column[i], [0xd5, 0x5e, 0x00])) continue;
+    if (runs.length && runs[runs.length - 1][1] === i - 1) runs[runs.length - 1][1] = i;
+    else runs.push([i, i]);
+  }
+  assert.strictEqual(runs.length, 2, JSON.stringify(column));
+  const names = [];
+  for (const [a, b] of runs) {
+    await page.mouse.move(box.x + left, box.y + top + (a + b) / 2);
+    const tip = page.locator("#tip");
+    await tip.waitFor({ state: "visible" });
+    names.push((await tip.textContent()).split("\n")[0]);
+  }
+  assert.deepStrictEqual(names.sort(), ["record 1 (witness)", "record 2 (witness)"]);
+  await page.close();
 });
 
 test("a page of standard input names its records' places, whether it is a file read again or a pipe", async () => {
