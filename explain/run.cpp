@@ -73,24 +73,23 @@ std::optional<unsigned long long> count_in(const std::string& v, unsigned long l
     return n;
 }
 
+// Keeps the file an option names in `into`; an empty name will not do
+// (`need` says so).
+std::optional<std::string> keep_file(std::string& into, const std::string& v, const char* need) {
+    if (v.empty())
+        return need;
+    into = v;
+    return std::nullopt;
+}
+
 const option options[] = {
     {"--json", nullptr, nullptr, "write JSON: one document, or one line a FILE (JSON Lines)",
      [](settings& s, const std::string&) -> std::optional<std::string> { s.json = true; return {}; }},
     {"--svg", nullptr, "PICTURE", "also draw the witness and the cells around it into PICTURE\n"
                                   "                  (-: to standard output, in place of the text)",
-     [](settings& s, const std::string& v) -> std::optional<std::string> {
-         if (v.empty())
-             return "--svg needs a PICTURE";
-         s.svg = v;
-         return {};
-     }},
+     [](settings& s, const std::string& v) { return keep_file(s.svg, v, "--svg needs a PICTURE"); }},
     {"--html", nullptr, "PAGE", "also write into PAGE a page that draws the whole instance",
-     [](settings& s, const std::string& v) -> std::optional<std::string> {
-         if (v.empty())
-             return "--html needs a PAGE";
-         s.html = v;
-         return {};
-     }},
+     [](settings& s, const std::string& v) { return keep_file(s.html, v, "--html needs a PAGE"); }},
     {"--brief", nullptr, nullptr, "one line a FILE, even for one FILE",
      [](settings& s, const std::string&) -> std::optional<std::string> { s.brief = true; return {}; }},
     {"--jobs", "-j", "N", "check N files at a time (default: one per core)",
@@ -113,12 +112,7 @@ const option options[] = {
          return {};
      }},
     {"--repaired", nullptr, "FILE", "with --all, write the instance without the culprits to FILE",
-     [](settings& s, const std::string& v) -> std::optional<std::string> {
-         if (v.empty())
-             return "--repaired needs a FILE";
-         s.repaired = v;
-         return {};
-     }},
+     [](settings& s, const std::string& v) { return keep_file(s.repaired, v, "--repaired needs a FILE"); }},
     {"--help", "-h", nullptr, "show this and exit",
      [](settings& s, const std::string&) -> std::optional<std::string> { s.help = true; return {}; }},
     {"--version", nullptr, nullptr, "show the version and exit",
