@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "html_page.h"
+#include "line_count.h"
 #include "scene.h"
 #include "segment.h"
 
@@ -224,53 +225,33 @@ private:
 
 // Where each record drawn starts, asked in input order: as kept with the
 // records, or, where they were kept without (the page alone reads the
-// input again instead), by counting the line feeds in the input up to each
-// record's offset, reading it once from the start as the records are
-// asked for. Lines and columns as the reader counts them: a line ends at
-// each line feed, a column is a byte's place in its line, from 1. Time:
-// linear in the input; memory: one block of 256 KiB.
+// input again instead), counted in the input read again (line_count).
+// An input cut short since gives no place: `lost` says so, and the page
+// fails rather than show places that are not the records'. Time: linear
+// in the input; memory: one block of 256 KiB.
 class places {
 public:
     explicit places(const scene& s)
-        : records_(*s.records), fd_(s.records->placed_all() ? -1 : s.input), start_(s.input_start),
-          block_(fd_ >= 0 ? std::make_unique<char[]>(block_size) : nullptr) {}
+        : records_(*s.records), again_(!s.records->placed_all() && s.input >= 0),
+          lines_(again_ ? s.input : -1, s.input_start, again_ ? std::size_t{1} << 18 : 0) {}
 
     spot of(std::size_t i) {
-        if (fd_ < 0)
+        if (!again_)
             return {records_.line(i), records_.column(i)};
         const std::int64_t at = records_.offset(i);
-        while (read_ < at) {
-            if (read_ == block_end_) {
-                const ssize_t got = pread(fd_, block_.get(), block_size, start_ + read_);
-                if (got <= 0) {
-                    fd_ = -1;  // the input was cut short since: the places kept (none) stand
-                    return {records_.line(i), records_.column(i)};
-                }
-                block_at_ = read_;
-                block_end_ = read_ + got;
-            }
-            const std::int64_t upto = std::min(at, block_end_);
-            const char* const end = block_.get() + (upto - block_at_);
-            for (const char* p = block_.get() + (read_ - block_at_);
-                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
-                 ++p) {
-                ++line_;
-                line_start_ = block_at_ + (p - block_.get()) + 1;
-            }
-            read_ = upto;
+        if (lines_.reach(at) <= 0) {
+            lost = true;
+            return {};
         }
-        return {line_, at - line_start_ + 1};
+        return lines_.at(at);
     }
 
+    bool lost = false;
+
 private:
-    static constexpr std::size_t block_size = std::size_t{1} << 18;
     const record_log& records_;
-    int fd_;
-    std::int64_t start_;
-    std::unique_ptr<char[]> block_;
-    std::int64_t block_at_ = 0, block_end_ = 0;  // the part of the input in the block
-    std::int64_t read_ = 0;                      // bytes counted so far
-    std::int64_t line_ = 1, line_start_ = 0;     // the line at byte read_, and where it begins
+    bool again_;
+    line_count lines_;
 };
 
 // The rows and columns the drawn records span, first and last: beyond them
@@ -312,7 +293,7 @@ void pack_cells(packer& p, std::span<const cell> cells, const extent& x) {
 // take 3 bytes on a tile. A record far from the one before is absolute when
 // its steps would take more than 8 bytes: 9 bytes in all for a short one
 // scattered at random over the largest grid.
-void write_html(std::ostream& out, const scene& s) {
+bool write_html(std::ostream& out, const scene& s) {
     choice shown(s);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -411,6 +392,7 @@ void write_html(std::ostream& out, const scene& s) {
     out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"text\": ";
     json_string(out, s.text);
     out << "}</script>\n<script>" << html_page_js << "</script>\n</body>\n</html>\n";
+    return !where.lost;
 }
 
 }  // namespace ferrow::explain

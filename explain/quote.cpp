@@ -12,6 +12,7 @@
 #include <string>
 
 #include "explain.h"
+#include "line_count.h"
 #include "repair.h"
 
 namespace ferrow::explain {
@@ -233,21 +234,6 @@ std::size_t plain_text(const record& r, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-// Reads into `block` the bytes of fd from `at` on, as many as it holds up
-// to its size: how many, or -1 on a read error.
-ssize_t fill(int fd, std::int64_t at, std::string& block) {
-    std::size_t got = 0;
-    while (got < block.size()) {
-        const ssize_t n = pread(fd, block.data() + got, block.size() - got, at + static_cast<std::int64_t>(got));
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 // Keeps the text of record i, read again (from where it starts) as `a`
 // found it in `text`, unless it is written plainly, as its values print.
 void keep_text(explanation& e, std::size_t i, std::string_view text, const agreement& a) {
@@ -298,47 +284,24 @@ std::optional<std::string> place_records(int fd, std::int64_t start, explanation
                                          const std::vector<std::size_t>& which, bool quote) {
     // Lines and columns as the reader counts them: a line ends at each
     // line feed, and a column is a byte's place in its line, from 1.
-    constexpr std::size_t block_size = std::size_t{1} << 16;
-    std::string block(block_size, '\0');
-    std::int64_t block_at = 0, block_end = 0;  // the part of the input in `block`
-    std::int64_t read = 0;                     // bytes of the input counted so far
-    std::int64_t line = 1;                     // the line at byte `read`
-    std::int64_t line_start = 0;               // where that line begins
+    line_count lines(fd, start, std::size_t{1} << 16);
     e.records.reserve_places(which.size());
     if (quote)
         e.texts = quotes{};
     for (const std::size_t i : which) {
         const std::int64_t at = e.records.offset(i);
-        while (read < at) {
-            if (read == block_end) {
-                const ssize_t got = fill(fd, start + read, block);
-                if (got < 0)
-                    return std::string("read error: ") + std::strerror(errno);
-                if (got == 0)
-                    return "changed while it was read: it ends before record " + std::to_string(i + 1);
-                block_at = read;
-                block_end = read + got;
-            }
-            const std::int64_t upto = std::min(at, block_end);
-            const char* end = block.data() + (upto - block_at);
-            for (const char* p = block.data() + (read - block_at);
-                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
-                 ++p) {
-                ++line;
-                line_start = block_at + (p - block.data()) + 1;
-            }
-            read = upto;
-        }
+        const int reached = lines.reach(at);
+        if (reached < 0)
+            return std::string("read error: ") + std::strerror(errno);
+        if (reached == 0)
+            return "changed while it was read: it ends before record " + std::to_string(i + 1);
         // The place is that of the record checked only if the record is
         // there still.
-        const std::string_view text = at >= block_at && at < block_end
-                                          ? std::string_view(block.data() + (at - block_at),
-                                                             static_cast<std::size_t>(block_end - at))
-                                          : std::string_view();
+        const std::string_view text = lines.from(at);
         const agreement a = read_again(fd, start + at, text, e.records, i);
         if (a.wrong)
             return a.wrong;
-        e.records.place(i, {line, at - line_start + 1});
+        e.records.place(i, lines.at(at));
         if (quote)
             keep_text(e, i, text, a);
     }

@@ -392,17 +392,24 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
     if (s.svg == "-") {
         write_svg(out, *drawn);
     } else {
-        using writer = void (*)(std::ostream&, const scene&);
-        for (const auto& [name, write] : {std::pair<std::string, writer>{s.svg, write_svg},
+        using writer = bool (*)(std::ostream&, const scene&);
+        const writer svg = [](std::ostream& o, const scene& d) {
+            write_svg(o, d);
+            return true;
+        };
+        for (const auto& [name, write] : {std::pair<std::string, writer>{s.svg, svg},
                                           std::pair<std::string, writer>{s.html, write_html}}) {
             if (name.empty())
                 continue;
             std::ofstream picture(name, std::ios::binary);
-            if (picture)
-                write(picture, *drawn);
+            // The page reads the input again for its records' places.
+            const bool placed = !picture || write(picture, *drawn);
             picture.close();
             if (!picture)
                 return fail(err, exit_system, name + ": " + std::strerror(errno != 0 ? errno : EIO));
+            if (!placed)
+                return fail(err, exit_system,
+                            (is_stdin(file) ? "" : e.file + ": ") + std::string("changed while it was read"));
         }
         if (s.json)
             write_json(out, e);

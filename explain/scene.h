@@ -61,7 +61,9 @@ struct window {
 window window_of(const scene& s, std::int64_t most);
 
 // The two pictures: an SVG of a window, and a page that draws every record.
+// The page is false when the input read again for the records' places
+// ended or failed before them (it changed since it was checked).
 void write_svg(std::ostream& out, const scene& s);
-void write_html(std::ostream& out, const scene& s);
+bool write_html(std::ostream& out, const scene& s);
 
 }  // namespace ferrow::explain

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "explain.h"
+#include "scene.h"
 
 namespace {
 
@@ -75,6 +76,30 @@ TEST(read_again, a_changed_input_is_an_error_not_a_place) {
         EXPECT_EQ(ferrow::explain::place_records(again.fd(), 0, placed, every(placed)), c.message) << c.what;
         explanation quoted = explained(checked);
         EXPECT_EQ(ferrow::explain::quote_records(again.fd(), 0, quoted, every(quoted)), c.message) << c.what;
+    }
+}
+
+// The page alone finds its records' places in the input read again, as it
+// writes them: an input cut short since fails the page.
+TEST(read_again, a_page_of_an_input_cut_short_fails) {
+    const struct {
+        const char* what;
+        std::string now;
+        bool written;
+    } cases[] = {
+        {"the same", checked, true},
+        {"cut after a record", "1 6 3\n1 1 2 R\n", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        std::stringbuf in{checked};
+        const explanation e = ferrow::explain::explain(in, true, true);
+        ASSERT_FALSE(e.records.placed_all());
+        const temporary again(c.now);
+        ferrow::explain::scene drawn = ferrow::explain::make_scene(e, "a.txt");
+        drawn.input = again.fd();
+        std::ostringstream page;
+        EXPECT_EQ(ferrow::explain::write_html(page, drawn), c.written) << c.what;
     }
 }
 
