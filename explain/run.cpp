@@ -354,9 +354,18 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
     return e;
 }
 
-// The message of a failed outcome, naming the file it is about.
-std::string message_of(const explanation& e, bool named) {
-    return named ? e.file + ": " + e.result.message : e.result.message;
+// The one way an instance's run fails once its input is known: under
+// --json the error document goes to standard output first, so that a
+// script reading it meets every failure there, as it meets the verdicts.
+// The document carries the message without the file's name, which has a
+// key of its own; standard error names it when `named`.
+int fail_instance(const settings& s, const std::string& file, std::ostream& out, std::ostream& err,
+                  const outcome& o, bool named) {
+    if (s.json) {
+        write_json_error(out, file, o);
+        out.flush();
+    }
+    return fail(err, o.status, named ? file + ": " + o.message : o.message);
 }
 
 // One instance, in full: the verdict line and the text, or the JSON
@@ -375,13 +384,8 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
     const explanation e = explain_file(file, in, !s.svg.empty() || !s.html.empty(),
                                        s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown,
                                        page_alone ? &again : nullptr);
-    if (e.result.status != exit_verdict) {
-        if (s.json) {
-            write_json_error(out, e.file, e.result);
-            out.flush();
-        }
-        return fail(err, e.result.status, message_of(e, !is_stdin(file)));
-    }
+    if (e.result.status != exit_verdict)
+        return fail_instance(s, e.file, out, err, e.result, !is_stdin(file));
     errno = 0;
     std::optional<scene> drawn;
     if (!s.svg.empty() || !s.html.empty()) {
@@ -406,10 +410,12 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
             const bool placed = !picture || write(picture, *drawn);
             picture.close();
             if (!picture)
-                return fail(err, exit_system, name + ": " + std::strerror(errno != 0 ? errno : EIO));
+                return fail_instance(s, e.file, out, err,
+                                     {exit_system, false, name + ": " + std::strerror(errno != 0 ? errno : EIO)},
+                                     false);
             if (!placed)
-                return fail(err, exit_system,
-                            (is_stdin(file) ? "" : e.file + ": ") + std::string("changed while it was read"));
+                return fail_instance(s, e.file, out, err, {exit_system, false, "changed while it was read"},
+                                     !is_stdin(file));
         }
         if (s.json)
             write_json(out, e);
@@ -481,27 +487,24 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
                 close(fd);
         }
     } closing{fd, own_fd};
-    if (w.result.status != exit_verdict) {
-        e.result = w.result;
-        if (s.json) {
-            write_json_error(out, e.file, e.result);
-            out.flush();
-        }
-        return fail(err, e.result.status, message_of(e, !is_stdin(file)));
-    }
+    if (w.result.status != exit_verdict)
+        return fail_instance(s, e.file, out, err, w.result, !is_stdin(file));
     repair r = repair_all(w.records, limit);
     if (!s.repaired.empty()) {
+        const auto cannot = [&](const std::string& why) {
+            return fail_instance(s, e.file, out, err, {exit_system, false, s.repaired + ": " + why}, false);
+        };
         if (fd < 0)
-            return fail(err, exit_system, s.repaired + ": the input cannot be read again to copy its records");
+            return cannot("the input cannot be read again to copy its records");
         errno = 0;
         std::ofstream fixed(s.repaired, std::ios::binary);
         if (!fixed)
-            return fail(err, exit_system, s.repaired + ": " + std::strerror(errno != 0 ? errno : EIO));
+            return cannot(std::strerror(errno != 0 ? errno : EIO));
         if (!write_repaired(fixed, fd, start, w, r))
-            return fail(err, exit_system, s.repaired + ": the input cannot be read again to copy its records");
+            return cannot("the input cannot be read again to copy its records");
         fixed.close();
         if (!fixed)
-            return fail(err, exit_system, s.repaired + ": " + std::strerror(errno != 0 ? errno : EIO));
+            return cannot(std::strerror(errno != 0 ? errno : EIO));
     }
     e.rows = w.head.n;
     e.cols = w.head.m;
@@ -520,14 +523,8 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     } else if (fd >= 0 && later) {
         wrong = place_records(fd, start, e, culprits_of(r));
     }
-    if (wrong) {
-        e.result = {exit_system, false, *wrong};
-        if (s.json) {
-            write_json_error(out, e.file, e.result);
-            out.flush();
-        }
-        return fail(err, e.result.status, message_of(e, !is_stdin(file)));
-    }
+    if (wrong)
+        return fail_instance(s, e.file, out, err, {exit_system, false, *wrong}, !is_stdin(file));
     if (s.json)
         write_all_json(out, e, r, limit);
     else
