@@ -248,14 +248,21 @@ std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
 // `before` is what fstat said of the input before the check, when it is a
 // file: a file written to since (another size or time of change) has
 // changed, whether or not its records still read as they did.
+// Whether fd is still the file `before` describes, of the same size and
+// time of change: anything but a regular file counts as unchanged, as
+// only a regular file is read again in place.
+bool unchanged(int fd, const struct stat& before) {
+    struct stat now {};
+    return !S_ISREG(before.st_mode) ||
+           (fstat(fd, &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
+            now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+            now.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+}
+
 void read_again(int fd, std::int64_t start, explanation& e, bool later, quoting q, const struct stat& before) {
     if (e.result.status != exit_verdict || (!later && q == quoting::none))
         return;
-    struct stat now {};
-    if (S_ISREG(before.st_mode) &&
-        (fstat(fd, &now) != 0 || now.st_dev != before.st_dev || now.st_ino != before.st_ino ||
-         now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+    if (!unchanged(fd, before)) {
         e.result = {exit_system, false, "changed while it was read"};
         return;
     }
@@ -286,6 +293,7 @@ void read_again(int fd, std::int64_t start, explanation& e, bool later, quoting 
 struct input_again {
     int fd = -1;
     std::int64_t start = 0;
+    struct stat before {};  // the file as it was checked
     input_again() = default;
     input_again(const input_again&) = delete;
     input_again& operator=(const input_again&) = delete;
@@ -315,6 +323,7 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
             if (e.result.status == exit_verdict && later && again != nullptr) {
                 again->fd = dup(STDIN_FILENO);
                 again->start = start;
+                again->before = before;
             }
         } else {
             spool copy(*in.rdbuf());
@@ -340,8 +349,10 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
                 const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
                 if (fd >= 0) {
                     read_again(fd, 0, e, later, q, st);
-                    if (e.result.status == exit_verdict && later && again != nullptr)
+                    if (e.result.status == exit_verdict && later && again != nullptr) {
                         again->fd = fd;
+                        again->before = st;
+                    }
                     else
                         close(fd);
                 } else if (later) {
@@ -406,8 +417,10 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
             if (name.empty())
                 continue;
             std::ofstream picture(name, std::ios::binary);
-            // The page reads the input again for its records' places.
-            const bool placed = !picture || write(picture, *drawn);
+            // The page reads the input again for its records' places, which
+            // hold only if the file did not change until it was written.
+            const bool placed =
+                !picture || (write(picture, *drawn) && (again.fd < 0 || unchanged(again.fd, again.before)));
             picture.close();
             if (!picture)
                 return fail_instance(s, e.file, out, err,
