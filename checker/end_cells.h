@@ -27,9 +27,10 @@ inline constexpr unsigned max_ends = 5;
 using node = std::uint32_t;
 
 // A cell that carries more than max_ends ends: the first one in row-major
-// order.
+// order, and how many ends it carries.
 struct crowded_cell {
     cell at;
+    std::size_t ends = 0;
 };
 
 // The end cells and their links, with the two marks of each node: occupied
@@ -224,7 +225,7 @@ std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w,
         while (q < size && w.key(sorted[q]) == k)
             ++q;
         if (q - p > max_ends)
-            return crowded_cell{keys.of_row_major(k)};
+            return crowded_cell{keys.of_row_major(k), q - p};
         state[p] = end_cells::first_slot(q - p, inner_cells.has(keys.of_row_major(k)));
         for (std::size_t i = p; i < q; ++i)
             trace.link_end(static_cast<node>(p), i, w.end(sorted[i]));

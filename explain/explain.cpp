@@ -44,30 +44,12 @@ void huge_pages_for(std::vector<T>& list) {
 std::vector<ended> ends_of(const crowd& c) {
     // The ends come in input order, so a record's two ends are neighbours.
     std::vector<ended> out;
-    out.reserve(c.ends.size());  // address space only: pages are touched as used
-    huge_pages_for(out);
-    for (const std::size_t r : c.ends)
+    for (const std::uint32_t r : c.last)
         if (!out.empty() && out.back().record == r)
             out.back().both = true;
         else
             out.push_back({r, false});
     return out;
-}
-
-std::shared_ptr<const end_list::shared> end_list::share(std::vector<std::uint32_t> records) {
-    auto all = std::make_shared<shared>();
-    for (std::size_t i = 1; i < records.size(); ++i)
-        if (records[i] == records[i - 1])
-            all->seconds.push_back(static_cast<std::uint32_t>(i));
-    all->records = std::move(records);
-    return all;
-}
-
-std::size_t end_list::records() const {
-    if (!all_)
-        return 0;
-    const auto& seconds = all_->seconds;
-    return size_ - static_cast<std::size_t>(std::lower_bound(seconds.begin(), seconds.end(), size_) - seconds.begin());
 }
 
 std::string escaped(std::string_view bytes) {
@@ -185,7 +167,7 @@ struct named_records {
         each(c.later);
     }
     void operator()(const crowd& c) const {
-        for (const std::uint32_t r : c.ends)
+        for (const std::uint32_t r : c.last)
             each(r);
     }
     void operator()(const blocked_end& b) const {
@@ -209,7 +191,7 @@ struct named_records {
 struct record_deciding {
     std::optional<std::size_t> operator()(const all_hold&) const { return std::nullopt; }
     std::optional<std::size_t> operator()(const clash& c) const { return c.later; }
-    std::optional<std::size_t> operator()(const crowd& c) const { return c.ends.back(); }
+    std::optional<std::size_t> operator()(const crowd& c) const { return c.last.back(); }
     std::optional<std::size_t> operator()(const blocked_end& b) const { return b.forcing.steps[b.forcing.steps.size() - 1].record; }
     std::optional<std::size_t> operator()(const imbalance& b) const {
         return *std::max_element(b.records.begin(), b.records.end());
@@ -257,16 +239,17 @@ std::optional<std::size_t> deciding_record(const answer& a) { return std::visit(
 
 namespace {
 
-// The records of the ends on cell `at`, in placement order (a record with
-// both ends there twice). Time O(k).
-crowd crowd_on(const record_log& records, cell at) {
-    std::vector<std::uint32_t> ends;
-    ends.reserve(2 * records.size());  // address space only, as above
-    huge_pages_for(ends);
-    for (std::size_t e = 0; e < 2 * records.size(); ++e)
+// The witness of a cell that carries `ends` segment ends, more than 5: the
+// records of the last six, walking back from the last record until they
+// are found. Time O(the records from the first of them on), however many
+// ends the cell carries.
+crowd crowd_on(const record_log& records, cell at, std::uint64_t ends) {
+    crowd c{at, ends, {}};
+    std::size_t found = 0;
+    for (std::size_t e = 2 * records.size(); e-- > 0 && found < witness_ends;)
         if (cell_of_end(records, e) == at)
-            ends.push_back(static_cast<std::uint32_t>(e / 2));
-    return crowd{at, end_list(std::move(ends))};
+            c.last[witness_ends - ++found] = static_cast<std::uint32_t>(e / 2);
+    return c;
 }
 
 // What ferrow-explain hears of a run (see trace.h): the records as read,
@@ -295,7 +278,7 @@ public:
     void link_end(node u, std::size_t slot, std::uint64_t end) { ends_.add(u, slot, end); }
     void crowded(const crowded_cell& c) {
         objection_ = rule::ends;
-        crowded_ = c.at;
+        crowded_ = c;
     }
     void dropped(node w, std::size_t j, std::size_t last) { ends_.move(w, j, last); }
     void forced(node u, std::size_t i, node w) { forcings_.forced(u, i, w, ends_.slots()); }
@@ -321,7 +304,7 @@ public:
         case rule::placement:
             return first_clash(e_.records);
         case rule::ends:
-            return crowd_on(e_.records, crowded_);
+            return crowd_on(e_.records, crowded_.at, crowded_.ends);
         case rule::forced_ends:
             return blocked_on(blocked_);
         case rule::balance:
@@ -364,7 +347,7 @@ private:
     std::uint64_t groups_ = 0;
     std::optional<ferrow::group> fullest_;
     std::optional<rule> objection_;
-    cell crowded_;
+    crowded_cell crowded_;
     forced_clash blocked_{};
     std::optional<imbalance> imbalance_;
     std::optional<spot> text_after_;

@@ -1,6 +1,7 @@
 // ferrow-explain: why ferrow says Yes or No, with a witness anyone can check.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,47 +57,16 @@ struct clash {
     std::size_t earlier = 0, later = 0;
 };
 
-// The records of a crowded cell's ends, one per end, in input order (a
-// record with both ends there twice, one after the other): the first
-// `size` of a list that several may share. The greedy repair's problems on
-// one cell share one list, each the one before it without its culprit,
-// which is the last record there: the list costs the ends once, not once
-// a problem.
-class end_list {
-public:
-    end_list() = default;
-    explicit end_list(std::vector<std::uint32_t> records) : end_list(share(std::move(records)), 0) {
-        size_ = all_->records.size();
-    }
-
-    // The first `size` ends of a list made by share().
-    struct shared;
-    static std::shared_ptr<const shared> share(std::vector<std::uint32_t> records);
-    end_list(std::shared_ptr<const shared> all, std::size_t size) : all_(std::move(all)), size_(size) {}
-
-    const std::uint32_t* begin() const { return all_ ? all_->records.data() : nullptr; }
-    const std::uint32_t* end() const { return begin() + size_; }
-    std::size_t size() const { return size_; }
-    std::size_t back() const { return begin()[size_ - 1]; }
-    // How many records the ends are, a record with both ends there once.
-    // Time O(log) in the records with both ends there.
-    std::size_t records() const;
-
-    struct shared {
-        std::vector<std::uint32_t> records;
-        std::vector<std::uint32_t> seconds;  // the places of the second ends of records with both there
-    };
-
-private:
-    std::shared_ptr<const shared> all_;
-    std::size_t size_ = 0;
-};
-
-// The five-end limit: `at`, the first such cell by rows, carries more than 5
-// segment ends; one record per end, in input order.
+// The five-end limit: `at`, the first such cell by rows, carries `ends`
+// segment ends, more than 5. Six of them prove it: the witness is the last
+// six in input order, `last`, the record of each, in input order (a record
+// with both ends among them twice, one after the other). Its last record is
+// the last record with an end on the cell, the culprit under --all.
+inline constexpr std::size_t witness_ends = 6;
 struct crowd {
     cell at;
-    end_list ends;
+    std::uint64_t ends = 0;
+    std::array<std::uint32_t, witness_ends> last{};
 };
 
 // Rule 2: `at` is forced, by the last step of `forcing`, but it is occupied
@@ -148,7 +118,7 @@ void for_each_named(const answer& a, const std::function<void(std::size_t)>& eac
 void ascending_once(std::vector<std::size_t>& which);
 
 // The record whose place a short answer points at: the one that meets the
-// taken inner cell; the last end to arrive on the crowded cell; the one
+// taken inner cell; the last record with an end on the crowded cell; the one
 // that forces the occupied end; the last of the unbalanced part in input
 // order. None for Yes.
 std::optional<std::size_t> deciding_record(const answer& a);
@@ -279,8 +249,8 @@ rule_name name_of(rule r);
 // of an unbalanced part.
 enum class role { makes_inner, meets, covers_twice, end, both_ends, forces, joins };
 
-// The records of the ends on a crowded cell, a record with both ends there
-// once.
+// The records of the witness's ends on a crowded cell, a record with both
+// of them there once.
 struct ended {
     std::size_t record;
     bool both;

@@ -241,7 +241,7 @@ struct members {
     void operator()(const crowd& c) const {
         const std::vector<ended> ends = ends_of(c);
         head(c.at);
-        out << ", \"ends\": " << c.ends.size() << ", \"records\": ";
+        out << ", \"ends\": " << c.ends << ", \"records\": ";
         std::size_t near = 0;
         list_of(out, ends.size(), [&](std::size_t i) {
             record_of(out, e, ends[i].record, ends[i].both ? role::both_ends : role::end, near);

@@ -32,7 +32,7 @@ constexpr std::uint32_t none = ~std::uint32_t{0};
 
 struct max_record {
     std::size_t operator()(const clash& c) const { return c.later; }
-    std::size_t operator()(const crowd& c) const { return *std::max_element(c.ends.begin(), c.ends.end()); }
+    std::size_t operator()(const crowd& c) const { return c.last.back(); }
     std::size_t operator()(const blocked_end& b) const { return b.forcing.steps[b.forcing.steps.size() - 1].record; }
     std::size_t operator()(const imbalance& b) const { return *std::max_element(b.records.begin(), b.records.end()); }
     std::size_t operator()(const all_hold&) const { return 0; }
@@ -319,8 +319,9 @@ struct graph {
 // The five-end problems, at most `room` of them, by one walk over the end
 // cells in row-major order: taking a record out only lowers the counts, at
 // its two cells, so a cell passed never crowds again. Then the end cells of
-// the records left. The problems of one cell share one list of its ends:
-// O(m) for a cell of m ends, however many problems it makes.
+// the records left. Each culprit is the last record left on its cell, and
+// each witness the last six ends left there, read back from the cell's
+// last end: O(m) for a cell of m ends, however many problems it makes.
 std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8_t>& out, graph& g,
                                     std::size_t room) {
     const std::size_t k = records.size();
@@ -350,24 +351,22 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
         std::size_t count = 0;
         for (std::size_t i = p; i < q; ++i)
             count += !out[ends[i].end / 2];
-        if (count > max_ends) {
-            // The ends left on the cell, in input order (a record's two
-            // ends next to each other), listed once: each culprit is the
-            // last record of the list, so every problem on the cell lists
-            // a prefix of it.
-            std::vector<std::uint32_t> left;
-            left.reserve(count);
-            for (std::size_t i = p; i < q; ++i)
-                if (!out[ends[i].end / 2])
-                    left.push_back(ends[i].end / 2);
-            const auto shared = end_list::share(std::move(left));
-            const std::vector<std::uint32_t>& list = shared->records;
-            while (count > max_ends && found.size() < room) {
-                const std::uint32_t culprit = list[count - 1];
-                found.push_back({crowd{{ends[p].row, ends[p].col}, end_list(shared, count)}, culprit});
-                count -= count >= 2 && list[count - 2] == culprit ? 2u : 1u;
-                out[culprit] = 1;
-            }
+        // The cell's ends are in input order (a record's two ends next to
+        // each other): each culprit is the last record left among them,
+        // and each problem's witness the last six ends left, read back
+        // from `top`, which only moves down, past the records taken out.
+        // An end taken out is read again by at most six problems.
+        for (std::size_t top = q; count > max_ends && found.size() < room;) {
+            crowd c{{ends[p].row, ends[p].col}, count, {}};
+            for (std::size_t i = top, seen = 0; seen < witness_ends;)
+                if (const std::uint32_t r = ends[--i].end / 2; !out[r])
+                    c.last[witness_ends - ++seen] = r;
+            const std::uint32_t culprit = c.last.back();
+            count -= c.last[witness_ends - 2] == culprit ? 2u : 1u;
+            out[culprit] = 1;
+            found.push_back({c, culprit});
+            while (out[ends[top - 1].end / 2])
+                --top;
         }
         p = q;
     }

@@ -48,9 +48,9 @@ struct scene_of {
     }
 
     void operator()(const crowd& c) {
-        s.title = "No: rule 2, ends: " + where(c.at) + " carries " + std::to_string(c.ends.size()) +
+        s.title = "No: rule 2, ends: " + where(c.at) + " carries " + std::to_string(c.ends) +
                   " segment ends, more than 5";
-        for (const std::size_t i : c.ends)
+        for (const std::size_t i : c.last)
             add(i);
     }
 

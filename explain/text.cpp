@@ -77,8 +77,8 @@ struct shown_of {
         out.push_back(c.later);
     }
     void operator()(const crowd& c) const {
-        const std::vector<ended> ends = ends_of(c);
-        each_shown(ends.size(), [&](std::size_t i) { out.push_back(ends[i].record); });
+        for (const ended& end : ends_of(c))
+            out.push_back(end.record);
     }
     void operator()(const blocked_end& b) const {
         add(b.forcing);
@@ -147,12 +147,12 @@ struct paragraph {
     }
 
     void operator()(const crowd& c) const {
-        out << headline(e, where(c.at) + " carries " + std::to_string(c.ends.size()) +
+        out << headline(e, where(c.at) + " carries " + std::to_string(c.ends) +
                                " segment ends, more than 5; the first such cell by rows");
-        const std::vector<ended> ends = ends_of(c);
-        cut_list(out, ends.size(), [&](std::size_t i) {
-            out << note_at(e, ends[i].record, ends[i].both ? "has an end on it (both ends)" : "has an end on it");
-        });
+        if (c.ends > witness_ends)
+            out << "  the last six of them in input order:\n";
+        for (const ended& end : ends_of(c))
+            out << note_at(e, end.record, end.both ? "has an end on it (both ends)" : "has an end on it");
     }
 
     void operator()(const blocked_end& b) const {
@@ -282,23 +282,11 @@ namespace ferrow::explain {
 namespace {
 
 // The short list of the records a witness names, of k records in all, at
-// a cost that follows the witness and not the list: a crowded cell's ends,
-// in input order already and shared by the repair's problems on the cell,
-// are read only as far as their first few records; another witness's
-// records are listed and sorted while they are few, and once they pass
-// k / 64 marked on a bit a record instead (a chain can name millions).
+// a cost that follows the witness and not the list: the records are listed
+// and sorted while they are few, and once they pass k / 64 marked on a bit
+// a record instead (a chain can name millions).
 std::string short_list_of(const answer& a, std::size_t k) {
     std::vector<std::size_t> first;
-    if (const auto* c = std::get_if<crowd>(&a)) {
-        for (const std::uint32_t r : c->ends) {
-            if (!first.empty() && first.back() == r)
-                continue;
-            if (first.size() == most_listed)
-                break;
-            first.push_back(r);
-        }
-        return list_of_records(first, c->ends.records());
-    }
     std::vector<std::uint64_t> marks;
     const auto mark = [&marks](std::size_t r) { marks[r / 64] |= std::uint64_t{1} << (r % 64); };
     for_each_named(a, [&](std::size_t r) {

@@ -364,16 +364,17 @@ std::string instance_of(const ferrow::explain::whole_instance& w, const std::vec
 }
 
 // One problem as the lists compare them: the rule, the cell, the culprit,
-// and for a crowded cell the records of its ends (numbered by `number`, as
-// the reference numbers the records left anew).
+// and for a crowded cell how many ends it carries and the records of the
+// last six (numbered by `number`, as the reference numbers the records left
+// anew).
 template <class Number>
 std::string summary_of(const ferrow::explain::answer& why, std::size_t culprit, Number number) {
     const auto c = ferrow::explain::deciding_cell(why);
     std::string out = "rule#" + std::to_string(why.index()) + " at " +
                       (c ? std::to_string(c->row) + ',' + std::to_string(c->col) : "-") + " out " + std::to_string(culprit + 1);
     if (const auto* crowd = std::get_if<ferrow::explain::crowd>(&why)) {
-        out += " ends";
-        for (const std::size_t r : crowd->ends)
+        out += " ends " + std::to_string(crowd->ends) + ":";
+        for (const std::size_t r : crowd->last)
             out += ' ' + std::to_string(number(r) + 1);
     }
     return out;
@@ -490,9 +491,9 @@ TEST(repair, greedy_order_matches_rechecking_from_scratch) {
 }
 
 // The text of --all names each problem's records in short, the first five
-// and how many more, read off a list shared by the problems of one crowded
-// cell, or off one bit a record for a long witness: the same records as
-// the witness's list, on witnesses of every rule that name thousands.
+// and how many more, read off one bit a record for a long witness: the
+// same records as the witness's list, on long forcing and balance
+// witnesses, and on the last six ends of a cell that carries thousands.
 TEST(repair, short_lists_of_long_witnesses_name_every_record_once) {
     const auto chain_of = [](int cells, bool crossed) {
         // A 3-row grid, row 2 one chain of length-2 segments from column 1

@@ -92,6 +92,7 @@ void compare(const instance& in) {
             const auto* c = std::get_if<ferrow::crowded_cell>(&built);
             ASSERT_NE(c, nullptr) << "a cell carries " << ends.size() << " ends";
             EXPECT_EQ(c->at, (ferrow::cell{static_cast<std::uint32_t>(p.first), static_cast<std::uint32_t>(p.second)}));
+            EXPECT_EQ(c->ends, ends.size());
             return;
         }
     const auto* cells = std::get_if<ferrow::end_cells>(&built);

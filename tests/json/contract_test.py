@@ -71,6 +71,16 @@ faults = [
     broken("an unknown key", lambda d: d.update(forced=True)),
     broken("notes left out", lambda d: d.pop("notes")),
 ]
+# A crowded cell's witness is the records of six ends: six records at most.
+status, out = run(os.path.join(os.path.dirname(__file__), "..", "..", "examples", "six-ends.txt"))
+crowded = json.loads(out)
+if errors_of(crowded):
+    failures.append(f"the good rule-2 document fails: {errors_of(crowded)}")
+faults += [
+    broken("seven records for a crowded cell",
+           lambda d: d["records"].extend(copy.deepcopy(d["records"][:2])), crowded),
+    broken("a crowded cell of five ends", lambda d: d.update(ends=5), crowded),
+]
 for name, document in faults:
     if not errors_of(document):
         failures.append(f"the schema accepts a document with {name}")

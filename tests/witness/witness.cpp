@@ -169,8 +169,11 @@ struct witness_check {
             if (records.size() > 5) {
                 if (p != at)
                     return "the first cell with more than five ends is " + shown(p);
-                if (records != std::vector<std::size_t>(c.ends.begin(), c.ends.end()))
-                    return "the records of the ends on " + shown(p) + " differ";
+                if (c.ends != records.size())
+                    return shown(p) + " carries " + std::to_string(records.size()) + " ends, not " +
+                           std::to_string(c.ends);
+                if (!std::equal(c.last.begin(), c.last.end(), records.end() - 6))
+                    return "the records of the last six ends on " + shown(p) + " differ";
                 return std::nullopt;
             }
         return "no cell carries more than five ends";
