@@ -316,6 +316,46 @@ struct graph {
     std::size_t nodes() const { return cells.size(); }
 };
 
+// Which nodes of g are inner cells of a kept record: the runs across met
+// with the nodes by rows, the runs down with the nodes by columns. Time
+// O(k + n * b / 11) for n nodes and b key bits; memory 4 bytes a node, 8
+// more while the nodes are sorted by columns.
+void own_nodes(const record_log& records, const buffer<std::uint8_t>& out, graph& g) {
+    const cell_keys keys = g.keys;
+    g.owner = carved<std::uint32_t>(g.nodes());
+    g.owner.assign(g.nodes(), none);
+    owned_runs runs = runs_of(records);
+    std::size_t u = 0;
+    for (const owned_run& r : runs.across) {
+        if (out[r.record])
+            continue;
+        while (u < g.nodes() && keys.row_major(g.cells[u]) < keys.row_major({r.line, r.lo}))
+            ++u;
+        for (; u < g.nodes() && keys.row_major(g.cells[u]) <= keys.row_major({r.line, r.hi}); ++u)
+            g.owner[u] = r.record;
+    }
+    buffer<std::uint32_t> by_col = carved<std::uint32_t>(g.nodes());  // the nodes in column-major order
+    by_col.resize(g.nodes());
+    for (std::size_t v = 0; v < g.nodes(); ++v)
+        by_col[v] = static_cast<std::uint32_t>(v);
+    const auto col_key = [&g, keys](std::uint32_t v) { return keys.col_major(g.cells[v]); };
+    radix_sort(by_col, keys.bits(), col_key);
+    std::size_t j = 0;
+    for (const owned_run& r : runs.down) {
+        if (out[r.record])
+            continue;
+        while (j < by_col.size() && col_key(by_col[j]) < keys.col_major({r.lo, r.line}))
+            ++j;
+        for (; j < by_col.size() && col_key(by_col[j]) <= keys.col_major({r.hi, r.line}); ++j) {
+            g.owner[by_col[j]] = r.record;
+            g.down_owned.push_back(std::uint64_t{r.record} << 32 | by_col[j]);
+        }
+    }
+    // Only the nodes on runs down are kept apart, by record, for when their
+    // record is taken out: the order of all nodes by columns is let go.
+    std::sort(g.down_owned.begin(), g.down_owned.end());
+}
+
 // The five-end problems, at most `room` of them, by one walk over the end
 // cells in row-major order: taking a record out only lowers the counts, at
 // its two cells, so a cell passed never crowds again. Then the end cells of
@@ -401,41 +441,78 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
     ends = buffer<end_entry>();
     node_of_end = buffer<std::uint32_t>();
 
-    // Which nodes are inner cells of a kept record: the runs across met
-    // with the nodes by rows, the runs down with the nodes by columns.
-    g.owner = carved<std::uint32_t>(g.nodes());
-    g.owner.assign(g.nodes(), none);
-    owned_runs runs = runs_of(records);
-    std::size_t u = 0;
-    for (const owned_run& r : runs.across) {
-        if (out[r.record])
-            continue;
-        while (u < g.nodes() && keys.row_major(g.cells[u]) < keys.row_major({r.line, r.lo}))
-            ++u;
-        for (; u < g.nodes() && keys.row_major(g.cells[u]) <= keys.row_major({r.line, r.hi}); ++u)
-            g.owner[u] = r.record;
-    }
-    buffer<std::uint32_t> by_col = carved<std::uint32_t>(g.nodes());  // the nodes in column-major order
-    by_col.resize(g.nodes());
-    for (std::size_t v = 0; v < g.nodes(); ++v)
-        by_col[v] = static_cast<std::uint32_t>(v);
-    const auto col_key = [&g, keys](std::uint32_t v) { return keys.col_major(g.cells[v]); };
-    radix_sort(by_col, keys.bits(), col_key);
-    std::size_t j = 0;
-    for (const owned_run& r : runs.down) {
-        if (out[r.record])
-            continue;
-        while (j < by_col.size() && col_key(by_col[j]) < keys.col_major({r.lo, r.line}))
-            ++j;
-        for (; j < by_col.size() && col_key(by_col[j]) <= keys.col_major({r.hi, r.line}); ++j) {
-            g.owner[by_col[j]] = r.record;
-            g.down_owned.push_back(std::uint64_t{r.record} << 32 | by_col[j]);
-        }
-    }
-    // Only the nodes on runs down are kept apart, by record, for when their
-    // record is taken out: the order of all nodes by columns is let go.
-    std::sort(g.down_owned.begin(), g.down_owned.end());
+    own_nodes(records, out, g);
     return found;
+}
+
+// Hears, as ferrow's phases link the end cells of the records left, the
+// end behind each slot and where each node starts: when those records then
+// fail without a crowded cell, the repair's graph is read off them instead
+// of sorting the ends again. 4 bytes and a bit a slot.
+struct slot_trace : no_trace {
+    buffer<std::uint32_t> ends;   // per slot, its end: 2j or 2j + 1 for the j-th record left
+    buffer<std::uint64_t> heads;  // a bit per slot, set where a node starts
+
+    void room(std::size_t slots) {
+        ends.resize(slots);
+        heads.assign(slots / 64 + 1, 0);
+    }
+    void link_end(node u, std::size_t slot, std::uint64_t e) {
+        ends[slot] = static_cast<std::uint32_t>(e);
+        if (slot == u)
+            heads[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    }
+    bool head(std::size_t slot) const { return (heads[slot / 64] >> (slot % 64) & 1) != 0; }
+};
+
+// The end cells of the records left, as ferrow's phases numbered and linked
+// them (heard by t, whose ends become g's records): the nodes and slots
+// that crowd_problems makes by sorting, which are these when no cell is
+// crowded (the ends of a cell in input order either way). Time O(k + n * b
+// / 11) for k records, n nodes and b key bits; memory that of the graph.
+void graph_from_slots(const record_log& records, const buffer<std::uint8_t>& out, slot_trace& t, const cell_keys& keys,
+                      graph& g) {
+    const std::size_t slots = t.ends.size();
+    // The records left by their number among them, when rule 1 took some.
+    const bool all = std::find(out.begin(), out.end(), std::uint8_t{1}) == out.end();
+    buffer<std::uint32_t> left;
+    if (!all) {
+        left = carved<std::uint32_t>(slots / 2);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (!out[i])
+                left.push_back(static_cast<std::uint32_t>(i));
+    }
+    const auto record_of = [&](std::uint32_t e) { return all ? e / 2 : left[e / 2]; };
+    g.keys = keys;
+    // Sized exactly: grown by doubling, they would each keep a whole block
+    // of the pool that the parts' arrays are to be carved from.
+    std::size_t nodes = 0;
+    for (const std::uint64_t bits : t.heads)
+        nodes += static_cast<std::size_t>(std::popcount(bits));
+    g.cells = carved<cell>(nodes);
+    g.first = carved<std::uint32_t>(nodes + 1);
+    buffer<std::uint32_t> node_of_end = carved<std::uint32_t>(slots);
+    node_of_end.resize(slots);
+    for (std::size_t p = 0; p < slots; ++p) {
+        const std::uint32_t e = t.ends[p];
+        if (t.head(p)) {
+            const segment s = locate(records.at(record_of(e)));
+            g.cells.push_back(e % 2 == 0 ? start_of(s) : far_of(s));
+            g.first.push_back(static_cast<std::uint32_t>(p));
+        }
+        node_of_end[e] = static_cast<std::uint32_t>(g.cells.size() - 1);
+    }
+    g.first.push_back(static_cast<std::uint32_t>(slots));
+    g.other = carved<std::uint32_t>(slots);
+    g.other.resize(slots);
+    for (std::size_t p = 0; p < slots; ++p)
+        g.other[p] = node_of_end[t.ends[p] ^ 1];
+    node_of_end = buffer<std::uint32_t>();
+    t.heads = buffer<std::uint64_t>();
+    for (std::size_t p = 0; p < slots; ++p)
+        t.ends[p] = record_of(t.ends[p]);
+    g.record = std::move(t.ends);
+    own_nodes(records, out, g);
 }
 
 // ---- Forcing and balance, part by part ----
@@ -958,7 +1035,10 @@ private:
 // first. Time and memory those of ferrow.
 enum class verdict_left { passes, crowded, fails };
 
-verdict_left check_left(const record_log& records, const buffer<std::uint8_t>& out) {
+// With `slots`, it hears the end cells as they are linked, and keys gets
+// their cells' keys.
+verdict_left check_left(const record_log& records, const buffer<std::uint8_t>& out, slot_trace* slots = nullptr,
+                        cell_keys* keys_out = nullptr) {
     std::uint32_t max_row = 0, max_col = 0;
     std::int64_t left = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -983,7 +1063,11 @@ verdict_left check_left(const record_log& records, const buffer<std::uint8_t>& o
             ends.add(s);
         }
         place.sort();
-        auto built = std::move(ends).build(place, quiet);
+        if (keys_out)
+            *keys_out = keys;
+        if (slots)
+            slots->room(2 * static_cast<std::size_t>(left));
+        auto built = slots ? std::move(ends).build(place, *slots) : std::move(ends).build(place, quiet);
         if (std::holds_alternative<crowded_cell>(built))
             return verdict_left::crowded;
         cells.emplace(std::get<end_cells>(std::move(built)));
@@ -1008,16 +1092,29 @@ repair repair_all(const record_log& records, std::size_t limit) {
         if (!enough())
             out.problems.push_back(std::move(p));
     // Most instances pass once the clashes are out: ferrow's phases tell,
-    // at ferrow's cost, before the end cells are built for the repair.
-    const verdict_left after_clashes = enough() ? verdict_left::fails : check_left(records, taken);
+    // at ferrow's cost, before the end cells are built for the repair. They
+    // are heard linking the end cells, at 4 bytes a slot: when the records
+    // left fail with no cell crowded, the repair's end cells are read off
+    // theirs instead of being sorted and touched anew.
+    slot_trace slots;
+    cell_keys keys{1, 1};
+    const verdict_left after_clashes = enough() ? verdict_left::fails : check_left(records, taken, &slots, &keys);
+    if (after_clashes != verdict_left::fails)
+        slots = slot_trace();
     // The blocks of ferrow's phases stay in the pool: the end cells' first
     // arrays grow into them, their pages already touched, instead of
     // touching as many anew (a first touch costs more than the sort).
     if (!enough() && after_clashes != verdict_left::passes) {
         graph g;
-        for (problem& p : crowd_problems(records, taken, g, limit + 1 - out.problems.size()))
-            if (!enough())
-                out.problems.push_back(std::move(p));
+        if (after_clashes == verdict_left::fails && !enough()) {
+            // No cell is crowded: the end cells as ferrow's phases linked
+            // them serve, and there is no five-end problem.
+            graph_from_slots(records, taken, slots, keys, g);
+        } else {
+            for (problem& p : crowd_problems(records, taken, g, limit + 1 - out.problems.size()))
+                if (!enough())
+                    out.problems.push_back(std::move(p));
+        }
         // The parts' arrays are carved from the blocks left in the pool;
         // when they are too small to come from the pool, the blocks would
         // only stay resident.

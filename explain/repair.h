@@ -43,8 +43,10 @@ struct repair {
 // the runs that overlap another run at all, each met against the runs kept
 // so far (per line a map of kept runs, across lines a segment tree over the
 // lines whose nodes hold the union of the kept runs' intervals); then the
-// five-end culprits by one walk over the end cells in row-major order; then
-// forcing and balance, each connected part of the end cells (cells joined
+// five-end culprits by one walk over the end cells in row-major order (or,
+// when ferrow's phases find the records left failing with no cell crowded,
+// none, and the end cells those phases linked serve on); then forcing and
+// balance, each connected part of the end cells (cells joined
 // by records) checked on its own, and checked again only when a culprit
 // took a record out of it or an inner cell from under it. Time
 // O(k log k + c log^2 c) for k records and c runs that overlap another,
