@@ -289,7 +289,6 @@ public:
         try {
             const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(h.k, 0, checking::max_reserved));
             e_.records.reserve(n, !places_later_);
-            ends_.reserve(2 * n);
         } catch (const std::bad_alloc&) {
             // Without the room, the arrays grow as they fill.
         }
@@ -302,6 +301,10 @@ public:
     }
     void records_read(const reader& at) { text_after_ = at.text_after(); }
     void clash() { objection_ = rule::placement; }
+    // A slot for each end, taken before the checker's arrays for linking:
+    // the pool then holds the pages the sort of the ends let go, touched
+    // already, where fresh ones would each cost a fault.
+    void linking(std::size_t slots) { ends_.reserve(slots); }
     void link_end(node u, std::size_t slot, std::uint64_t end) { ends_.add(u, slot, end); }
     void crowded(const crowded_cell& c) {
         objection_ = rule::ends;
