@@ -216,6 +216,7 @@ template <class Entry, class Words, class T>
 std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w, const cell_keys& keys,
                                            const placement& place, T& trace) {
     const std::size_t size = sorted.size();
+    trace.linking(size);
     buffer<std::uint8_t> state;
     state.assign(size, 0);
     placement::inner_cells inner_cells(place);

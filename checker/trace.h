@@ -29,6 +29,8 @@ using node = std::uint32_t;
 //   records_read(read)        all k records read; read.text_after() says
 //                             what follows them without reading on
 //   clash()                   placement objected: two inner cells meet
+//   linking(slots)            the ends sorted, linking begins: one slot
+//                             a segment end
 //   link_end(u, slot, e)      segment end e gave node u the link in `slot`
 //   crowded(c)                the five-end limit objected at c
 //   dropped(w, j, last)       w's link in its slot `last` moved to slot `j`
@@ -41,6 +43,7 @@ struct no_trace {
     void record(std::int64_t, const record&, const reader&) {}
     void records_read(const reader&) {}
     void clash() {}
+    void linking(std::size_t) {}
     void link_end(node, std::size_t, std::uint64_t) {}
     void crowded(const crowded_cell&) {}
     void dropped(node, std::size_t, std::size_t) {}

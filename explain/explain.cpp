@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <utility>
 
 #include "balance_witness.h"
@@ -266,6 +267,14 @@ public:
     void header(const ferrow::header& h) {
         e_.rows = h.n;
         e_.cols = h.m;
+        // Room for the records announced, made once as the checker makes
+        // its own: growing would copy what is kept into pages touched anew.
+        try {
+            const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(h.k, 0, checking::max_reserved));
+            e_.records.reserve(n, !places_later_);
+        } catch (const std::bad_alloc&) {
+            // Without the room, the arrays grow as they fill.
+        }
     }
     void record(std::int64_t, const record& r, const reader& at) {
         if (places_later_)
@@ -275,6 +284,10 @@ public:
     }
     void records_read(const reader& at) { text_after_ = at.text_after(); }
     void clash() { objection_ = rule::placement; }
+    // A slot for each end, taken before the checker's arrays for linking:
+    // the pool then holds the pages the sort of the ends let go, touched
+    // already, where fresh ones would each cost a fault.
+    void linking(std::size_t slots) { ends_.reserve(slots); }
     void link_end(node u, std::size_t slot, std::uint64_t end) { ends_.add(u, slot, end); }
     void crowded(const crowded_cell& c) {
         objection_ = rule::ends;
@@ -362,8 +375,10 @@ explanation explain(std::streambuf& in, bool picture, bool places_later) {
     if (e.result.status != exit_verdict)
         return e;
     for (std::size_t i = 0; i < e.records.size(); ++i) {
-        const char dir = e.records.at(i).dir;
-        if (locate(e.records.at(i)).moves())
+        // Only the letter tells whether a record moves: the rest of the
+        // record is not read.
+        const char dir = e.records.dir(i);
+        if (dir == 'D' || dir == 'U' || dir == 'R' || dir == 'L')
             continue;
         const bool other_case = dir == 'd' || dir == 'u' || dir == 'r' || dir == 'l';
         e.notes.push_back({other_case ? note::kind::other_case

@@ -28,6 +28,9 @@ public:
             ++nodes_;
     }
 
+    // Room for that many slots (address space until the slots are filled).
+    void reserve(std::size_t slots) { ends_.reserve(slots); }
+
     // w's link in slot `last` moved to slot `j`.
     void move(node w, std::size_t j, std::size_t last) { ends_[w + j] = ends_[w + last]; }
 

@@ -56,6 +56,18 @@ public:
             wide_places_.emplace_back(i, at);
     }
 
+    // Room for n records, with their lines and columns when `with_places` (the
+    // room is address space: pages no record reaches are never touched).
+    void reserve(std::size_t n, bool with_places) {
+        items_.reserve(n);
+        dirs_.reserve(n);
+        offsets_.reserve(n);
+        if (with_places) {
+            lines_.reserve(n);
+            columns_.reserve(n);
+        }
+    }
+
     // Room for n more records placed.
     void reserve_places(std::size_t n) { places_.reserve(places_.size() + n); }
 
@@ -65,6 +77,9 @@ public:
     std::size_t size() const { return items_.size(); }
 
     record at(std::size_t i) const { return {items_[i].x, items_[i].y, items_[i].len, dirs_[i]}; }
+
+    // Record i's letter alone.
+    char dir(std::size_t i) const { return dirs_[i]; }
 
     // Record i's line and column: 0 for a record kept without them and not
     // placed since (the input could not be read again).
