@@ -100,6 +100,7 @@ with open(f"{outdir}/results.md", "w") as out:
     against_ferrow(out, "explain", "ferrow-explain, the text form", "explain")
     against_ferrow(out, "json", "ferrow-explain --json", "json")
     against_ferrow(out, "page", "ferrow-explain --html, writing the page", "page")
+    against_ferrow(out, "svg", "ferrow-explain --svg, writing the picture", "svg")
     out.write("ferrow-explain --all (at most 100 problems; `every`: --limit 100000) against ferrow:\n\n"
               "| workload | ferrow ms | --all ms | --all / ferrow | every ms | ferrow peak MiB | --all peak MiB "
               "| --all / ferrow peak |\n|---|---|---|---|---|---|---|---|\n")

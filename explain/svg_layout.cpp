@@ -2,6 +2,8 @@
 #include "svg_layout.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
 #include <tuple>
 
 namespace ferrow::explain::picture {
@@ -109,21 +111,37 @@ std::vector<shown> in_lanes(std::vector<shown> items, double size) {
         return std::tuple{axis(x.at), line_of(x), extent(x).first, x.record} <
                std::tuple{axis(y.at), line_of(y), extent(y).first, y.record};
     });
-    std::vector<std::int64_t> ends;  // the last step's end in each lane of the current line
+    // The lanes of the current line: those in use by the step at which
+    // each frees, and those free by number, so that a record takes the
+    // first lane free without trying every lane before it (a million
+    // records on one cell would otherwise cost a million squared).
+    using busy_lane = std::pair<std::int64_t, std::size_t>;  // its last step's end, the lane
+    std::priority_queue<busy_lane, std::vector<busy_lane>, std::greater<>> busy;
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> free;
+    std::size_t lanes = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
         shown& v = items[order[k]];
-        if (k == 0 || axis(items[order[k - 1]].at) != axis(v.at) || line_of(items[order[k - 1]]) != line_of(v))
-            ends.clear();
+        if (k == 0 || axis(items[order[k - 1]].at) != axis(v.at) || line_of(items[order[k - 1]]) != line_of(v)) {
+            busy = {};
+            free = {};
+            lanes = 0;
+        }
         const auto [a, b] = extent(v);
-        std::size_t lane = 0;
         // A stay shares its cell with every stay there; a moving record
         // shares a step only when its cells overlap by more than an end.
-        while (lane < ends.size() && (axis(v.at) == 2 ? ends[lane] >= a : ends[lane] > a))
-            ++lane;
-        if (lane == ends.size())
-            ends.push_back(b);
-        else
-            ends[lane] = b;
+        // Records come by their first step, so a lane freed stays free.
+        while (!busy.empty() && (axis(v.at) == 2 ? busy.top().first < a : busy.top().first <= a)) {
+            free.push(busy.top().second);
+            busy.pop();
+        }
+        std::size_t lane = lanes;
+        if (!free.empty()) {
+            lane = free.top();
+            free.pop();
+        } else {
+            ++lanes;
+        }
+        busy.push({b, lane});
         const double k_off = static_cast<double>((lane + 1) / 2) * (lane % 2 == 1 ? 1 : -1);
         v.offset = std::clamp(k_off * lane_gap, -size / 2 + 3, size / 2 - 3);
     }
