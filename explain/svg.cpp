@@ -181,7 +181,10 @@ void draw_records(std::ostream& out, const scene& s, const std::vector<shown>& i
         const char* colour = v.witness ? witness_colour : plain_colour;
         // A viewer that shows titles names the record, its place and items.
         out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>record " << v.record + 1 << ", "
-            << escaped(place_of(s, v.record)) << ": " << escaped(items_of(s, v.record)) << "</title>";
+            << escaped(place_of(s, v.record)) << ": " << escaped(items_of(s, v.record));
+        if (v.hidden > 0)
+            out << "; and " << v.hidden << " more record" << (v.hidden == 1 ? "" : "s") << " drawn here";
+        out << "</title>";
         if (v.at.moves()) {
             const auto [from, to] = line_ends(v, l);
             out << "<line x1=\"" << num(from.x) << "\" y1=\"" << num(from.y) << "\" x2=\"" << num(to.x) << "\" y2=\"" << num(to.y)
@@ -328,7 +331,7 @@ void write_svg(std::ostream& out, const explanation& e) { write_svg(out, make_sc
 void write_svg(std::ostream& out, const scene& s) {
     const window w = window_of(s, most);
     const double size = cell_size(w);
-    const std::vector<shown> items = in_lanes(in_window(s, w), size);
+    const std::vector<shown> items = merged(in_lanes(in_window(s, w), size));
     const placed_notes notes = place_notes(edge_notes(s, w, items, size));
     const std::vector<mark> legend = legend_of(s, w, items, !notes.notes.empty());
     const layout l = layout_of(s, w, size, notes.band, legend.size());

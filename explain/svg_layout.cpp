@@ -148,6 +148,37 @@ std::vector<shown> in_lanes(std::vector<shown> items, double size) {
     return items;
 }
 
+std::vector<shown> merged(std::vector<shown> items) {
+    struct key {
+        std::int64_t row, col, far_row, far_col, lo, hi;
+        double offset;
+        bool operator==(const key&) const = default;
+    };
+    struct hash {
+        std::size_t operator()(const key& k) const {
+            std::size_t h = std::hash<double>{}(k.offset);
+            for (const std::int64_t v : {k.row, k.col, k.far_row, k.far_col, k.lo, k.hi})
+                h = h * 1000003 ^ std::hash<std::int64_t>{}(v);
+            return h;
+        }
+    };
+    std::unordered_map<key, std::size_t, hash> first;
+    std::vector<shown> kept;
+    kept.reserve(items.size());
+    for (const shown& v : items) {
+        if (!v.witness) {
+            const auto [at, fresh] =
+                first.try_emplace({v.at.row, v.at.col, v.at.far_row, v.at.far_col, v.lo, v.hi, v.offset}, kept.size());
+            if (!fresh) {
+                ++kept[at->second].hidden;
+                continue;
+            }
+        }
+        kept.push_back(v);
+    }
+    return kept;
+}
+
 std::vector<edge_note> edge_notes(const scene& s, const window& w, const std::vector<shown>& items, double size) {
     std::vector<edge_note> notes;
     for (const shown& v : items) {

@@ -102,6 +102,7 @@ struct shown {
     std::int64_t lo, hi, steps;
     bool witness;
     double offset = 0;
+    std::size_t hidden = 0;  // records drawn exactly under this one, left out
 };
 
 // A name at the window's edge: where something beyond it lies.
@@ -126,6 +127,12 @@ std::vector<shown> in_window(const scene& s, const window& w);
 // records, in the same order, with their offsets. Time: O(n log n) for n
 // records, however many share a cell.
 std::vector<shown> in_lanes(std::vector<shown> items, double size);
+
+// Records that would be drawn exactly where an earlier one is, in the same
+// lane (more records on the same cells than a cell has lanes), left out
+// and counted on the one kept, unless they belong to the witness: a
+// million records on one cell draw as a few. Time and memory: linear.
+std::vector<shown> merged(std::vector<shown> items);
 
 // Names at the edges, not yet placed: where each cut witness record starts
 // or leads, beside its lane, and every seed outside w. Time: linear in the
