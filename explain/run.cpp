@@ -238,16 +238,6 @@ std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
     return q == quoting::all ? records_to_quote(e) : q == quoting::shown ? records_shown(e) : std::vector<std::size_t>{};
 }
 
-// Finds the places (with `later`) and the texts of the records the form
-// shows, reading the input again from fd, in which it began at `start`.
-// The records placed are those quoted and the deciding record. (The
-// picture and the page name every record they draw, so with them every
-// record keeps its place as read.) A record that does not read again as it
-// was checked (the input changed since) makes the run fail, rather than
-// show a place or a text that are not the record's.
-// `before` is what fstat said of the input before the check, when it is a
-// file: a file written to since (another size or time of change) has
-// changed, whether or not its records still read as they did.
 // Whether fd is still the file `before` describes, of the same size and
 // time of change: anything but a regular file counts as unchanged, as
 // only a regular file is read again in place.
@@ -259,6 +249,16 @@ bool unchanged(int fd, const struct stat& before) {
             now.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
 }
 
+// Finds the places (with `later`) and the texts of the records the form
+// shows, reading the input again from fd, in which it began at `start`.
+// The records placed are those quoted and the deciding record. (The
+// picture and the page name every record they draw, so with them every
+// record keeps its place as read.) A record that does not read again as it
+// was checked (the input changed since) makes the run fail, rather than
+// show a place or a text that are not the record's.
+// `before` is what fstat said of the input before the check, when it is a
+// file: a file written to since (another size or time of change) has
+// changed, whether or not its records still read as they did.
 void read_again(int fd, std::int64_t start, explanation& e, bool later, quoting q, const struct stat& before) {
     if (e.result.status != exit_verdict || (!later && q == quoting::none))
         return;
@@ -352,9 +352,9 @@ explanation explain_file(const std::string& file, std::istream& in, bool picture
                     if (e.result.status == exit_verdict && later && again != nullptr) {
                         again->fd = fd;
                         again->before = st;
-                    }
-                    else
+                    } else {
                         close(fd);
+                    }
                 } else if (later) {
                     e.result = {exit_system, false, std::string("read error: ") + std::strerror(errno)};
                 }
