@@ -79,11 +79,10 @@ private:
     std::size_t used_ = 0;
 };
 
-// A JSON string whose value is `text`, which is printable ASCII already
+// `text` inside a JSON string, `text` being printable ASCII already
 // (escaped() or a message built from it): only quotes and backslashes need
 // escaping, and any other byte is made printable as escaped() does.
-void string_of(sink& out, std::string_view text) {
-    out << '"';
+void json_chars(sink& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
@@ -94,31 +93,26 @@ void string_of(sink& out, std::string_view text) {
             out << escaped(std::string_view(&c, 1));
         }
     }
+}
+
+// A JSON string whose value is `text`, as json_chars takes it.
+void string_of(sink& out, std::string_view text) {
+    out << '"';
+    json_chars(out, text);
     out << '"';
 }
 
-// escaped(bytes) inside a JSON string: printable bytes other than a quote
-// or a backslash pass as they are, in one piece when all of them do.
+// escaped(bytes) inside a JSON string: in one piece, without escaping it
+// first, when every byte is printable and neither a quote nor a backslash.
 void escaped_into(sink& out, std::string_view bytes) {
     const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
     });
-    if (plain) {
+    if (plain)
         out << bytes;
-        return;
-    }
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\')
-            out << R"(\\\\)";
-        else if (c == '"')
-            out << R"(\")";
-        else if (byte >= 0x20 && byte < 0x7f)
-            out << c;
-        else
-            out << '\\' << escaped(std::string_view(&c, 1));
-    }
+    else
+        json_chars(out, escaped(bytes));
 }
 
 // A JSON string whose value is escaped(bytes), and "..." after it when

@@ -203,15 +203,10 @@ agreement read_again(int fd, std::int64_t at, std::string_view text, const recor
     // twice as far each time, until it ends or the input does.
     for (std::size_t want = std::max<std::size_t>(2 * text.size(), 64); !r.whole; want *= 2) {
         more.resize(want);
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t n = pread(fd, more.data() + got, want - got, at + static_cast<std::int64_t>(got));
-            if (n < 0)
-                return {std::string("read error: ") + std::strerror(errno), 0, false, {}};
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
+        const ssize_t filled = fill(fd, at, more);
+        if (filled < 0)
+            return {std::string("read error: ") + std::strerror(errno), 0, false, {}};
+        const auto got = static_cast<std::size_t>(filled);
         r = parse_record(std::string_view(more.data(), got));
         if (got < want && !r.whole)
             return {"changed while it was read: it ends before record " + std::to_string(i + 1), 0, false, {}};
