@@ -9,9 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <functional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,10 +35,8 @@ struct box {
 };
 
 // Boxes kept in square buckets of `side` pixels, so that asking whether a
-// new box is free looks only at its neighbours. A box kept already is not
-// kept twice: a million records on one cell make the same few marks, and
-// a bucket holds only as many boxes as fit apart in it, plus the marks'
-// few positions. Time: the buckets a box covers, times the boxes in each.
+// new box is free looks only at its neighbours, up to the first it meets.
+// Time: the buckets a box covers, times the boxes in each.
 class box_index {
 public:
     explicit box_index(double side) : side_(side) {}
@@ -58,8 +54,6 @@ public:
         return clear;
     }
     void add(const box& b) {
-        if (!kept_.insert(b).second)
-            return;
         const auto i = static_cast<std::uint32_t>(all_.size());
         all_.push_back(b);
         each(b, [&](std::uint64_t key) { buckets_[key].push_back(i); });
@@ -74,23 +68,9 @@ private:
             for (std::int64_t x = lo_x; x <= hi_x; ++x)
                 f(static_cast<std::uint64_t>(y + (1 << 20)) << 32 | static_cast<std::uint32_t>(x + (1 << 20)));
     }
-    struct same {
-        bool operator()(const box& a, const box& b) const {
-            return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-        }
-    };
-    struct hash {
-        std::size_t operator()(const box& b) const {
-            std::size_t h = 0;
-            for (const double v : {b.x0, b.y0, b.x1, b.y1})
-                h = h * 1000003 ^ std::hash<double>{}(v);
-            return h;
-        }
-    };
     double side_;
     std::vector<box> all_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> buckets_;
-    std::unordered_set<box, hash, same> kept_;
 };
 
 // A record with some of its cells in the window: the steps t in [lo, hi]
