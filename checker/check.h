@@ -38,6 +38,11 @@ inline constexpr std::int64_t checkpoint_growth = 8;
 // arrays fill.
 inline constexpr std::int64_t max_reserved = std::int64_t{1} << 21;
 
+// The room to make for the records header h announces.
+inline std::size_t announced(const header& h) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(h.k, 0, max_reserved));
+}
+
 inline outcome verdict(bool yes) { return {exit_verdict, yes, {}}; }
 
 // The placement of the records read so far, sorted: whether its runs are
@@ -71,7 +76,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
     const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
     placed out{placement(keys), end_builder(keys, h.k)};
     try {
-        const auto records = static_cast<std::size_t>(std::clamp<std::int64_t>(h.k, 0, max_reserved));
+        const std::size_t records = announced(h);
         out.place.reserve(records);
         out.ends.reserve(records);
     } catch (const std::bad_alloc&) {

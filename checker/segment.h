@@ -30,6 +30,9 @@ struct segment {
     bool moves() const { return dr != 0 || dc != 0; }
 };
 
+// Whether letter dir makes a segment leave its start cell.
+inline bool moving(char dir) { return dir == 'D' || dir == 'U' || dir == 'R' || dir == 'L'; }
+
 // D, U, R and L step down, up, right and left; any other character stays on
 // the start cell. A segment of length 3 or more has len - 2 inner cells and
 // its far end len - 1 steps away; a shorter one (down to the most negative

@@ -270,8 +270,7 @@ public:
         // Room for the records announced, made once as the checker makes
         // its own: growing would copy what is kept into pages touched anew.
         try {
-            const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(h.k, 0, checking::max_reserved));
-            e_.records.reserve(n, !places_later_);
+            e_.records.reserve(checking::announced(h), !places_later_);
         } catch (const std::bad_alloc&) {
             // Without the room, the arrays grow as they fill.
         }
@@ -378,7 +377,7 @@ explanation explain(std::streambuf& in, bool picture, bool places_later) {
         // Only the letter tells whether a record moves: the rest of the
         // record is not read.
         const char dir = e.records.dir(i);
-        if (dir == 'D' || dir == 'U' || dir == 'R' || dir == 'L')
+        if (moving(dir))
             continue;
         const bool other_case = dir == 'd' || dir == 'u' || dir == 'r' || dir == 'l';
         e.notes.push_back({other_case ? note::kind::other_case
