@@ -73,11 +73,46 @@ public:
         used_ = 0;
     }
 
+    // Room for n bytes at once, for a writer that fills it with put() and
+    // hands back where it stopped: one check of the room for a whole
+    // record's object rather than one for each of its pieces.
+    char* room(std::size_t n) {
+        if (used_ + n > sizeof block_)
+            flush();
+        return block_ + used_;
+    }
+    void advance(const char* end) { used_ = static_cast<std::size_t>(end - block_); }
+
 private:
     std::ostream& out_;
     char block_[1 << 16];
     std::size_t used_ = 0;
 };
+
+// Pieces written into room() by hand: a literal, an integer, a span.
+template <std::size_t n>
+[[gnu::always_inline]] inline char* put(char* p, const char (&text)[n]) {
+    std::memcpy(p, text, n - 1);
+    return p + n - 1;
+}
+template <class integer>
+    requires std::is_integral_v<integer>
+[[gnu::always_inline]] inline char* put(char* p, integer v) {
+    return std::to_chars(p, p + 24, v).ptr;
+}
+[[gnu::always_inline]] inline char* put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// Whether every byte of `bytes` stands in a JSON string as it is:
+// printable ASCII other than a quote or a backslash.
+bool plain_json(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
+    });
+}
 
 // `text` inside a JSON string, `text` being printable ASCII already
 // (escaped() or a message built from it): only quotes and backslashes need
@@ -105,11 +140,7 @@ void string_of(sink& out, std::string_view text) {
 // escaped(bytes) inside a JSON string: in one piece, without escaping it
 // first, when every byte is printable and neither a quote nor a backslash.
 void escaped_into(sink& out, std::string_view bytes) {
-    const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
-    });
-    if (plain)
+    if (plain_json(bytes))
         out << bytes;
     else
         json_chars(out, escaped(bytes));
@@ -126,7 +157,13 @@ void text_of_bytes(sink& out, std::string_view bytes, bool cut) {
 }
 
 void cell_of(sink& out, cell c) {
-    out << "{\"row\": " << c.row + std::int64_t{1} << ", \"col\": " << c.col + std::int64_t{1} << '}';
+    char* p = out.room(64);
+    p = put(p, "{\"row\": ");
+    p = put(p, c.row + std::int64_t{1});
+    p = put(p, ", \"col\": ");
+    p = put(p, c.col + std::int64_t{1});
+    *p++ = '}';
+    out.advance(p);
 }
 
 const char* role_name(role r) {
@@ -136,29 +173,66 @@ const char* role_name(role r) {
 }
 
 // Record i's object. `near` is where the last record's place was found,
-// for the next one's to be looked for there first.
+// for the next one's to be looked for there first. A witness can name every
+// record of the input, so the object is written into room taken at once
+// when its text and letter need no escaping, as they mostly do not.
 void record_of(sink& out, const explanation& e, std::size_t i, role r, std::size_t& near) {
     const record rec = e.records.at(i);
     const spot at = e.records.where(i, near);
-    char items[3][12];
-    std::string_view item[3];
-    for (int k = 0; k < 3; ++k) {
-        const std::int32_t v = k == 0 ? rec.x : k == 1 ? rec.y : rec.len;
-        item[k] = std::string_view(items[k], static_cast<std::size_t>(std::to_chars(items[k], items[k] + 12, v).ptr - items[k]));
-    }
     const std::string_view dir(&rec.dir, 1);
-    out << "{\"number\": " << i + 1 << ", \"line\": " << at.line << ", \"column\": " << at.column << ", \"text\": ";
-    if (quoted_plainly(e, i)) {
-        // Its text is its values, one space apart.
-        out << '"' << item[0] << ' ' << item[1] << ' ' << item[2] << ' ';
-        escaped_into(out, dir);
-        out << '"';
-    } else if (const std::optional<quoted> q = text_of(e, i)) {
-        text_of_bytes(out, q->text(), q->cut);
-    } else {
-        out << "\"\"";
+    const bool plain = quoted_plainly(e, i);
+    std::optional<quoted> q;
+    if (!plain)
+        q = text_of(e, i);
+    // Every piece below fits: integers of at most 20 bytes, a text of at
+    // most quoted_most bytes, and the longest role.
+    constexpr std::size_t most = 256 + quoted_most;
+    if (plain_json(dir) && (plain || !q || plain_json(q->text()))) {
+        char* p = out.room(most);
+        p = put(p, "{\"number\": ");
+        p = put(p, i + 1);
+        p = put(p, ", \"line\": ");
+        p = put(p, at.line);
+        p = put(p, ", \"column\": ");
+        p = put(p, at.column);
+        p = put(p, ", \"text\": \"");
+        if (plain) {
+            p = put(p, rec.x);
+            *p++ = ' ';
+            p = put(p, rec.y);
+            *p++ = ' ';
+            p = put(p, rec.len);
+            *p++ = ' ';
+            *p++ = rec.dir;
+        } else if (q) {
+            p = put(p, q->text());
+            if (q->cut)
+                p = put(p, "...");
+        }
+        p = put(p, "\", \"x\": ");
+        p = put(p, rec.x);
+        p = put(p, ", \"y\": ");
+        p = put(p, rec.y);
+        p = put(p, ", \"len\": ");
+        p = put(p, rec.len);
+        p = put(p, ", \"dir\": \"");
+        *p++ = rec.dir;
+        p = put(p, "\", \"role\": \"");
+        p = put(p, std::string_view(role_name(r)));
+        p = put(p, "\"}");
+        out.advance(p);
+        return;
     }
-    out << ", \"x\": " << item[0] << ", \"y\": " << item[1] << ", \"len\": " << item[2] << ", \"dir\": ";
+    // A letter or a text that needs escaping.
+    out << "{\"number\": " << i + 1 << ", \"line\": " << at.line << ", \"column\": " << at.column
+        << ", \"text\": ";
+    if (plain)
+        q = text_of(e, i);
+    if (q)
+        text_of_bytes(out, q->text(), q->cut);
+    else
+        out << "\"\"";
+    out << ", \"x\": " << rec.x << ", \"y\": " << rec.y << ", \"len\": " << rec.len << ", \"dir\": ";
     text_of_bytes(out, dir, false);
     out << ", \"role\": \"" << std::string_view(role_name(r)) << "\"}";
 }
