@@ -186,6 +186,17 @@ reread parse_record(std::string_view text) {
     return r;
 }
 
+// Record r as its values print, one space apart: at most 37 bytes.
+std::size_t plain_text(const record& r, char* out) {
+    char* p = out;
+    for (const std::int32_t v : {r.x, r.y, r.len}) {
+        p = std::to_chars(p, p + 12, v).ptr;
+        *p++ = ' ';
+    }
+    *p++ = r.dir;
+    return static_cast<std::size_t>(p - out);
+}
+
 // Record i read again from `text`, the input from where it starts on as
 // far as is at hand, or from fd when it goes on beyond that: its length, or
 // the message that says why it is not the record that was checked.
@@ -197,6 +208,12 @@ struct agreement {
 };
 
 agreement read_again(int fd, std::int64_t at, std::string_view text, const record_log& records, std::size_t i) {
+    // Most records are written as their values print: if the text starts
+    // so, parsing it would find those values, plainly written.
+    char plain[40];
+    const std::size_t size = plain_text(records.at(i), plain);
+    if (text.size() >= size && std::memcmp(text.data(), plain, size) == 0)
+        return {std::nullopt, size, true, {}};
     reread r = parse_record(text);
     std::string more;
     // A record spread over more than the text at hand: read on from fd,
@@ -216,17 +233,6 @@ agreement read_again(int fd, std::int64_t at, std::string_view text, const recor
         return {"changed while it was read: record " + std::to_string(i + 1) + " is not as it was", 0, false, {}};
     more.resize(more.empty() ? 0 : r.length);
     return {std::nullopt, r.length, r.plain, std::move(more)};
-}
-
-// Record r as its values print, one space apart: at most 37 bytes.
-std::size_t plain_text(const record& r, char* out) {
-    char* p = out;
-    for (const std::int32_t v : {r.x, r.y, r.len}) {
-        p = std::to_chars(p, p + 12, v).ptr;
-        *p++ = ' ';
-    }
-    *p++ = r.dir;
-    return static_cast<std::size_t>(p - out);
 }
 
 // Keeps the text of record i, read again (from where it starts) as `a`
