@@ -206,6 +206,10 @@ std::vector<std::size_t> records_shown(const explanation& e);
 // The text of record i as written, if it was quoted.
 std::optional<quoted> text_of(const explanation& e, std::size_t i);
 
+// Writes record r as its values print, one space apart, at `out`: at most
+// 37 bytes, their number returned.
+std::size_t plain_text(const record& r, char* out);
+
 // Whether record i was quoted and is written as its values print, one
 // space apart: text_of rebuilds its text from them.
 bool quoted_plainly(const explanation& e, std::size_t i);

@@ -172,69 +172,65 @@ const char* role_name(role r) {
     return names[static_cast<int>(r)];
 }
 
+// The room a record's object takes in the block, but for its text and
+// letter when those need escaping: integers of at most 20 bytes, a text of
+// at most quoted_most bytes, and the longest role.
+constexpr std::size_t record_room = 256 + quoted_most;
+
+// A JSON string whose value is escaped(bytes), and "..." after it when
+// `cut`, at p in out's room: in place when nothing in it needs escaping,
+// else through text_of_bytes, after which the room is taken again.
+char* text_at(sink& out, char* p, std::string_view bytes, bool cut) {
+    if (!plain_json(bytes)) {
+        out.advance(p);
+        text_of_bytes(out, bytes, cut);
+        return out.room(record_room);
+    }
+    *p++ = '"';
+    p = put(p, bytes);
+    if (cut)
+        p = put(p, "...");
+    *p++ = '"';
+    return p;
+}
+
 // Record i's object. `near` is where the last record's place was found,
 // for the next one's to be looked for there first. A witness can name every
-// record of the input, so the object is written into room taken at once
-// when its text and letter need no escaping, as they mostly do not.
+// record of the input, so the object is written into room taken once for
+// all of it, not piece by piece.
 void record_of(sink& out, const explanation& e, std::size_t i, role r, std::size_t& near) {
     const record rec = e.records.at(i);
     const spot at = e.records.where(i, near);
-    const std::string_view dir(&rec.dir, 1);
-    const bool plain = quoted_plainly(e, i);
-    std::optional<quoted> q;
-    if (!plain)
-        q = text_of(e, i);
-    // Every piece below fits: integers of at most 20 bytes, a text of at
-    // most quoted_most bytes, and the longest role.
-    constexpr std::size_t most = 256 + quoted_most;
-    if (plain_json(dir) && (plain || !q || plain_json(q->text()))) {
-        char* p = out.room(most);
-        p = put(p, "{\"number\": ");
-        p = put(p, i + 1);
-        p = put(p, ", \"line\": ");
-        p = put(p, at.line);
-        p = put(p, ", \"column\": ");
-        p = put(p, at.column);
-        p = put(p, ", \"text\": \"");
-        if (plain) {
-            p = put(p, rec.x);
-            *p++ = ' ';
-            p = put(p, rec.y);
-            *p++ = ' ';
-            p = put(p, rec.len);
-            *p++ = ' ';
-            *p++ = rec.dir;
-        } else if (q) {
-            p = put(p, q->text());
-            if (q->cut)
-                p = put(p, "...");
-        }
-        p = put(p, "\", \"x\": ");
-        p = put(p, rec.x);
-        p = put(p, ", \"y\": ");
-        p = put(p, rec.y);
-        p = put(p, ", \"len\": ");
-        p = put(p, rec.len);
-        p = put(p, ", \"dir\": \"");
-        *p++ = rec.dir;
-        p = put(p, "\", \"role\": \"");
-        p = put(p, std::string_view(role_name(r)));
-        p = put(p, "\"}");
-        out.advance(p);
-        return;
+    char* p = out.room(record_room);
+    p = put(p, "{\"number\": ");
+    p = put(p, i + 1);
+    p = put(p, ", \"line\": ");
+    p = put(p, at.line);
+    p = put(p, ", \"column\": ");
+    p = put(p, at.column);
+    p = put(p, ", \"text\": ");
+    if (quoted_plainly(e, i) && plain_json(std::string_view(&rec.dir, 1))) {
+        // Most records: their text is their values, written straight in.
+        *p++ = '"';
+        p += plain_text(rec, p);
+        *p++ = '"';
+    } else if (const std::optional<quoted> q = text_of(e, i)) {
+        p = text_at(out, p, q->text(), q->cut);
+    } else {
+        p = put(p, "\"\"");
     }
-    // A letter or a text that needs escaping.
-    out << "{\"number\": " << i + 1 << ", \"line\": " << at.line << ", \"column\": " << at.column
-        << ", \"text\": ";
-    if (plain)
-        q = text_of(e, i);
-    if (q)
-        text_of_bytes(out, q->text(), q->cut);
-    else
-        out << "\"\"";
-    out << ", \"x\": " << rec.x << ", \"y\": " << rec.y << ", \"len\": " << rec.len << ", \"dir\": ";
-    text_of_bytes(out, dir, false);
-    out << ", \"role\": \"" << std::string_view(role_name(r)) << "\"}";
+    p = put(p, ", \"x\": ");
+    p = put(p, rec.x);
+    p = put(p, ", \"y\": ");
+    p = put(p, rec.y);
+    p = put(p, ", \"len\": ");
+    p = put(p, rec.len);
+    p = put(p, ", \"dir\": ");
+    p = text_at(out, p, std::string_view(&rec.dir, 1), false);
+    p = put(p, ", \"role\": \"");
+    p = put(p, std::string_view(role_name(r)));
+    p = put(p, "\"}");
+    out.advance(p);
 }
 
 void record_of(sink& out, const explanation& e, std::size_t i, role r) {

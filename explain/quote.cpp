@@ -137,6 +137,16 @@ std::vector<std::size_t> records_to_quote(const explanation& e) {
     return which;
 }
 
+std::size_t plain_text(const record& r, char* out) {
+    char* p = out;
+    for (const std::int32_t v : {r.x, r.y, r.len}) {
+        p = std::to_chars(p, p + 12, v).ptr;
+        *p++ = ' ';
+    }
+    *p++ = r.dir;
+    return static_cast<std::size_t>(p - out);
+}
+
 namespace {
 
 // A record read again: its three integers and its letter, by the reader's
@@ -184,17 +194,6 @@ reread parse_record(std::string_view text) {
     r.length = p + 1;
     r.whole = true;
     return r;
-}
-
-// Record r as its values print, one space apart: at most 37 bytes.
-std::size_t plain_text(const record& r, char* out) {
-    char* p = out;
-    for (const std::int32_t v : {r.x, r.y, r.len}) {
-        p = std::to_chars(p, p + 12, v).ptr;
-        *p++ = ' ';
-    }
-    *p++ = r.dir;
-    return static_cast<std::size_t>(p - out);
 }
 
 // Record i read again from `text`, the input from where it starts on as
