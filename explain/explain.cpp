@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdio>
 #include <functional>
-#include <new>
 #include <utility>
 
 #include "balance_witness.h"
@@ -267,13 +266,7 @@ public:
     void header(const ferrow::header& h) {
         e_.rows = h.n;
         e_.cols = h.m;
-        // Room for the records announced, made once as the checker makes
-        // its own: growing would copy what is kept into pages touched anew.
-        try {
-            e_.records.reserve(checking::announced(h), !places_later_);
-        } catch (const std::bad_alloc&) {
-            // Without the room, the arrays grow as they fill.
-        }
+        e_.records.reserve(checking::announced(h), !places_later_);
     }
     void record(std::int64_t, const record& r, const reader& at) {
         if (places_later_)

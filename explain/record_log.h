@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -56,15 +57,21 @@ public:
             wide_places_.emplace_back(i, at);
     }
 
-    // Room for n records, with their lines and columns when `with_places` (the
-    // room is address space: pages no record reaches are never touched).
-    void reserve(std::size_t n, bool with_places) {
-        items_.reserve(n);
-        dirs_.reserve(n);
-        offsets_.reserve(n);
-        if (with_places) {
-            lines_.reserve(n);
-            columns_.reserve(n);
+    // Room for n records, with their lines and columns when `with_places`,
+    // made once where memory allows it, as the checker makes its own:
+    // growing would copy what is kept into pages touched anew. (The room is
+    // address space: pages no record reaches are never touched.) Without
+    // it, the arrays grow as they fill.
+    void reserve(std::size_t n, bool with_places) noexcept {
+        try {
+            items_.reserve(n);
+            dirs_.reserve(n);
+            offsets_.reserve(n);
+            if (with_places) {
+                lines_.reserve(n);
+                columns_.reserve(n);
+            }
+        } catch (const std::bad_alloc&) {
         }
     }
 

@@ -1188,13 +1188,7 @@ whole_instance read_whole(std::streambuf& in, bool places_later, std::optional<s
             w.result = outcome{f->status, false, f->message};
             return w;
         }
-        // Room for the records announced, made once as the checker makes
-        // its own: growing would copy what is kept into pages touched anew.
-        try {
-            w.records.reserve(checking::announced(w.head), !places_later);
-        } catch (const std::bad_alloc&) {
-            // Without the room, the arrays grow as they fill.
-        }
+        w.records.reserve(checking::announced(w.head), !places_later);
         record r;
         segment s;
         std::int64_t checkpoint = checking::first_checkpoint;
