@@ -16,6 +16,7 @@
 #include "explain.h"
 #include "explain_run.h"
 #include "ferrow.h"
+#include "quote.h"
 #include "repair.h"
 #include "model.h"
 #include "outcome.h"

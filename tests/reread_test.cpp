@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "explain.h"
+#include "quote.h"
 #include "scene.h"
 
 namespace {

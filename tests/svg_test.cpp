@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "explain.h"
+#include "render.h"
 #include "scene.h"
 
 namespace {

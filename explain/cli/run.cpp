@@ -23,6 +23,8 @@
 
 #include "explain.h"
 #include "explain_run.h"
+#include "quote.h"
+#include "render.h"
 #include "repair.h"
 #include "scene.h"
 

@@ -13,8 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "explain.h"
-#include "repair.h"
+#include "fault.h"
+#include "render.h"
+#include "words.h"
 
 namespace ferrow::explain {
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "reading.h"
+#include "render.h"
 
 namespace ferrow::explain {
 

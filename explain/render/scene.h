@@ -12,7 +12,7 @@
 
 #include "buffer.h"
 #include "cell_keys.h"
-#include "explain.h"
+#include "explanation.h"
 #include "record_log.h"
 
 namespace ferrow::explain {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "render.h"
 #include "scene.h"
 #include "svg_layout.h"
 

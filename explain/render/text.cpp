@@ -10,10 +10,10 @@
 #include <string>
 #include <variant>
 
-#include "explain.h"
-#include "link_ends.h"
-#include "repair.h"
+#include "fault.h"
 #include "reading.h"
+#include "render.h"
+#include "words.h"
 
 namespace ferrow::explain {
 
@@ -23,8 +23,6 @@ namespace {
 constexpr std::size_t shown = 10;
 
 std::string where(cell c) { return "row " + std::to_string(c.row + 1) + ", column " + std::to_string(c.col + 1); }
-
-std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 
 // "FILE:LINE:COLUMN" of record i.
 std::string place(const explanation& e, std::size_t i) {
@@ -189,22 +187,6 @@ struct paragraph {
 };
 
 }  // namespace
-
-std::string hint_of(const explanation& e, const note& n) {
-    const char dir = n.what == note::kind::more_input ? 0 : e.records.at(n.record).dir;
-    const std::string stays = "has the letter " + letter(dir) + ", none of D, U, R and L: it stays on its start cell";
-    switch (n.what) {
-    case note::kind::other_case:
-        return stays + "; did you mean " + static_cast<char>(dir - 'a' + 'A') + "?";
-    case note::kind::digit:
-        return stays + "; a digit where the letter stands: is a letter missing, and every later record shifted?";
-    case note::kind::more_input:
-        return "the input goes on after record " + std::to_string(n.record + 1) + ": is k too small?";
-    case note::kind::stays:
-        break;
-    }
-    return stays;
-}
 
 std::vector<std::size_t> records_shown(const explanation& e) {
     std::vector<std::size_t> which;

@@ -3,14 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <streambuf>
 #include <vector>
 
-#include "buffer.h"
-#include "explain.h"
-#include "reading.h"
+#include "explanation.h"
+#include "problems.h"
 #include "record_log.h"
 
 namespace ferrow::explain {
@@ -22,21 +20,6 @@ namespace ferrow::explain {
 // the chain's last step, the one that forces it; under rule 3 the last
 // record of the witness in input order.
 std::size_t culprit_of(const answer& a);
-
-// One objection of the greedy repair, as ferrow-explain would explain the
-// records still in (numbered as in the input), and its culprit.
-struct problem {
-    answer why;
-    std::size_t culprit = 0;
-};
-
-// The greedy repair: the first objection, its culprit taken out, the records
-// left checked again by the same rules in the same order, until they pass or
-// `limit` records are out. `passes` says whether the records left pass.
-struct repair {
-    std::vector<problem> problems;
-    bool passes = false;
-};
 
 // The greedy repair of the records, in one pass per rule rather than one
 // check per problem: the rule-1 culprits by one walk in input order over
@@ -65,27 +48,8 @@ repair repair_all(const record_log& records, std::size_t limit);
 // it, every record is read (the repaired instance copies them all). The
 // counts cost at most 8/7 of one rule-1 pass over the records read, as the
 // checkpoints grow eightfold; none before the first checkpoint's 262,144.
-struct whole_instance {
-    outcome result;  // a format or system failure; status exit_verdict when read
-    header head;
-    record_log records;
-    bool stopped = false;  // reading ended at the culprit past the limit
-};
 whole_instance read_whole(std::streambuf& in, bool places_later = false,
                           std::optional<std::size_t> stop_past = std::nullopt);
-
-// Writes the instance without the culprits: the header with k counting the
-// records left, then each record left as written, read again from fd (in
-// which the input began at byte `start`), a line each. Returns whether fd
-// could be read. Time and memory linear in the text copied.
-bool write_repaired(std::ostream& out, int fd, std::int64_t start, const whole_instance& w, const repair& r);
-
-// The two forms of every problem: the verdict line, a short line per
-// problem at its culprit, and how many records were taken out; or one JSON
-// document.
-void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit);
-// The JSON lends each problem's witness to e in turn.
-void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit);
 
 // The records the JSON quotes: every one that a problem names, in input
 // order. Time O(the records named + k / 64) for k records.

@@ -1,19 +1,18 @@
 // ferrow-explain: the records as written, read again from where they
 // start, and the copy of standard input that makes that possible when
 // standard input cannot be read twice.
+#include "quote.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
 
-#include "explain.h"
 #include "line_count.h"
-#include "repair.h"
 
 namespace ferrow::explain {
 
@@ -135,16 +134,6 @@ std::vector<std::size_t> records_to_quote(const explanation& e) {
             which.push_back(n.record);
     ascending_once(which);
     return which;
-}
-
-std::size_t plain_text(const record& r, char* out) {
-    char* p = out;
-    for (const std::int32_t v : {r.x, r.y, r.len}) {
-        p = std::to_chars(p, p + 12, v).ptr;
-        *p++ = ' ';
-    }
-    *p++ = r.dir;
-    return static_cast<std::size_t>(p - out);
 }
 
 namespace {
@@ -310,28 +299,6 @@ std::optional<std::string> place_records(int fd, std::int64_t start, explanation
         if (n.what != note::kind::more_input)
             n.at = e.records.where(n.record);
     return std::nullopt;
-}
-
-bool quoted_plainly(const explanation& e, std::size_t i) {
-    return e.texts.read && !std::binary_search(e.texts.records.begin(), e.texts.records.end(), i);
-}
-
-std::optional<quoted> text_of(const explanation& e, std::size_t i) {
-    if (!e.texts.read)
-        return std::nullopt;
-    quoted q;
-    const quotes& t = e.texts;
-    const auto found = std::lower_bound(t.records.begin(), t.records.end(), i);
-    if (found == t.records.end() || *found != i) {
-        q.size = static_cast<std::uint8_t>(plain_text(e.records.at(i), q.bytes));
-        return q;
-    }
-    const auto k = static_cast<std::size_t>(found - t.records.begin());
-    const std::size_t from = k == 0 ? 0 : t.ends[k - 1] / 2, to = t.ends[k] / 2;
-    std::memcpy(q.bytes, t.bytes.data() + from, to - from);
-    q.size = static_cast<std::uint8_t>(to - from);
-    q.cut = t.ends[k] % 2 == 1;
-    return q;
 }
 
 }  // namespace ferrow::explain

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "balance.h"
-#include "explain.h"
+#include "explanation.h"
 #include "link_ends.h"
 
 namespace ferrow::explain {

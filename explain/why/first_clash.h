@@ -2,7 +2,7 @@
 // records read.
 #pragma once
 
-#include "explain.h"
+#include "explanation.h"
 #include "record_log.h"
 
 namespace ferrow::explain {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "buffer.h"
-#include "explain.h"
+#include "explanation.h"
 #include "inner_owners.h"
 #include "link_ends.h"
 

@@ -9,13 +9,10 @@
 #include "buffer.h"
 #include "cell_keys.h"
 #include "end_cells.h"
+#include "explanation.h"
 #include "record_log.h"
 
 namespace ferrow::explain {
-
-// The cell of segment end e (end 2i is the start cell of record i, end 2i + 1
-// its far end).
-cell cell_of_end(const record_log& records, std::uint64_t e);
 
 // One end per slot of the end cells: 4 bytes a slot.
 class link_ends {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "explain.h"
+#include "explanation.h"
 
 // What is wrong with the explanation e of input, or nothing. Witnesses on
 // segments longer than a million cells are not walked.

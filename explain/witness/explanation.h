@@ -1,18 +1,15 @@
-// ferrow-explain: why ferrow says Yes or No, with a witness anyone can check.
+// ferrow-explain: the facts of an explanation: one witness type per rule and
+// one for Yes, what they name, the notes and the records' texts as written.
+// Plain data and small queries over it: no input or output here.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <iosfwd>
-#include <memory>
 #include <optional>
-#include <streambuf>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -123,6 +120,18 @@ void ascending_once(std::vector<std::size_t>& which);
 // order. None for Yes.
 std::optional<std::size_t> deciding_record(const answer& a);
 
+// The records of the witness's ends on a crowded cell, a record with both
+// of them there once.
+struct ended {
+    std::size_t record;
+    bool both;
+};
+std::vector<ended> ends_of(const crowd& c);
+
+// The cell of segment end e (end 2i is the start cell of record i, end 2i + 1
+// its far end).
+cell cell_of_end(const record_log& records, std::uint64_t e);
+
 // A hint at a likely slip: a record whose letter is none of D, U, R and L
 // (it stays on its start cell), told apart as one of those in the other
 // case, a digit (a letter may be missing), or any other; or text after
@@ -174,35 +183,6 @@ struct explanation {
     buffer<cell> forced_cells;
 };
 
-// Reads one instance and explains ferrow's verdict on it. `forced_cells`
-// is filled only when `picture` is set. With `places_later`, the records'
-// lines and columns are not kept: place_records must then find those of
-// the records shown, and of the notes, before they are written.
-explanation explain(std::streambuf& in, bool picture, bool places_later = false);
-
-// Finds the line and column of records `which` (in input order), by one
-// pass over the input, read again from fd, in which it began at byte
-// `start`, up to the last of them; fills the places of the notes on them.
-// Each record placed must read again as it was checked: otherwise, or when
-// the input cannot be read again up to there, the message that says so
-// comes back and no place is made up. With `quote`, their texts are read
-// in the same pass, as quote_records reads them. Time linear in the input
-// up to there; memory 12 bytes a record placed.
-std::optional<std::string> place_records(int fd, std::int64_t start, explanation& e,
-                                         const std::vector<std::size_t>& which, bool quote = false);
-
-// Reads the text of records `which` (in input order) from fd, in which the
-// input began at byte `start`; each must read again as it was checked, or
-// the message that says why not comes back. Time linear in those records;
-// memory only for those written otherwise than their values print.
-std::optional<std::string> quote_records(int fd, std::int64_t start, explanation& e,
-                                         const std::vector<std::size_t>& which);
-
-// The records to quote: every one the witness and the notes name, for the
-// JSON; those the text shows, for the text, which cuts long lists.
-std::vector<std::size_t> records_to_quote(const explanation& e);
-std::vector<std::size_t> records_shown(const explanation& e);
-
 // The text of record i as written, if it was quoted.
 std::optional<quoted> text_of(const explanation& e, std::size_t i);
 
@@ -213,86 +193,5 @@ std::size_t plain_text(const record& r, char* out);
 // Whether record i was quoted and is written as its values print, one
 // space apart: text_of rebuilds its text from them.
 bool quoted_plainly(const explanation& e, std::size_t i);
-
-// A stream buffer that reads through to `source` as the lexer does, and
-// keeps a copy of every byte it hands on in an unnamed temporary file, so
-// that input that cannot be read twice can be quoted all the same.
-class spool : public std::streambuf {
-public:
-    explicit spool(std::streambuf& source);
-    ~spool() override;
-    spool(const spool&) = delete;
-    spool& operator=(const spool&) = delete;
-
-    // The copy, once done() says that all of it reached the file; -1 when
-    // no temporary file could be had.
-    int fd() const;
-    bool done();
-
-protected:
-    int_type underflow() override;
-    std::streamsize showmanyc() override;
-
-private:
-    std::streambuf& source_;
-    std::FILE* file_;
-    char block_[1 << 16];
-};
-
-// The rules as the text and the JSON name them: rule 2 has two parts.
-struct rule_name {
-    int number;
-    const char* name;
-};
-rule_name name_of(rule r);
-
-// What a record does in a witness, in one vocabulary for the text and the
-// JSON: it makes the cell an inner cell; it meets an inner cell already
-// taken; it stays on its start cell and covers it twice; it has one end, or
-// both, on the cell; it forces the next cell of a chain; it joins two cells
-// of an unbalanced part.
-enum class role { makes_inner, meets, covers_twice, end, both_ends, forces, joins };
-
-// The records of the witness's ends on a crowded cell, a record with both
-// of them there once.
-struct ended {
-    std::size_t record;
-    bool both;
-};
-std::vector<ended> ends_of(const crowd& c);
-
-// Bytes of the input as both forms show them: printable ASCII as it is, a
-// backslash doubled, and every other byte as \xNN.
-std::string escaped(std::string_view bytes);
-
-// The parts of a message about input that breaks the format.
-struct fault {
-    std::int64_t line = 0, column = 0;
-    std::int64_t record = 0;  // from 1; 0 for the header
-    std::string item, expected, found;
-};
-// The parts of o's message, when o is about input that breaks the format.
-std::optional<fault> fault_of(const outcome& o);
-
-// The version of the JSON documents' form; it changes when a key's meaning
-// or type does.
-inline constexpr int json_version = 1;
-
-// What a note says, in the same words in the text and the JSON.
-std::string hint_of(const explanation& e, const note& n);
-
-// The three forms.
-void write_text(std::ostream& out, const explanation& e);
-void write_json(std::ostream& out, const explanation& e);
-void write_svg(std::ostream& out, const explanation& e);
-
-// One line about an instance among many: "FILE: Yes", or "FILE:LINE:COLUMN:
-// No, rule N (name): ..." at the deciding record; or its error.
-void write_brief(std::ostream& out, const explanation& e);
-void write_brief_error(std::ostream& out, const std::string& file, const outcome& o);
-
-// The JSON document of a run that gives no verdict: a format error, or a
-// failure to read or to find memory.
-void write_json_error(std::ostream& out, const std::string& file, const outcome& o);
 
 }  // namespace ferrow::explain

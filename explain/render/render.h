@@ -1,0 +1,49 @@
+// ferrow-explain: the forms an explanation is written in: the text, the JSON,
+// the picture, the short line for many files, and both forms of --all.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "explanation.h"
+#include "ferrow.h"
+#include "problems.h"
+
+namespace ferrow::explain {
+
+// The version of the JSON documents' form; it changes when a key's meaning
+// or type does.
+inline constexpr int json_version = 1;
+
+// The three forms.
+void write_text(std::ostream& out, const explanation& e);
+void write_json(std::ostream& out, const explanation& e);
+void write_svg(std::ostream& out, const explanation& e);
+
+// One line about an instance among many: "FILE: Yes", or "FILE:LINE:COLUMN:
+// No, rule N (name): ..." at the deciding record; or its error.
+void write_brief(std::ostream& out, const explanation& e);
+void write_brief_error(std::ostream& out, const std::string& file, const outcome& o);
+
+// The JSON document of a run that gives no verdict: a format error, or a
+// failure to read or to find memory.
+void write_json_error(std::ostream& out, const std::string& file, const outcome& o);
+
+// The two forms of every problem: the verdict line, a short line per
+// problem at its culprit, and how many records were taken out; or one JSON
+// document.
+void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit);
+// The JSON lends each problem's witness to e in turn.
+void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit);
+
+// The records the text shows, which cuts long lists.
+std::vector<std::size_t> records_shown(const explanation& e);
+
+// Bytes of the input as both forms show them: printable ASCII as it is, a
+// backslash doubled, and every other byte as \xNN.
+std::string escaped(std::string_view bytes);
+
+}  // namespace ferrow::explain

@@ -1,0 +1,18 @@
+// ferrow-explain: why ferrow says Yes or No, with a witness anyone can check:
+// ferrow's own check run with a tracer, and the witness of the rule that
+// objected worked out from what it heard.
+#pragma once
+
+#include <streambuf>
+
+#include "explanation.h"
+
+namespace ferrow::explain {
+
+// Reads one instance and explains ferrow's verdict on it. `forced_cells`
+// is filled only when `picture` is set. With `places_later`, the records'
+// lines and columns are not kept: place_records must then find those of
+// the records shown, and of the notes, before they are written.
+explanation explain(std::streambuf& in, bool picture, bool places_later = false);
+
+}  // namespace ferrow::explain
