@@ -7,6 +7,7 @@
 #include "failing_stream.h"
 #include "ferrow.h"
 #include "outcome.h"
+#include "trickle_buf.h"
 
 namespace {
 
@@ -102,10 +103,15 @@ TEST(verdict, balance_edges) {
 struct error_case {
     const char* name;
     std::string input;
-    const char* message;
+    std::string message;
 };
 
+// Every message must come out the same whether the input is read whole or
+// arrives a few bytes at a time, so that items, tokens and line feeds fall
+// on both sides of the ends of the blocks the reader takes.
 TEST(errors, input_that_breaks_the_format) {
+    const std::string zeros_62(62, '0'), zeros_63(63, '0'), zeros_64(64, '0'), zeros_70(70, '0');
+    const std::string cut_glued = "is not an integer: x ends at \"\\xFF\" and y cannot begin there";
     const error_case cases[] = {
         {"empty input", "", "line 1, column 1: n: expected an integer, found the end of the input"},
         {"whitespace only", "\n\t\r\n ", "line 1, column 1: n: expected an integer, found the end of the input"},
@@ -140,6 +146,28 @@ TEST(errors, input_that_breaks_the_format) {
         {"a glued token cut at 16 bytes", "2 2 1\n00000000000000000001x 1 2 R",
          "line 2, column 1: record 1: x: \"0000000000000000\"... is not an integer: x ends at \"x\" and y cannot "
          "begin there"},
+        {"a glued token of 15 bytes", "2 2 1\n00000000000001x 1 2 R",
+         "line 2, column 1: record 1: x: \"00000000000001x\" is not an integer: x ends at \"x\" and y cannot begin "
+         "there"},
+        {"a glued token of 16 bytes", "2 2 1\n000000000000001x 1 2 R",
+         "line 2, column 1: record 1: x: \"000000000000001x\" is not an integer: x ends at \"x\" and y cannot begin "
+         "there"},
+        {"a glued token of 17 bytes", "2 2 1\n0000000000000001x 1 2 R",
+         "line 2, column 1: record 1: x: \"0000000000000001\"... is not an integer: x ends at \"x\" and y cannot begin "
+         "there"},
+        // The number and what follows it, to the end of the input, about as
+        // long as the 64 bytes the reader once kept of the blocks behind it.
+        {"a glued token of 62 digits and 2 bytes", "9 9 6 " + zeros_62 + "\xFF" "x",
+         "line 1, column 7: record 1: x: \"0000000000000000\"... " + cut_glued},
+        {"a glued token of 63 digits and 2 bytes", "9 9 6 " + zeros_63 + "\xFF" "x",
+         "line 1, column 7: record 1: x: \"0000000000000000\"... " + cut_glued},
+        {"a glued token of 64 digits and 2 bytes", "9 9 6 " + zeros_64 + "\xFF" "x",
+         "line 1, column 7: record 1: x: \"0000000000000000\"... " + cut_glued},
+        {"a glued token of 63 digits, whitespace after", "9 9 6 " + zeros_63 + "\xFF" "x 1 2 R",
+         "line 1, column 7: record 1: x: \"0000000000000000\"... " + cut_glued},
+        {"a glued token of 71 digits on line 2", "9 9 1\n1 " + zeros_70 + "2\xFF" "x",
+         "line 2, column 3: record 1: y: \"0000000000000000\"... is not an integer: y ends at \"\\xFF\" and len "
+         "cannot begin there"},
         {"a glued number out of range is read as two", "2 2 1\n1-99999999999 1 2 R",
          "line 2, column 2: record 1: y: expected an integer from -2147483648 to 2147483647, found \"-99999999999\""},
         {"quote and backslash found", "2 \"\\ 3", "line 1, column 3: m: expected an integer, found \"\\\"\\\\\""},
@@ -225,6 +253,11 @@ TEST(errors, input_that_breaks_the_format) {
         std::stringbuf in{c.input};
         EXPECT_EQ(ferrow::solve(in), (ferrow::outcome{ferrow::exit_input, false, c.message}))
             << c.name << "\ninput: " << c.input;
+        for (std::size_t piece = 1; piece < c.input.size(); ++piece) {
+            trickle_buf trickle{c.input, piece};
+            ASSERT_EQ(ferrow::solve(trickle), (ferrow::outcome{ferrow::exit_input, false, c.message}))
+                << c.name << " in pieces of " << piece << " bytes\ninput: " << c.input;
+        }
     }
 }
 

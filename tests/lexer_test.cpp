@@ -141,9 +141,11 @@ TEST(lexer, knows_where_items_are) {
 // The item before a failed one, when the two were written as one token,
 // comes back as written however the input arrives, also when the token
 // straddles the end of a block or the failed item begins with a sign that
-// ends one; apart, nothing comes back.
+// ends one; apart, nothing comes back. A number of any length, however far
+// its start lies behind the end of the blocks read, keeps its first bytes.
 TEST(lexer, glued_before_as_written) {
     const std::string zeros(40, '0');
+    const auto long_zeros = [](std::size_t n) { return "9 9 6 " + std::string(n, '0') + "\xFF" "x"; };
     struct glue_case {
         std::string text;
         int good;            // items read well before the failure; the last, with 'c', a character
@@ -157,6 +159,16 @@ TEST(lexer, glued_before_as_written) {
         {zeros + "12.5", 1, false, "00000000000000000"},
         {"-3\n+x", 1, false, ""},
         {"7 x", 1, false, ""},
+        // The number and the bytes after it, read on to the end of the input,
+        // about as long as the 64 bytes of the last blocks once kept.
+        {long_zeros(62), 4, false, std::string(17, '0')},
+        {long_zeros(63), 4, false, std::string(17, '0')},
+        {long_zeros(64), 4, false, std::string(17, '0')},
+        {long_zeros(300), 4, false, std::string(17, '0')},
+        // Whitespace after the token: only a block that ends inside it
+        // reads on, past the number's start.
+        {long_zeros(63) + " 1 2 R", 4, false, std::string(17, '0')},
+        {"1 " + std::string(100, '0') + "5R:", 3, true, "R"},
     };
     for (const auto& c : cases)
         for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
@@ -167,10 +179,11 @@ TEST(lexer, glued_before_as_written) {
             for (int i = 0; i < c.good; ++i) {
                 const bool as_char = c.character && i == c.good - 1;
                 ASSERT_EQ(as_char ? lex.character(ch) : lex.integer(-99999, 99999, v), ferrow::lex::ok)
-                    << c.text << " in pieces of " << piece;
+                    << testing::PrintToString(c.text) << " in pieces of " << piece;
             }
-            ASSERT_EQ(lex.integer(-99999, 99999, v), ferrow::lex::not_a_number) << c.text << " in pieces of " << piece;
-            EXPECT_EQ(lex.glued_before(), c.before) << c.text << " in pieces of " << piece;
+            ASSERT_EQ(lex.integer(-99999, 99999, v), ferrow::lex::not_a_number)
+                << testing::PrintToString(c.text) << " in pieces of " << piece;
+            EXPECT_EQ(lex.glued_before(), c.before) << testing::PrintToString(c.text) << " in pieces of " << piece;
         }
 }
 
