@@ -67,8 +67,7 @@ spot lexer::start(unsigned back) const {
 spot lexer::after_last() const { return resolve(after_); }
 
 std::int64_t lexer::start_offset(unsigned back) const {
-    const mark& m = starts_[(item_ + remembered - back) % remembered];
-    return m.at != nullptr ? offset(m.at) : m.offset;
+    return offset(starts_[(item_ + remembered - back) % remembered]);
 }
 
 std::optional<spot> lexer::peek_after() const {
@@ -87,24 +86,17 @@ bool lexer::refill() {
         return false;
     if (!buf_.empty()) {
         // The block is about to be overwritten: the places remembered in it
-        // become spots, oldest first, and the next block begins where this
-        // one ends.
+        // become spots, oldest first, the items keep their first bytes, and
+        // the next block begins where this one ends.
         const auto fix = [this](mark& m) {
             if (m.at != nullptr)
-                m = {nullptr, at(m.at), offset(m.at)};
+                m = {nullptr, at(m.at), offset(m.at),
+                     std::string(m.at, std::min(end_, m.at + excerpt_size + 1))};
         };
         for (unsigned i = 1; i <= remembered; ++i)
             fix(starts_[(item_ + i) % remembered]);
         fix(after_);
-        const auto held = static_cast<std::size_t>(end_ - buf_.data());
-        base_offset_ += static_cast<std::int64_t>(held);
-        if (held >= recent) {
-            recent_.assign(end_ - recent, end_);
-        } else {
-            recent_.append(buf_.data(), held);
-            if (recent_.size() > recent)
-                recent_.erase(0, recent_.size() - recent);
-        }
+        base_offset_ += end_ - buf_.data();
         base_ = at(end_);
         counted_ = nullptr;
     }
@@ -151,12 +143,10 @@ bool lexer::skip_space() {
 // Keeps what the failed item holds: `head`, the bytes of it read before,
 // then, unless only its digits count, the bytes from `from` up to the next
 // whitespace, reading on across blocks for them: the run ends here, so
-// nothing after them is needed. Notes where a non-numeric item began, for
-// glued_before().
+// nothing after them is needed.
 lex lexer::failed(lex how, std::string head, const char* from, bool digits_only) {
     found_ = std::move(head);
     if (!digits_only) {
-        failed_at_ = offset(from) - static_cast<std::int64_t>(found_.size());
         for (;;) {
             for (; from != end_ && !is_space(*from) && found_.size() <= excerpt_size; ++from)
                 found_ += *from;
@@ -233,27 +223,24 @@ lex lexer::integer_across(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
     if (failed_)
         return lex::read_error;
     after_.at = p_;
+    // An item begun in a block let go has, from its mark, only the bytes
+    // that block held.
+    if (starts_[item_].at == nullptr)
+        starts_[item_].head = head;
     const lex how = sig > 19 ? lex::out_of_range : fit(neg, mag, lo, hi, v);
     return how == lex::ok ? how : failed(how, std::move(head), nullptr, true);
 }
 
-// The bytes read so far end with recent_ and then the block; the item
-// before the failed one, glued to it, is on the same line, so the columns
-// give its length. Keeps the first excerpt_size + 1 bytes of it, enough
-// for a message to quote or cut.
+// The item before the failed one is glued to it when it ended where the
+// failed one began; the offsets give its length, and its first bytes are in
+// the block or, once the block is let go, kept with its mark.
 std::string lexer::glued_before() const {
-    const spot last = start(0), before = start(1);
-    if (!(last == after_last()) || last.line != before.line || before.column >= last.column)
+    const mark& before = starts_[(item_ + remembered - 1) % remembered];
+    const std::int64_t first = offset(before), last = start_offset(0);
+    if (offset(after_) != last || first >= last)
         return {};
-    const std::int64_t first = failed_at_ - (last.column - before.column);
-    const std::int64_t kept = base_offset_ - static_cast<std::int64_t>(recent_.size());
-    if (first < kept)
-        return {};
-    std::string text;
-    for (auto i = static_cast<std::size_t>(first - kept), end = static_cast<std::size_t>(failed_at_ - kept);
-         i < end && text.size() <= excerpt_size; ++i)
-        text += i < recent_.size() ? recent_[i] : buf_.data()[i - recent_.size()];
-    return text;
+    const auto size = static_cast<std::size_t>(std::min<std::int64_t>(last - first, excerpt_size + 1));
+    return before.at != nullptr ? std::string(before.at, size) : before.head.substr(0, size);
 }
 
 lex lexer::character(char& c) {

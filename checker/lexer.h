@@ -71,10 +71,9 @@ public:
 
     // The text of the item before the last, when the last item (one that
     // failed to read) began where that one ended, with no whitespace
-    // between: how the two were written as one token. Empty when the two
-    // are apart, or when that item and the bytes found after it reach back
-    // past the end of a block by more than are kept of it (`recent`). For a
-    // non-numeric item only; it looks back over the block.
+    // between: how the two were written as one token. Its first
+    // excerpt_size + 1 bytes at most, however long it is and wherever the
+    // blocks ended; empty when the two are apart.
     std::string glued_before() const;
 
     // What the stream said when a read failed.
@@ -82,11 +81,14 @@ public:
 
 private:
     // A remembered place: a pointer into the block until the block is
-    // refilled, then its spot.
+    // refilled, then its spot, its offset and, for an item's start, the
+    // item's first bytes (up to excerpt_size + 1), which glued_before()
+    // quotes once the block is gone.
     struct mark {
         const char* at = nullptr;
         spot where;
         std::int64_t offset = 0;
+        std::string head;
     };
 
     bool refill();
@@ -128,13 +130,9 @@ private:
     unsigned item_ = 0;  // the last item's place in starts_
     mark after_;         // just past the last item read
 
-    // The last bytes of the blocks let go, up to `recent` of them, for
-    // glued_before(): an item glued to the next may end a block.
-    static constexpr std::size_t recent = 64;
-    std::string recent_;
     std::int64_t base_offset_ = 0;  // bytes before the block
-    std::int64_t failed_at_ = 0;    // where the failed non-numeric item began
     std::int64_t offset(const char* p) const { return base_offset_ + (p - buf_.data()); }
+    std::int64_t offset(const mark& m) const { return m.at != nullptr ? offset(m.at) : m.offset; }
 
     std::string found_;
     bool found_more_ = false;

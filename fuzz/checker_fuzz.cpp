@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes as ferrow's standard input. The run must end
 // in exactly one verdict line or exactly one message with a documented
-// status; the explanation must come to the same outcome; on grids small
+// status, the same when the input arrives a few bytes at a time; the
+// explanation must come to the same outcome; on grids small
 // enough for the dense model checker, ferrow and the model must agree on the
 // outcome, the explanation's witness must pass the independent check, and a
 // verdict must not change when the instance moves to the far corner of the
@@ -21,6 +22,7 @@
 #include "ferrow.h"
 #include "model.h"
 #include "outcome.h"
+#include "trickle_buf.h"
 #include "witness.h"
 
 namespace {
@@ -123,6 +125,13 @@ std::optional<std::string> check_input(std::string_view input) {
 
     std::stringbuf a{std::string(input)}, b{std::string(input)}, c{std::string(input)};
     const ferrow::outcome got = ferrow::solve(a);
+    // A few bytes at a time, as from a slow pipe, items and tokens straddle
+    // the ends of the reader's blocks: the outcome must not change.
+    const std::size_t piece = 1 + input.size() % 97;
+    trickle_buf slow{std::string(input), piece};
+    if (const ferrow::outcome sliced = ferrow::solve(slow); !(sliced == got))
+        return "read in pieces of " + std::to_string(piece) + " bytes, ferrow says " + ferrow::describe(sliced) +
+               ", read whole " + ferrow::describe(got);
     const ferrow::explain::explanation why = ferrow::explain::explain(c, true);
     if (!(why.result == got))
         return "the explanation disagrees: ferrow " + ferrow::describe(got) + ", explanation " + ferrow::describe(why.result);

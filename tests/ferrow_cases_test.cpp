@@ -7,6 +7,7 @@
 #include "failing_stream.h"
 #include "ferrow.h"
 #include "outcome.h"
+#include "trickle_buf.h"
 
 namespace {
 
@@ -102,10 +103,16 @@ TEST(verdict, balance_edges) {
 struct error_case {
     const char* name;
     std::string input;
-    const char* message;
+    std::string message;
 };
 
+// Every message must come out the same whether the input is read whole or
+// arrives a few bytes at a time, so that items, tokens and line feeds fall
+// on both sides of the ends of the blocks the reader takes.
 TEST(errors, input_that_breaks_the_format) {
+    const std::string zeros_62(62, '0'), zeros_63(63, '0'), zeros_64(64, '0'), zeros_70(70, '0');
+    const std::string spaces(100, ' ');
+    const std::string cut_glued = "is not an integer: x ends at \"\\xFF\" and y cannot begin there";
     const error_case cases[] = {
         {"empty input", "", "line 1, column 1: n: expected an integer, found the end of the input"},
         {"whitespace only", "\n\t\r\n ", "line 1, column 1: n: expected an integer, found the end of the input"},
@@ -140,8 +147,38 @@ TEST(errors, input_that_breaks_the_format) {
         {"a glued token cut at 16 bytes", "2 2 1\n00000000000000000001x 1 2 R",
          "line 2, column 1: record 1: x: \"0000000000000000\"... is not an integer: x ends at \"x\" and y cannot "
          "begin there"},
+        {"a glued token of 15 bytes", "2 2 1\n00000000000001x 1 2 R",
+         "line 2, column 1: record 1: x: \"00000000000001x\" is not an integer: x ends at \"x\" and y cannot begin "
+         "there"},
+        {"a glued token of 16 bytes", "2 2 1\n000000000000001x 1 2 R",
+         "line 2, column 1: record 1: x: \"000000000000001x\" is not an integer: x ends at \"x\" and y cannot begin "
+         "there"},
+        {"a glued token of 17 bytes", "2 2 1\n0000000000000001x 1 2 R",
+         "line 2, column 1: record 1: x: \"0000000000000001\"... is not an integer: x ends at \"x\" and y cannot begin "
+         "there"},
+        // The number and what follows it, to the end of the input, about as
+        // long as the 64 bytes the reader once kept of the blocks behind it.
+        {"a glued token of 62 digits and 2 bytes", "9 9 6 " + zeros_62 + "\xFF" "x",
+         "line 1, column 7: record 1: x: \"0000000000000000\"... " + cut_glued},
+        {"a glued token of 63 digits and 2 bytes", "9 9 6 " + zeros_63 + "\xFF" "x",
+         "line 1, column 7: record 1: x: \"0000000000000000\"... " + cut_glued},
+        {"a glued token of 64 digits and 2 bytes", "9 9 6 " + zeros_64 + "\xFF" "x",
+         "line 1, column 7: record 1: x: \"0000000000000000\"... " + cut_glued},
+        {"a glued token of 63 digits, whitespace after", "9 9 6 " + zeros_63 + "\xFF" "x 1 2 R",
+         "line 1, column 7: record 1: x: \"0000000000000000\"... " + cut_glued},
+        {"a glued token of 71 digits on line 2", "9 9 1\n1 " + zeros_70 + "2\xFF" "x",
+         "line 2, column 3: record 1: y: \"0000000000000000\"... is not an integer: y ends at \"\\xFF\" and len "
+         "cannot begin there"},
         {"a glued number out of range is read as two", "2 2 1\n1-99999999999 1 2 R",
          "line 2, column 2: record 1: y: expected an integer from -2147483648 to 2147483647, found \"-99999999999\""},
+        {"a word of 15 bytes for a number", "2 abcdefghijklmno 3",
+         "line 1, column 3: m: expected an integer, found \"abcdefghijklmno\""},
+        {"a word of 16 bytes for a number", "2 abcdefghijklmnop 3",
+         "line 1, column 3: m: expected an integer, found \"abcdefghijklmnop\""},
+        {"a word of 17 bytes for a number", "2 abcdefghijklmnopq 3",
+         "line 1, column 3: m: expected an integer, found \"abcdefghijklmnop\"..."},
+        {"a word of 16 bytes ends the input", "2 abcdefghijklmnop",
+         "line 1, column 3: m: expected an integer, found \"abcdefghijklmnop\""},
         {"quote and backslash found", "2 \"\\ 3", "line 1, column 3: m: expected an integer, found \"\\\"\\\\\""},
         {"lone sign", "2 - 3", "line 1, column 3: m: expected an integer, found \"-\""},
         {"negative rows", "-1 4 0", "line 1, column 1: n: expected an integer from 0 to 2147483647, found \"-1\""},
@@ -173,6 +210,21 @@ TEST(errors, input_that_breaks_the_format) {
          "line 2, column 1: record 1: x: \"1x\" is not an integer: x ends at \"x\" and y cannot begin there"},
         {"x one past", "1 1 1\n2147483648 1 2 R",
          "line 2, column 1: record 1: x: expected an integer from -2147483648 to 2147483647, found \"2147483648\""},
+        {"x of 16 digits", "1 1 1\n1000000000000000 1 2 R",
+         "line 2, column 1: record 1: x: expected an integer from -2147483648 to 2147483647, found "
+         "\"1000000000000000\""},
+        {"x of 17 digits", "1 1 1\n10000000000000000 1 2 R",
+         "line 2, column 1: record 1: x: expected an integer from -2147483648 to 2147483647, found "
+         "\"1000000000000000\"..."},
+        {"k of 19 digits, the largest, and no record", "1 1 9223372036854775807",
+         "line 1, column 24: record 1: x: expected an integer, found the end of the input after 0 of "
+         "9223372036854775807 records"},
+        {"k of 19 significant digits after zeros, and no record", "1 1 0009223372036854775807",
+         "line 1, column 27: record 1: x: expected an integer, found the end of the input after 0 of "
+         "9223372036854775807 records"},
+        {"k of 20 significant digits after zeros", "1 1 00010000000000000000000",
+         "line 1, column 5: k: expected an integer from -9223372036854775808 to 9223372036854775807, "
+         "found \"0001000000000000\"..."},
         {"len beyond 32 bits", "2 4 1\n2 1 2147483648 R",
          "line 2, column 5: record 1: len: expected an integer from -2147483648 to 2147483647, found \"2147483648\""},
         {"len far below", "1 1 1\n1 1 -99999999999999999999 R",
@@ -213,6 +265,14 @@ TEST(errors, input_that_breaks_the_format) {
         {"huge len does not wrap across", "3 3 1 1 1 2147483647 R",
          "line 1, column 11: record 1: len: expected at most 3 going R from row 1, column 1 on the grid of 3 rows and "
          "3 columns, found 2147483647"},
+        {"a record apart from its line feed by 100 spaces", "3 3 1\n\n" + spaces + "1 1 3 U",
+         "line 3, column 107: record 1: dir: expected a direction that stays on the grid of 3 rows and 3 columns "
+         "from row 1, column 1, found \"U\""},
+        {"lines ended by carriage return and line feed", "3 3 1\r\n1 1 3 U\r\n",
+         "line 2, column 7: record 1: dir: expected a direction that stays on the grid of 3 rows and 3 columns "
+         "from row 1, column 1, found \"U\""},
+        {"a record's items 100 spaces apart, x at fault", "3 3 1\n4" + spaces + "1" + spaces + "2" + spaces + "R",
+         "line 2, column 1: record 1: x: expected a row from 1 to 3, found 4"},
         {"bad record after a good one", "3 3 2\n1 1 2 R\n\n1 1 3 L",
          "line 4, column 7: record 2: dir: expected a direction that stays on the grid of 3 rows and 3 columns "
          "from row 1, column 1, found \"L\""},
@@ -225,6 +285,11 @@ TEST(errors, input_that_breaks_the_format) {
         std::stringbuf in{c.input};
         EXPECT_EQ(ferrow::solve(in), (ferrow::outcome{ferrow::exit_input, false, c.message}))
             << c.name << "\ninput: " << c.input;
+        for (std::size_t piece = 1; piece < c.input.size(); ++piece) {
+            trickle_buf trickle{c.input, piece};
+            ASSERT_EQ(ferrow::solve(trickle), (ferrow::outcome{ferrow::exit_input, false, c.message}))
+                << c.name << " in pieces of " << piece << " bytes\ninput: " << c.input;
+        }
     }
 }
 

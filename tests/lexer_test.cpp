@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexer.h"
@@ -79,6 +80,57 @@ TEST(lexer, items_across_block_ends) {
     }
 }
 
+// Numbers at the edges of 64 bits and of the 19 digits the lexer reads
+// without testing for the block's end, with leading zeros and signs, each
+// ended by the input or by one to three bytes of whitespace (around the
+// room the short path needs), read whole and in pieces of every size: the
+// value as written, or out of range with the first bytes as written.
+TEST(lexer, numbers_at_the_edges_of_64_bits) {
+    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
+    const expected out{ferrow::lex::out_of_range, 0};
+    const std::pair<std::string, expected> cases[] = {
+        {"9223372036854775807", {ferrow::lex::ok, hi}},
+        {"+9223372036854775807", {ferrow::lex::ok, hi}},
+        {"9223372036854775808", out},
+        {"-9223372036854775808", {ferrow::lex::ok, lo}},
+        {"-9223372036854775809", out},
+        {"999999999999999999", {ferrow::lex::ok, 999999999999999999}},  // 18 digits
+        {"9999999999999999999", out},                                    // 19, beyond 63 bits
+        {"10000000000000000000", out},                                   // 20
+        {"18446744073709551616", out},                                   // 2^64, 0 in 64 bits
+        {std::string(19, '0'), {ferrow::lex::ok, 0}},
+        {std::string(20, '0'), {ferrow::lex::ok, 0}},
+        {"0009223372036854775807", {ferrow::lex::ok, hi}},
+        {"-0009223372036854775808", {ferrow::lex::ok, lo}},
+        // 18, 19 and 20 significant digits after leading zeros.
+        {"0001" + std::string(17, '0'), {ferrow::lex::ok, 100000000000000000}},
+        {"0001" + std::string(18, '0'), {ferrow::lex::ok, 1000000000000000000}},
+        {"0001" + std::string(19, '0'), out},
+    };
+    for (const auto& [number, want] : cases)
+        for (const std::string tail : {"", " ", "  ", "   "}) {
+            const std::string text = number + tail;
+            for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+                trickle_buf in{text, piece};
+                ferrow::lexer lex(in);
+                std::int64_t v = 0;
+                const ferrow::lex how = lex.integer(lo, hi, v);
+                ASSERT_EQ(static_cast<int>(how), static_cast<int>(want.how))
+                    << "\"" << text << "\" in pieces of " << piece;
+                if (how == ferrow::lex::ok) {
+                    EXPECT_EQ(v, want.value) << "\"" << text << "\" in pieces of " << piece;
+                } else {
+                    EXPECT_EQ(lex.found(), number.substr(0, ferrow::lexer::excerpt_size))
+                        << "\"" << text << "\" in pieces of " << piece;
+                    EXPECT_EQ(lex.found_more(), number.size() > ferrow::lexer::excerpt_size);
+                }
+                EXPECT_EQ(lex.after_last(), (ferrow::spot{1, 1 + static_cast<std::int64_t>(number.size())}))
+                    << "\"" << text << "\" in pieces of " << piece;
+            }
+        }
+}
+
 // Where items begin and end, and what a failed item holds, with the input
 // arriving in pieces of every size up to the whole, so that items and line
 // feeds fall on both sides of a block's end.
@@ -138,12 +190,36 @@ TEST(lexer, knows_where_items_are) {
     }
 }
 
+// An item that fails reads on across blocks for its text; the places and
+// offsets of the last four items, the failed one among them, stay as
+// written, the oldest too.
+TEST(lexer, remembers_four_items_while_a_failure_reads_on) {
+    const std::string text = "1 22\n333 4444 abcdefghijklmnopqrstu";
+    const ferrow::spot want[] = {{2, 10}, {2, 5}, {2, 1}, {1, 3}};
+    const std::int64_t offsets[] = {14, 9, 5, 2};
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        trickle_buf in{text, piece};
+        ferrow::lexer lex(in);
+        std::int64_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(lex.integer(0, 9999, v), ferrow::lex::ok) << "pieces of " << piece;
+        ASSERT_EQ(lex.integer(0, 9999, v), ferrow::lex::not_a_number) << "pieces of " << piece;
+        EXPECT_EQ(lex.found(), "abcdefghijklmnop") << "pieces of " << piece;
+        for (unsigned back = 0; back < ferrow::lexer::remembered; ++back) {
+            EXPECT_EQ(lex.start(back), want[back]) << back << " back, pieces of " << piece;
+            EXPECT_EQ(lex.start_offset(back), offsets[back]) << back << " back, pieces of " << piece;
+        }
+    }
+}
+
 // The item before a failed one, when the two were written as one token,
 // comes back as written however the input arrives, also when the token
 // straddles the end of a block or the failed item begins with a sign that
-// ends one; apart, nothing comes back.
+// ends one; apart, nothing comes back. A number of any length, however far
+// its start lies behind the end of the blocks read, keeps its first bytes.
 TEST(lexer, glued_before_as_written) {
     const std::string zeros(40, '0');
+    const auto long_zeros = [](std::size_t n) { return "9 9 6 " + std::string(n, '0') + "\xFF" "x"; };
     struct glue_case {
         std::string text;
         int good;            // items read well before the failure; the last, with 'c', a character
@@ -157,6 +233,16 @@ TEST(lexer, glued_before_as_written) {
         {zeros + "12.5", 1, false, "00000000000000000"},
         {"-3\n+x", 1, false, ""},
         {"7 x", 1, false, ""},
+        // The number and the bytes after it, read on to the end of the input,
+        // about as long as the 64 bytes of the last blocks once kept.
+        {long_zeros(62), 4, false, std::string(17, '0')},
+        {long_zeros(63), 4, false, std::string(17, '0')},
+        {long_zeros(64), 4, false, std::string(17, '0')},
+        {long_zeros(300), 4, false, std::string(17, '0')},
+        // Whitespace after the token: only a block that ends inside it
+        // reads on, past the number's start.
+        {long_zeros(63) + " 1 2 R", 4, false, std::string(17, '0')},
+        {"1 " + std::string(100, '0') + "5R:", 3, true, "R"},
     };
     for (const auto& c : cases)
         for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
@@ -167,10 +253,11 @@ TEST(lexer, glued_before_as_written) {
             for (int i = 0; i < c.good; ++i) {
                 const bool as_char = c.character && i == c.good - 1;
                 ASSERT_EQ(as_char ? lex.character(ch) : lex.integer(-99999, 99999, v), ferrow::lex::ok)
-                    << c.text << " in pieces of " << piece;
+                    << testing::PrintToString(c.text) << " in pieces of " << piece;
             }
-            ASSERT_EQ(lex.integer(-99999, 99999, v), ferrow::lex::not_a_number) << c.text << " in pieces of " << piece;
-            EXPECT_EQ(lex.glued_before(), c.before) << c.text << " in pieces of " << piece;
+            ASSERT_EQ(lex.integer(-99999, 99999, v), ferrow::lex::not_a_number)
+                << testing::PrintToString(c.text) << " in pieces of " << piece;
+            EXPECT_EQ(lex.glued_before(), c.before) << testing::PrintToString(c.text) << " in pieces of " << piece;
         }
 }
 
