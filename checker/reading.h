@@ -6,7 +6,9 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "ferrow.h"
 #include "lexer.h"
 #include "segment.h"
 
@@ -15,11 +17,16 @@ namespace ferrow {
 // Rows and columns are 32-bit signed, so a side holds at most this many cells.
 inline constexpr std::int64_t max_side = 2147483647;
 
-// Why a run ends without a verdict: the exit status and a message.
+// Why a run ends without a verdict: the exit status and a message, and for
+// input that breaks the format the facts the message is written from.
 struct failure {
     int status;
     std::string message;
+    std::optional<format_error> error = {};
 };
+
+// The outcome of a run that f ends.
+inline outcome outcome_of(failure f) { return {f.status, false, std::move(f.message), std::move(f.error)}; }
 
 // The header: rows, columns and the number of records that follow.
 struct header {
@@ -59,16 +66,13 @@ private:
     // follows item `before` (null for the first, n).
     std::optional<failure> item(const char* what, const char* before, std::int64_t index,
                                 std::int64_t lo, std::int64_t hi, std::int64_t& v);
-    // "line L, column C: record R: " (without the record for the header).
-    static std::string place(spot where, std::int64_t index);
-    // The message for an item that does not begin an integer: a byte order
+    // The failure for an item that does not begin an integer: a byte order
     // mark, a token that holds it and the item before, or what stands there.
     failure not_integer(const char* what, const char* before, std::int64_t index) const;
-    // The message "line L, column C: record R: WHAT: expected EXPECTED,
+    // The failure "line L, column C: record R: WHAT: expected EXPECTED,
     // found FOUND" about item `what` of record index (from 0; without the
     // record for the header, index -1) at `where`.
-    failure bad(spot where, std::int64_t index, const char* what, const std::string& expected,
-                const std::string& found) const;
+    static failure bad(spot where, std::int64_t index, const char* what, std::string expected, std::string found);
     // The item `what`, which should have been `expected`, is missing: the
     // input ends. The message points just past the last item.
     failure missing(std::int64_t index, const char* what, const char* expected) const;
