@@ -627,9 +627,9 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     if (auto wrong = parse(argc, argv, s))
         return fail(err, exit_usage, *wrong + see_help);
     if (s.help || s.version) {
+        errno = 0;
         out << (s.help ? help_text() : "ferrow-explain " FERROW_VERSION "\n");
-        out.flush();
-        return out ? exit_verdict : exit_system;
+        return finish(out, err, exit_verdict);
     }
     const bool many = s.brief || s.files.size() > 1;
     if (auto wrong = conflict(s, many))
