@@ -2,6 +2,7 @@
 // check trust: what it takes of an instance, and where it stops.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "plain.h"
@@ -40,27 +41,24 @@ TEST(plain, takes_the_records_that_read_whole_and_stops_at_the_first_that_does_n
     }
 }
 
+// Its values, where it starts and the cells of its ends, to print.
+std::string shown(const plain::record& r) {
+    std::string text = std::to_string(r.x) + ' ' + std::to_string(r.y) + ' ' + std::to_string(r.len) + ' ' + r.dir;
+    for (const std::int64_t v : {r.line, r.column, r.offset, r.row, r.col, r.far_row, r.far_col})
+        text += ' ' + std::to_string(v);
+    return text;
+}
+
 TEST(plain, knows_where_each_record_starts_and_where_its_ends_lie) {
     const plain::instance in = plain::read("3 4 2\n2 1 3 R\r\n\t 3 4 2 U");
-    ASSERT_EQ(in.records.size(), 2u);
     EXPECT_EQ(in.n, 3);
     EXPECT_EQ(in.m, 4);
     EXPECT_EQ(in.k, 2);
-    const plain::record& a = in.records[0];
-    EXPECT_EQ(a.line, 2);
-    EXPECT_EQ(a.column, 1);
-    EXPECT_EQ(a.offset, 6);
-    EXPECT_EQ(a.far_row, 1);
-    EXPECT_EQ(a.far_col, 2);
-    const plain::record& b = in.records[1];
-    EXPECT_EQ(b.line, 3);
-    EXPECT_EQ(b.column, 3);
-    EXPECT_EQ(b.offset, 17);
-    EXPECT_EQ(b.dir, 'U');
-    EXPECT_EQ(b.row, 2);
-    EXPECT_EQ(b.col, 3);
-    EXPECT_EQ(b.far_row, 1);
-    EXPECT_EQ(b.far_col, 3);
+    // x y len dir, line column offset, start row and column, far row and column
+    const plain::record want[] = {{2, 1, 3, 'R', 2, 1, 6, 1, 0, 1, 2}, {3, 4, 2, 'U', 3, 3, 17, 2, 3, 1, 3}};
+    ASSERT_EQ(in.records.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(shown(in.records[i]), shown(want[i])) << "record " << i + 1;
 }
 
 }  // namespace
