@@ -31,13 +31,6 @@ std::string cell_at(std::int64_t x, std::int64_t y) {
     return "row " + std::to_string(x) + ", column " + std::to_string(y);
 }
 
-// A failure from the facts of how the input breaks the format: its message
-// is written from them.
-failure broken(format_error e) {
-    std::string message = message_of(e);
-    return {exit_input, std::move(message), std::move(e)};
-}
-
 // The message of each form, after "ITEM: ".
 struct form_text {
     const format_error& e;
@@ -95,6 +88,19 @@ std::string message_of(const format_error& e) {
            message_without_place(e);
 }
 
+failure reader::broken(format_error e) {
+    failure f{exit_input, message_of(e)};
+    error_ = std::move(e);
+    return f;
+}
+
+outcome reader::outcome_of(failure f) {
+    outcome o{f.status, false, std::move(f.message)};
+    if (f.status == exit_input)
+        o.error = std::move(error_);
+    return o;
+}
+
 failure reader::bad(spot where, std::int64_t index, const char* what, std::string expected, std::string found) {
     return broken({where.line, where.column, index + 1, what, std::move(expected), std::move(found), {}});
 }
@@ -103,7 +109,7 @@ failure reader::bad(spot where, std::int64_t index, const char* what, std::strin
 // next with no whitespace between ("1.0", "5x5"), the message points at
 // the token and names both items. The previous item of x is the last of
 // the record before (dir), or k.
-failure reader::not_integer(const char* what, const char* before, std::int64_t index) const {
+failure reader::not_integer(const char* what, const char* before, std::int64_t index) {
     const std::string& found = lex_.found();
     if (before == nullptr) {
         if (lex_.start(0) == spot{} && found.starts_with("\xEF\xBB\xBF"))
@@ -122,7 +128,7 @@ failure reader::not_integer(const char* what, const char* before, std::int64_t i
     return bad(lex_.start(0), index, what, "an integer", quote(found, lex_.found_more()));
 }
 
-failure reader::missing(std::int64_t index, const char* what, const char* expected) const {
+failure reader::missing(std::int64_t index, const char* what, const char* expected) {
     std::string found = "the end of the input";
     if (index >= 0)
         found += " after " + std::to_string(index) + " of " + std::to_string(h_.k) + " records";
