@@ -46,10 +46,10 @@ TEST(command_line, counts_out_of_range_or_not_plain_are_refused) {
         std::vector<std::string> values;
     } options[] = {
         {"-j", "--jobs needs a number from 1 to 4096",
-         {"0", "00", "-1", "-0", "+1", "", "1 ", "x", "1x", "0x10", "1e3", "4097",
+         {"0", "00", "-1", "-0", "+1", "", " 1", "\t1", "1 ", "x", "1x", "0x10", "1e3", "4097",
           "18446744073709551615", "18446744073709551616"}},
         {"--limit", "--limit needs a number from 1 to 2147483647",
-         {"0", "-1", "+1", "", "1 ", "x", "1.5", "2147483648", "4294967297", "18446744073709551616"}},
+         {"0", "-1", "+1", "", " 1", " +1", "1 ", "x", "1.5", "2147483648", "4294967297", "18446744073709551616"}},
     };
     for (const auto& o : options)
         for (const std::string& value : o.values) {
