@@ -30,14 +30,6 @@ namespace {
 
 constexpr std::uint32_t none = ~std::uint32_t{0};
 
-struct max_record {
-    std::size_t operator()(const clash& c) const { return c.later; }
-    std::size_t operator()(const crowd& c) const { return c.last.back(); }
-    std::size_t operator()(const blocked_end& b) const { return b.forcing.steps[b.forcing.steps.size() - 1].record; }
-    std::size_t operator()(const imbalance& b) const { return *std::max_element(b.records.begin(), b.records.end()); }
-    std::size_t operator()(const all_hold&) const { return 0; }
-};
-
 cell start_of(const segment& s) { return {static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col)}; }
 cell far_of(const segment& s) { return {static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)}; }
 
@@ -1080,7 +1072,7 @@ verdict_left check_left(const record_log& records, const buffer<std::uint8_t>& o
 
 }  // namespace
 
-std::size_t culprit_of(const answer& a) { return std::visit(max_record{}, a); }
+std::size_t culprit_of(const answer& a) { return deciding_record(a).value_or(0); }
 
 repair repair_all(const record_log& records, std::size_t limit) {
     repair out;
