@@ -1156,55 +1156,48 @@ std::vector<std::size_t> culprits_of(const repair& r) {
     return which;
 }
 
-whole_instance read_whole(std::streambuf& in, bool places_later, std::optional<std::size_t> stop_past) {
-    whole_instance w;
-    // Whether the records read so far hold more rule-1 culprits than
-    // `stop_past`: the run would end at the next one.
-    const auto past = [&] {
+namespace {
+
+// The steps of the repair's reading: each record kept as it is read; with
+// `stop_past`, the records read so far end the run once they hold more
+// rule-1 culprits than that.
+struct keeping {
+    whole_instance& w;
+    bool places_later;
+    std::optional<std::size_t> stop_past;
+
+    void header(const ferrow::header& h) {
+        w.head = h;
+        w.records.reserve(checking::announced(h), !places_later);
+    }
+    bool record(std::int64_t, const ferrow::record& r, const segment&, const reader& read) {
+        w.records.add(r, read, !places_later);
+        return true;
+    }
+    bool decided() {
         if (!stop_past)
             return false;
-        bool more = false;
         {
             buffer<std::uint8_t> taken;
             taken.assign(w.records.size(), 0);
-            more = placement_problems(w.records, taken).size() > *stop_past;
+            w.stopped = placement_problems(w.records, taken).size() > *stop_past;
         }
         // The count's blocks, kept in the pool, would stay resident beside
         // the records still to be read.
         memory::trim();
-        return more;
-    };
+        return w.stopped;
+    }
+};
+
+}  // namespace
+
+whole_instance read_whole(std::streambuf& in, bool places_later, std::optional<std::size_t> stop_past) {
+    whole_instance w;
     try {
         reader read(in);
-        if (auto f = read.read_header(w.head)) {
-            w.result = outcome{f->status, false, f->message};
-            return w;
-        }
-        w.records.reserve(checking::announced(w.head), !places_later);
-        record r;
-        segment s;
-        std::int64_t checkpoint = checking::first_checkpoint;
-        for (std::int64_t i = 0; i < w.head.k; ++i) {
-            if (i == max_records) {
-                w.result = outcome{exit_system, false, "more than 2147483647 records"};
-                return w;
-            }
-            if (auto f = read.read_record(i, r, s)) {
-                w.stopped = past();
-                if (!w.stopped)
-                    w.result = outcome{f->status, false, f->message};
-                return w;
-            }
-            if (places_later)
-                w.records.add(r, read.record_offset());
-            else
-                w.records.add(r, read.record_start(), read.record_offset());
-            if (i + 1 == checkpoint && i + 1 < w.head.k) {
-                if ((w.stopped = past()))
-                    return w;
-                checkpoint *= checking::checkpoint_growth;
-            }
-        }
+        keeping steps{w, places_later, stop_past};
+        if (auto o = checking::read_records(read, steps))
+            w.result = *o;
     } catch (const std::bad_alloc&) {
         w.result = outcome{exit_system, false, "out of memory"};
     }

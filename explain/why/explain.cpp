@@ -44,12 +44,7 @@ public:
         e_.cols = h.m;
         e_.records.reserve(checking::announced(h), !places_later_);
     }
-    void record(std::int64_t, const record& r, const reader& at) {
-        if (places_later_)
-            e_.records.add(r, at.record_offset());
-        else
-            e_.records.add(r, at.record_start(), at.record_offset());
-    }
+    void record(std::int64_t, const record& r, const reader& at) { e_.records.add(r, at, !places_later_); }
     void records_read(const reader& at) { text_after_ = at.text_after(); }
     void clash() { objection_ = rule::placement; }
     // A slot for each end, taken before the checker's arrays for linking:
