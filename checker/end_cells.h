@@ -10,6 +10,7 @@
 
 #include "buffer.h"
 #include "cell_keys.h"
+#include "links.h"
 #include "placement.h"
 #include "radix_sort.h"
 #include "segment.h"
@@ -34,7 +35,7 @@ struct crowded_cell {
 };
 
 // The end cells and their links, with the two marks of each node: occupied
-// (an inner cell, or a forced end) and visited.
+// (an inner cell, or a forced end) and visited; a view of links (links.h).
 class end_cells {
 public:
     // The state byte of a node's first slot, for a node of `ends` ends,
@@ -58,18 +59,11 @@ public:
     // The links u holds now, each the node of the other end of a segment.
     std::span<const node> links(node u) const { return {adj_.data() + u, count(u)}; }
 
-    // Drops the first link of w to u; w's last link takes its place, which
-    // the tracer hears of.
-    template <class T>
-    void drop(node w, node u, T& trace) {
-        const std::size_t last = count(w) - 1;
-        for (std::size_t j = 0; j <= last; ++j)
-            if (adj_[w + j] == u) {
-                adj_[w + j] = adj_[w + last];
-                trace.dropped(w, j, last);
-                --state_[w];  // the count is the low bits of the state byte
-                return;
-            }
+    // Moves u's last link into the place of its i-th: u holds one link
+    // fewer (see drop, links.h).
+    void replace_by_last(node u, std::size_t i) {
+        adj_[u + i] = adj_[u + count(u) - 1];
+        --state_[u];  // the count is the low bits of the state byte
     }
 
     bool occupied(node u) const { return (state_[u] & occupied_bit) != 0; }
