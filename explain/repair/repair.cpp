@@ -23,6 +23,7 @@
 #include "propagation.h"
 #include "trace.h"
 #include "radix_sort.h"
+#include "run_sweep.h"
 
 namespace ferrow::explain {
 
@@ -53,35 +54,21 @@ void mark_on_lines(const buffer<owned_run>& runs, buffer<std::uint8_t>& involved
 }
 
 // Marks the runs of `a` that cross some run of `b` (the other kind): a sweep
-// over a's lines, b's runs open from their first to their last position, a
-// Fenwick tree counting the open runs of b per line of b. The opens and
-// closes are radix sorted (one scan when b's runs already come in order of
-// position, as along a chain). Time O(r log r), memory 16 bytes a run of b.
+// over a's lines (run_sweep), b's runs open from their first to their last
+// position, a Fenwick tree counting the open runs of b per line of b. Time
+// O(r log r), memory 28 bytes a run of b.
 void mark_crossings(const buffer<owned_run>& a, const buffer<owned_run>& b, buffer<std::uint8_t>& involved) {
     if (a.empty() || b.empty())
         return;
-    std::vector<std::uint32_t> lines;  // b's distinct lines, ascending (b is sorted by line)
-    buffer<std::uint64_t> opens, closes;
-    opens.reserve(b.size());
-    closes.reserve(b.size());
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        if (lines.empty() || lines.back() != b[i].line)
-            lines.push_back(b[i].line);
-        opens.push_back(std::uint64_t{b[i].lo} << 32 | (lines.size() - 1));
-        closes.push_back(std::uint64_t{b[i].hi} << 32 | (lines.size() - 1));
-    }
-    const auto whole = [](std::uint64_t x) { return x; };
-    radix_sort(opens, 64, whole);
-    radix_sort(closes, 64, whole);
-    fenwick open(lines.size());
-    std::size_t next_open = 0, next_close = 0;
+    run_sweep sweep(true);
+    sweep.reserve(b.size());
+    for (const owned_run& r : b)
+        sweep.add(r.line, r.lo, r.hi);
+    sweep.sort(32, 32);
+    fenwick open(sweep.indexes());
     for (const owned_run& r : a) {
-        for (; next_open < opens.size() && opens[next_open] >> 32 <= r.line; ++next_open)
-            open.add(opens[next_open] & 0xffffffffu, 1);
-        for (; next_close < closes.size() && closes[next_close] >> 32 < r.line; ++next_close)
-            open.add(closes[next_close] & 0xffffffffu, -1);
-        const auto lo = static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), r.lo) - lines.begin());
-        const auto hi = static_cast<std::size_t>(std::upper_bound(lines.begin(), lines.end(), r.hi) - lines.begin());
+        sweep.advance(r.line, [&](std::size_t i) { open.add(i, 1); }, [&](std::size_t i) { open.add(i, -1); });
+        const auto [lo, hi] = sweep.between(r.lo, r.hi);
         if (lo < hi && open.prefix(hi) - open.prefix(lo) > 0)
             involved[r.record] = 1;
     }
