@@ -36,25 +36,28 @@ void part_links::remove(node v, std::size_t r) {
     count_[v] = kept;
 }
 
-void part_links::gather(node u, std::uint32_t id, std::vector<node>& nodes, std::vector<node>& stack) {
+void part_links::gather(node u, std::uint32_t id, std::vector<node>& nodes) {
+    // Breadth first, the nodes found serving as the queue: a stack would
+    // cost as much again on a large part. Each node is given its links of
+    // the records kept, in placement order, before the walk goes on along
+    // them.
     nodes.clear();
-    const auto mark = [this, id](node w) {
-        if (part_[w] == id)
-            return false;
-        part_[w] = id;
-        return true;
-    };
-    // Each node reached is given its links of the records kept, in
-    // placement order, before the walk goes on along them.
-    walk_group(*this, u, stack, mark, [&](node v) {
+    nodes.push_back(u);
+    part_[u] = id;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const node v = nodes[i];
         std::uint8_t c = 0;
         links_[v] = 0;
         for (std::uint32_t s = g_.first[v]; s < g_.first[v + 1]; ++s)
             if (!out_[g_.record[s]])
                 set_place(v, c++, s - g_.first[v]);
         count_[v] = c;
-        nodes.push_back(v);
-    });
+        for (const node w : links(v))
+            if (part_[w] != id) {
+                part_[w] = id;
+                nodes.push_back(w);
+            }
+    }
     // A part of most of the nodes is read off part_ in order, in one scan
     // instead of a sort.
     if (nodes.size() > g_.nodes() / 16) {
@@ -116,6 +119,9 @@ struct part_check::search {
     node& parent(node v) { return c.by_[v]; }
     std::uint32_t& by(node v) { return c.by_record_[v]; }
     std::vector<node>& stack() { return c.stack_; }
+    std::vector<node>& order() { return reached; }
+
+    std::vector<node> reached;
 };
 
 part_check::part_check(part_links& links) : links_(links) {
@@ -178,7 +184,7 @@ std::optional<objection> part_check::run(std::span<const node> nodes) {
 
 imbalance part_check::bicycle(const group& g, std::span<const node> earlier) {
     touched_.clear();
-    search s{*this};
+    search s{*this, {}};
     imbalance out = explain::bicycle(links_, g, earlier, s);
     for (const node v : touched_)
         mark_[v] = bicycling::unseen;
@@ -272,7 +278,7 @@ std::optional<problem> parts::next() {
 std::uint32_t parts::gather(node u) {
     const auto id = static_cast<std::uint32_t>(info_.size());
     info_.push_back({});
-    links_.gather(u, id, nodes_, check_.stack());
+    links_.gather(u, id, nodes_);
     return id;
 }
 

@@ -95,7 +95,7 @@ public:
     // number `id`, giving each of its nodes those links again: its nodes
     // into `nodes`, in row-major order. Time O(nodes + links of the part),
     // O(n) for a part of more than a sixteenth of the n nodes.
-    void gather(node u, std::uint32_t id, std::vector<node>& nodes, std::vector<node>& stack);
+    void gather(node u, std::uint32_t id, std::vector<node>& nodes);
 
     // The node of a cell that carries ends.
     node node_at(cell c) const;
@@ -161,9 +161,6 @@ public:
     // ran out first, into `cut`. Time O(the cells searched), at most twice
     // those of the smaller side when they do not meet.
     bool joined(node a, node b, std::vector<node>& cut);
-
-    // A stack for walks over a part, with room for every node.
-    std::vector<node>& stack() { return stack_; }
 
     // The part's view for forcing (propagation.h): its links, and which
     // nodes are occupied.

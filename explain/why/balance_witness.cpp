@@ -12,7 +12,7 @@ struct fresh_search {
     buffer<std::uint8_t> marks;
     buffer<node> parents;
     buffer<std::uint32_t> bys;
-    buffer<node> walk;
+    buffer<node> walk, reached;
 
     explicit fresh_search(std::size_t nodes) : parents(nodes), bys(nodes) { marks.assign(nodes, bicycling::unseen); }
     std::uint8_t mark(node v) const { return marks[v]; }
@@ -20,6 +20,7 @@ struct fresh_search {
     node& parent(node v) { return parents[v]; }
     std::uint32_t& by(node v) { return bys[v]; }
     buffer<node>& stack() { return walk; }
+    buffer<node>& order() { return reached; }
 };
 
 }  // namespace

@@ -48,8 +48,8 @@ void mark_earlier(const G& g, node root, const Roots& roots, S& s) {
 // search tree (each node's parent and the record that reached it) and
 // stops at the second record that closes a loop: the loops found. `order`
 // gets the nodes reached, in turn.
-template <class G, class S>
-std::vector<loop> search(const G& g, node root, S& s, buffer<node>& order) {
+template <class G, class S, class Order>
+std::vector<loop> search(const G& g, node root, S& s, Order& order) {
     s.parent(root) = no_parent;
     s.by(root) = ~std::uint32_t{0};
     s.set_mark(root, reached);
@@ -79,8 +79,8 @@ std::vector<loop> search(const G& g, node root, S& s, buffer<node>& order) {
 
 // The witness of a group without two loops: the whole group, every node
 // reached and every record it holds.
-template <class G>
-imbalance whole_group(const G& g, const group& counts, const buffer<node>& order) {
+template <class G, class Order>
+imbalance whole_group(const G& g, const group& counts, const Order& order) {
     imbalance out{{g.cell_of(counts.root), counts.cells, counts.entries}, {}, {}, true};
     out.cells.reserve(order.size());
     out.records.reserve(2 * order.size());
@@ -129,14 +129,15 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
 // second record that closes a loop; the bicycle is the two loops' records
 // and the tree paths that join their ends. The search keeps its state in
 // s, per node: s.mark(v) and s.set_mark(v, m), unseen at first, and the
-// search tree, s.parent(v) and s.by(v), written before they are read; and
-// s.stack(), a stack for the walks.
+// search tree, s.parent(v) and s.by(v), written before they are read;
+// s.stack(), a stack for the walks, and s.order(), an empty list for the
+// nodes reached.
 // Time O(nodes of the earlier groups + links of the part searched),
 // O(r log r) for the r records of a whole group.
 template <class G, class Roots, class S>
 imbalance bicycle(const G& g, const group& counts, const Roots& earlier, S& s) {
     bicycling::mark_earlier(g, counts.root, earlier, s);
-    buffer<node> order;
+    auto& order = s.order();
     const std::vector<bicycling::loop> loops = bicycling::search(g, counts.root, s, order);
     if (loops.size() < 2)
         return bicycling::whole_group(g, counts, order);
