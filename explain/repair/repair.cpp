@@ -18,7 +18,6 @@
 #include "parts.h"
 #include "placement.h"
 #include "radix_sort.h"
-#include "run_sweep.h"
 
 namespace ferrow::explain {
 
@@ -52,11 +51,7 @@ void mark_on_lines(const buffer<owned_run>& runs, buffer<std::uint8_t>& involved
 void mark_crossings(const buffer<owned_run>& a, const buffer<owned_run>& b, buffer<std::uint8_t>& involved) {
     if (a.empty() || b.empty())
         return;
-    run_sweep sweep(true);
-    sweep.reserve(b.size());
-    for (const owned_run& r : b)
-        sweep.add(r.line, r.lo, r.hi);
-    sweep.sort(32, 32);
+    run_sweep sweep = sweep_over(b, true);
     fenwick open(sweep.indexes());
     for (const owned_run& r : a) {
         sweep.advance(r.line, [&](std::size_t i) { open.add(i, 1); }, [&](std::size_t i) { open.add(i, -1); });

@@ -10,7 +10,6 @@
 
 #include "min_tree.h"
 #include "owned_runs.h"
-#include "run_sweep.h"
 
 namespace ferrow::explain {
 
@@ -45,11 +44,7 @@ std::uint32_t first_crossing(const buffer<owned_run>& across, const buffer<owned
     std::uint32_t best = no_record;
     if (across.empty() || down.empty())
         return best;
-    run_sweep sweep(false);
-    sweep.reserve(down.size());
-    for (const owned_run& d : down)
-        sweep.add(d.line, d.lo, d.hi);
-    sweep.sort(32, 32);
+    run_sweep sweep = sweep_over(down, false);
     min_tree open_records(down.size(), no_record);  // over the runs down in column order
     for (const owned_run& a : across) {  // in row order
         sweep.advance(a.line, [&](std::size_t i) { open_records.set(i, down[i].record); },
