@@ -24,7 +24,7 @@ struct group {
 // marked already. An explicit stack stands in for recursion, so a group of
 // any length costs no call depth. Time O(nodes + links of the group);
 // memory one stack entry per node of the group.
-template <class G, class Stack, class Mark, class Each>
+template <link_view G, class Stack, class Mark, class Each>
 void walk_group(const G& g, node u, Stack& stack, Mark&& mark, Each&& each) {
     if (!mark(u))
         return;
@@ -43,7 +43,7 @@ void walk_group(const G& g, node u, Stack& stack, Mark&& mark, Each&& each) {
 // Collects the group of u: the nodes walked from u through nodes not yet
 // marked (see walk_group), and counts them and the links they hold (none
 // when u was marked already).
-template <class G, class Stack, class Mark>
+template <link_view G, class Stack, class Mark>
 group collect_group(const G& g, node u, Stack& stack, Mark&& mark) {
     group out{u, 0, 0};
     walk_group(g, u, stack, mark, [&](node v) {
@@ -57,7 +57,7 @@ group collect_group(const G& g, node u, Stack& stack, Mark&& mark) {
 // first that holds fewer cells than half its link entries, the half rounded
 // down; the tracer hears of every group. Time O(nodes + links of the groups
 // collected).
-template <class G, class Roots, class Stack, class Mark, class T>
+template <link_view G, class Roots, class Stack, class Mark, class T>
 std::optional<group> first_unbalanced(const G& g, const Roots& roots, Stack& stack, Mark&& mark, T& trace) {
     for (const node u : roots) {
         const group found = collect_group(g, u, stack, mark);

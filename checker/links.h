@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cell_keys.h"
+
 namespace ferrow {
 
 using node = std::uint32_t;
@@ -14,11 +16,19 @@ using node = std::uint32_t;
 // A view of linked nodes: g.links(u) is the list of the links u holds now,
 // in order, each the node at the link's other end (size() and [i], and
 // begin() and end()). A link joins two nodes by a record: a view that knows
-// the records gives the record of u's i-th link as g.record(u, i).
+// the records gives the record of u's i-th link (record_view).
 template <class G>
 concept link_view = requires(const G& g, node u, std::size_t i) {
     { g.links(u).size() } -> std::convertible_to<std::size_t>;
     { g.links(u)[i] } -> std::convertible_to<node>;
+};
+
+// A view that knows the record of each link and the cell of each node:
+// g.record(u, i) and g.cell_of(u).
+template <class G>
+concept record_view = link_view<G> && requires(const G& g, node u, std::size_t i) {
+    { g.record(u, i) } -> std::convertible_to<std::size_t>;
+    { g.cell_of(u) } -> std::convertible_to<cell>;
 };
 
 // A view in which a link can be dropped: g.replace_by_last(u, i) moves u's

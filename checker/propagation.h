@@ -23,15 +23,22 @@ struct forced_clash {
     node target;
 };
 
+// A view of links that can be dropped and that marks nodes occupied:
+// g.occupied(u) and g.occupy(u).
+template <class G>
+concept forcing_view = droppable_view<G> && requires(G& g, node u) {
+    { g.occupied(u) } -> std::convertible_to<bool>;
+    g.occupy(u);
+};
+
 // Forces from the nodes in `queue`, occupied, first in, first out: each
 // forces the other ends of the links it holds; a forced end found occupied
 // ends it, else it becomes occupied, joins the queue, forces in its turn,
 // and loses the first of its links back to the node that forced it. Over
-// any view of links (links.h) that marks nodes occupied (g.occupied(u),
-// g.occupy(u)). Returns the first forced end that is occupied already, if
-// any; the tracer hears of every end forced. Time O(nodes + links of those
-// reached); memory one queue entry per forced node.
-template <class G, class Queue, class T>
+// any forcing view. Returns the first forced end that is occupied already,
+// if any; the tracer hears of every end forced. Time O(nodes + links of
+// those reached); memory one queue entry per forced node.
+template <forcing_view G, class Queue, class T>
 std::optional<forced_clash> force(G& g, Queue& queue, T& trace) {
     for (std::size_t front = 0; front < queue.size(); ++front) {
         const node u = queue[front];

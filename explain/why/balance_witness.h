@@ -120,8 +120,8 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
 }  // namespace bicycling
 
 // Finds a small bicycle in the unbalanced group `counts`, on a view of the
-// links the balance test left (links.h: g.links(u), g.record(u, i) and
-// g.cell_of(u)): a connected part of the group that holds exactly one
+// links the balance test left, with their records and cells (record_view,
+// links.h): a connected part of the group that holds exactly one
 // record more than it has cells (two loops joined), as cells and records;
 // or, should the group hold no such part, the whole group. The groups of
 // the nodes of `earlier` before the root are marked first, then a
@@ -134,7 +134,7 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
 // nodes reached.
 // Time O(nodes of the earlier groups + links of the part searched),
 // O(r log r) for the r records of a whole group.
-template <class G, class Roots, class S>
+template <record_view G, class Roots, class S>
 imbalance bicycle(const G& g, const group& counts, const Roots& earlier, S& s) {
     bicycling::mark_earlier(g, counts.root, earlier, s);
     auto& order = s.order();
