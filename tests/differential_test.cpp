@@ -378,6 +378,9 @@ std::string summary_of(const ferrow::explain::answer& why, std::size_t culprit, 
         for (const std::size_t r : crowd->last)
             out += ' ' + std::to_string(number(r) + 1);
     }
+    out += " names";
+    for (const std::size_t r : ferrow::explain::records_named(why))
+        out += ' ' + std::to_string(number(r) + 1);
     return out;
 }
 
