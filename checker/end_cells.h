@@ -137,8 +137,12 @@ public:
             narrow_.reserve(2 * segments);
     }
 
-    // Adds the two ends of the next segment.
-    void add(const segment& s);
+    // Adds the two ends of the next segment: inline, as the reading loop
+    // calls it for every record.
+    void add(const segment& s) {
+        push({static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col)});
+        push({static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)});
+    }
 
     // Numbers the end cells in row-major order, marks occupied those that
     // are inner cells of a placed segment, and links the two ends of every
@@ -167,7 +171,14 @@ public:
     };
 
 private:
-    void push(cell c);
+    void push(cell c) {
+        const std::uint64_t key = keys_.row_major(c);
+        if (wide_)
+            wide_ends_.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                                  static_cast<std::uint32_t>(wide_ends_.size())});
+        else
+            narrow_.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32)});
+    }
 
     cell_keys keys_;
     // Whether cell keys and end numbers, as many as the header announces,
