@@ -69,9 +69,11 @@ bool placed_apart(placement& place, T& trace) {
 //   decided()               whether the records read so far end the run
 //
 // Returns nothing once every record is read; else the outcome that ended
-// the reading: the failure, or No when the records read decided.
+// the reading: the failure, or No when the records read decided. Inlined
+// into its caller, whose steps it would otherwise reach through a
+// reference, read again from memory for every record.
 template <class Steps>
-std::optional<outcome> read_records(reader& read, Steps& steps) {
+[[gnu::always_inline]] inline std::optional<outcome> read_records(reader& read, Steps& steps) {
     header h;
     if (auto f = read.read_header(h))
         return outcome{f->status, false, f->message};
