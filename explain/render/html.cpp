@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "html_page.h"
+#include "escape.h"
 #include "line_count.h"
 #include "scene.h"
 #include "segment.h"
@@ -128,29 +129,8 @@ private:
     std::size_t used_ = 0;
 };
 
-// Writes text as a JSON string that is safe inside a script element, the
-// runs that need no escape whole.
-void json_string(std::ostream& out, std::string_view text) {
-    out << '"';
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (c != '"' && c != '\\' && byte >= 0x20 && byte < 0x80 && c != '<' && c != '>' && c != '&')
-            continue;
-        out.write(text.data() + from, static_cast<std::streamsize>(i - from));
-        from = i + 1;
-        if (c == '"' || c == '\\') {
-            out << '\\' << c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", byte);
-            out << hex;
-        }
-    }
-    out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
-    out << '"';
-}
+// A JSON string inside the page's script element.
+void string_of(std::ostream& out, std::string_view text) { out << '"' << html_json_escaped(text) << '"'; }
 
 // The records drawn: all; or, beyond most_records, the witness's records
 // first when they take at most half the room, then the nearest to the
@@ -374,9 +354,9 @@ bool write_html(std::ostream& out, const scene& s) {
     const bool wide = shown.size() > 0 && (span.r0 < INT32_MIN || span.c0 < INT32_MIN || span.r1 > INT32_MAX ||
                                            span.c1 > INT32_MAX);
     out << "</script>\n<script type=\"application/json\" id=\"meta\">{\"title\": ";
-    json_string(out, s.title);
+    string_of(out, s.title);
     out << ", \"file\": ";
-    json_string(out, s.file);
+    string_of(out, s.file);
     out << ", \"rows\": " << s.rows << ", \"cols\": " << s.cols << ", \"verdict\": " << (s.verdict ? "true" : "false")
         << ", \"total\": " << s.records->size() << ", \"shown\": " << shown.size()
         << ", \"wide\": " << (wide ? "true" : "false") << ", \"extent\": ";
@@ -390,7 +370,7 @@ bool write_html(std::ostream& out, const scene& s) {
     else
         out << "null";
     out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"text\": ";
-    json_string(out, s.text);
+    string_of(out, s.text);
     out << "}</script>\n<script>" << html_page_js << "</script>\n</body>\n</html>\n";
     return !where.lost;
 }

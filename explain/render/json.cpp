@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "escape.h"
 #include "fault.h"
 #include "render.h"
 #include "words.h"
@@ -106,52 +107,17 @@ template <class integer>
     return p + text.size();
 }
 
-// Whether every byte of `bytes` stands in a JSON string as it is:
-// printable ASCII other than a quote or a backslash.
-bool plain_json(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
-    });
-}
+// A JSON string whose value is `text`.
+void string_of(sink& out, std::string_view text) { out << '"' << json_escaped(text) << '"'; }
 
-// `text` inside a JSON string, `text` being printable ASCII already
-// (escaped() or a message built from it): only quotes and backslashes need
-// escaping, and any other byte is made printable as escaped() does.
-void json_chars(sink& out, std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out << '\\' << c;
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            out << c;
-        } else {
-            out << escaped(std::string_view(&c, 1));
-        }
-    }
-}
-
-// A JSON string whose value is `text`, as json_chars takes it.
-void string_of(sink& out, std::string_view text) {
-    out << '"';
-    json_chars(out, text);
-    out << '"';
-}
-
-// escaped(bytes) inside a JSON string: in one piece, without escaping it
-// first, when every byte is printable and neither a quote nor a backslash.
-void escaped_into(sink& out, std::string_view bytes) {
-    if (plain_json(bytes))
-        out << bytes;
-    else
-        json_chars(out, escaped(bytes));
-}
-
-// A JSON string whose value is escaped(bytes), and "..." after it when
-// `cut`.
+// A JSON string whose value is text_escaped(bytes), and "..." after it when
+// `cut`: in one piece, without escaping it first, when it is plain.
 void text_of_bytes(sink& out, std::string_view bytes, bool cut) {
     out << '"';
-    escaped_into(out, bytes);
+    if (json_plain(bytes))
+        out << bytes;
+    else
+        out << json_escaped(text_escaped(bytes));
     if (cut)
         out << "...";
     out << '"';
@@ -178,11 +144,11 @@ const char* role_name(role r) {
 // at most quoted_most bytes, and the longest role.
 constexpr std::size_t record_room = 256 + quoted_most;
 
-// A JSON string whose value is escaped(bytes), and "..." after it when
+// A JSON string whose value is text_escaped(bytes), and "..." after it when
 // `cut`, at p in out's room: in place when nothing in it needs escaping,
 // else through text_of_bytes, after which the room is taken again.
 char* text_at(sink& out, char* p, std::string_view bytes, bool cut) {
-    if (!plain_json(bytes)) {
+    if (!json_plain(bytes)) {
         out.advance(p);
         text_of_bytes(out, bytes, cut);
         return out.room(record_room);
@@ -210,7 +176,7 @@ void record_of(sink& out, const explanation& e, std::size_t i, role r, std::size
     p = put(p, ", \"column\": ");
     p = put(p, at.column);
     p = put(p, ", \"text\": ");
-    if (quoted_plainly(e, i) && plain_json(std::string_view(&rec.dir, 1))) {
+    if (quoted_plainly(e, i) && json_plain(std::string_view(&rec.dir, 1))) {
         // Most records: their text is their values, written straight in.
         *p++ = '"';
         p += plain_text(rec, p);
@@ -351,7 +317,7 @@ struct members {
 
 void start_of(sink& out, const std::string& file, int status) {
     out << "{\"version\": " << json_version << ", \"file\": ";
-    string_of(out, escaped(file));
+    string_of(out, text_escaped(file));
     out << ", \"status\": " << status;
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <variant>
 
+#include "escape.h"
 #include "reading.h"
 #include "render.h"
 

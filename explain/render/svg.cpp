@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "escape.h"
 #include "render.h"
 #include "scene.h"
 #include "svg_layout.h"
@@ -36,41 +37,6 @@ const char* const plain_colour = "#555555";
 const char* const grid_colour = "#c8c8c8";
 const char* const text_colour = "#000000";
 const char* const font = "font-family=\"DejaVu Sans, Verdana, sans-serif\"";
-
-// Whether text is well-formed UTF-8, as XML needs it.
-bool utf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-        if (more == 9 || i + more >= text.size() + (more == 0 ? 1 : 0))
-            return false;
-        for (std::size_t k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
-                return false;
-        i += more + 1;
-    }
-    return true;
-}
-
-// Text for XML: markup escaped, control characters (and every byte beyond
-// ASCII, unless the whole is UTF-8) shown as '?'.
-std::string escaped(const std::string& text) {
-    const bool keep = utf8(text);
-    std::string out;
-    for (const char c : text) {
-        if (!keep && static_cast<unsigned char>(c) >= 0x80) {
-            out += '?';
-            continue;
-        }
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else if (static_cast<unsigned char>(c) < 0x20) out += '?';
-        else out += c;
-    }
-    return out;
-}
 
 // A number as the markup writes it: one decimal, none when it is 0.
 std::string num(double v) {
@@ -101,12 +67,12 @@ const char* const legend_text[m_count] = {
 void draw_title(std::ostream& out, const scene& s, const layout& l) {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(l.width) << "\" height=\"" << num(l.height)
         << "\" viewBox=\"0 0 " << num(l.width) << ' ' << num(l.height) << "\">\n"
-        << "<title>" << escaped(s.title) << "</title>\n"
+        << "<title>" << xml_escaped(s.title) << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"" << num(pad) << "\" y=\"" << num(pad + 16) << "\" " << font << " font-size=\"15\" font-weight=\"bold\" fill=\""
-        << text_colour << "\">" << escaped(s.title) << "</text>\n"
+        << text_colour << "\">" << xml_escaped(s.title) << "</text>\n"
         << "<text x=\"" << num(pad) << "\" y=\"" << num(pad + 36) << "\" " << font << " font-size=\"12\" fill=\"#333333\">"
-        << escaped(l.subtitle) << "</text>\n";
+        << xml_escaped(l.subtitle) << "</text>\n";
 }
 
 // One cell filled with a colour.
@@ -182,7 +148,7 @@ void draw_records(std::ostream& out, const scene& s, const std::vector<shown>& i
         const char* colour = v.witness ? witness_colour : plain_colour;
         // A viewer that shows titles names the record, its place and items.
         out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>record " << v.record + 1 << ", "
-            << escaped(place_of(s, v.record)) << ": " << escaped(items_of(s, v.record));
+            << xml_escaped(place_of(s, v.record)) << ": " << xml_escaped(items_of(s, v.record));
         if (v.hidden > 0)
             out << "; and " << v.hidden << " more record" << (v.hidden == 1 ? "" : "s") << " drawn here";
         out << "</title>";
@@ -256,7 +222,7 @@ void draw_notes(std::ostream& out, const std::vector<edge_note>& notes, const la
             anchor = "end";
         }
         out << "<text x=\"" << num(x) << "\" y=\"" << num(y) << "\" " << font << " font-size=\"12\" text-anchor=\"" << anchor
-            << "\" fill=\"" << text_colour << "\">" << escaped(n.text) << "</text>\n";
+            << "\" fill=\"" << text_colour << "\">" << xml_escaped(n.text) << "</text>\n";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "escape.h"
 #include "fault.h"
 #include "reading.h"
 #include "render.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "reading.h"
+#include "escape.h"
 
 namespace ferrow::explain {
 
