@@ -25,6 +25,7 @@
 #include "line_count.h"
 #include "scene.h"
 #include "segment.h"
+#include "words.h"
 
 namespace ferrow::explain {
 
@@ -277,7 +278,7 @@ bool write_html(std::ostream& out, const scene& s) {
     choice shown(s);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>ferrow-explain: " << s.title.substr(0, s.title.find(':')) << "</title>\n"
+        << "<title>ferrow-explain: " << verdict_word(s.verdict) << "</title>\n"
         << "<style>" << html_page_css << "</style>\n</head>\n<body>\n" << html_page_body;
 
     const auto packing = std::make_unique<packer>(out);

@@ -20,6 +20,7 @@
 #include "render.h"
 #include "scene.h"
 #include "svg_layout.h"
+#include "words.h"
 
 namespace ferrow::explain {
 
@@ -147,7 +148,7 @@ void draw_records(std::ostream& out, const scene& s, const std::vector<shown>& i
     for (const shown& v : ordered(items, false)) {
         const char* colour = v.witness ? witness_colour : plain_colour;
         // A viewer that shows titles names the record, its place and items.
-        out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>record " << v.record + 1 << ", "
+        out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>" << record_words(v.record) << ", "
             << xml_escaped(place_of(s, v.record)) << ": " << xml_escaped(items_of(s, v.record));
         if (v.hidden > 0)
             out << "; and " << v.hidden << " more record" << (v.hidden == 1 ? "" : "s") << " drawn here";
