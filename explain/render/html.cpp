@@ -23,6 +23,7 @@
 #include "html_page.h"
 #include "escape.h"
 #include "line_count.h"
+#include "palette.h"
 #include "scene.h"
 #include "segment.h"
 #include "words.h"
@@ -351,7 +352,8 @@ bool write_html(std::ostream& out, const scene& s) {
     pack_cells(p, s.forced, span);
     // After the records, so that it can give the rows and columns they span
     // (first and last), and say whether those fit in 32 bits (the script
-    // then keeps the cells in arrays of 32-bit integers).
+    // then keeps the cells in arrays of 32-bit integers); and the colours
+    // it draws with.
     const bool wide = shown.size() > 0 && (span.r0 < INT32_MIN || span.c0 < INT32_MIN || span.r1 > INT32_MAX ||
                                            span.c1 > INT32_MAX);
     out << "</script>\n<script type=\"application/json\" id=\"meta\">{\"title\": ";
@@ -370,7 +372,14 @@ bool write_html(std::ostream& out, const scene& s) {
         out << "[" << s.deciding->row << ", " << s.deciding->col << "]";
     else
         out << "null";
-    out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"text\": ";
+    out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"colours\": {";
+    for (const palette::named& c : palette::page) {
+        out << (&c == palette::page ? "" : ", ");
+        string_of(out, c.name);
+        out << ": ";
+        string_of(out, c.value);
+    }
+    out << "}, \"text\": ";
     string_of(out, s.text);
     out << "}</script>\n<script>" << html_page_js << "</script>\n</body>\n</html>\n";
     return !where.lost;

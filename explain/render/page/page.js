@@ -4,8 +4,10 @@
 "use strict";
 (() => {
   const meta = JSON.parse(document.getElementById("meta").textContent);
-  const colours = { plain: "#555555", inner: "#bbe1f6", witness: "#d55e00", deciding: "#cc79a7",
-                    outline: "#0072b2", forced: "#e69f00", picked: "#56b4e9", grid: "#d0d0d0" };
+  // The colours, as the program gives them; the legend and the style take
+  // them from the same names.
+  const colours = meta.colours;
+  for (const name in colours) document.documentElement.style.setProperty("--" + name, colours[name]);
 
   // The packed blobs: base64 of variable-length integers, 7 bits a byte,
   // low first; signed ones zigzagged.
@@ -278,10 +280,10 @@
     const dpr = window.devicePixelRatio || 1;
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     // Off the grid, grey; the grid, white.
-    ctx.fillStyle = "#e8e8e8";
+    ctx.fillStyle = colours["off-grid"];
     ctx.fillRect(0, 0, W, H);
     const gx0 = Math.max(-1, sx(0)), gy0 = Math.max(-1, sy(0));
-    ctx.fillStyle = "#ffffff";
+    ctx.fillStyle = colours.ground;
     ctx.fillRect(gx0, gy0, Math.min(W + 1, sx(meta.cols)) - gx0, Math.min(H + 1, sy(meta.rows)) - gy0);
     const deciding = meta.deciding;
     const plain = new Path2D(), wit = new Path2D();
@@ -386,7 +388,7 @@
       const [x, y, s] = cell_box(deciding[0], deciding[1], 12);
       ctx.fillStyle = colours.deciding;
       ctx.fillRect(x, y, s, s);
-      ctx.strokeStyle = "#000000";
+      ctx.strokeStyle = colours.ink;
       ctx.lineWidth = 1;
       ctx.strokeRect(x - 0.5, y - 0.5, s + 1, s + 1);
     }
