@@ -348,4 +348,24 @@ TEST(picture, title_and_legend) {
     EXPECT_EQ(deciding_colour(odd.str(), "odd-name"), "#cc79a7");
 }
 
+// The title says what the text's headline says, shorter, for every rule
+// and for Yes; the examples show one each.
+TEST(picture, the_title_names_the_verdict_the_rule_and_the_cell) {
+    const struct {
+        const char* example;
+        const char* title;
+    } cases[] = {
+        {"shared-inner-cell.txt", "No: rule 1, placement: row 2, column 3 is an inner cell of two segments"},
+        {"six-ends.txt", "No: rule 2, ends: row 3, column 3 carries 6 segment ends, more than 5"},
+        {"forced-end-taken.txt", "No: rule 2, forced ends: row 1, column 2 is forced, but it is occupied already"},
+        {"unbalanced.txt", "No: rule 3, balance: the group from row 1, column 1 holds 3 cells and 8 link entries"},
+        {"typical.txt", "Yes: the three rules hold for 3 records"},
+    };
+    for (const auto& c : cases) {
+        std::ifstream file(std::string(FERROW_EXAMPLES) + "/" + c.example, std::ios::binary);
+        const std::string svg = svg_of({std::istreambuf_iterator<char>(file), {}});
+        EXPECT_NE(svg.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.example << "\n" << svg.substr(0, 400);
+    }
+}
+
 }  // namespace
