@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explain.h"
@@ -365,6 +366,34 @@ TEST(picture, the_title_names_the_verdict_the_rule_and_the_cell) {
         std::ifstream file(std::string(FERROW_EXAMPLES) + "/" + c.example, std::ios::binary);
         const std::string svg = svg_of({std::istreambuf_iterator<char>(file), {}});
         EXPECT_NE(svg.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.example << "\n" << svg.substr(0, 400);
+    }
+}
+
+// The witness's cells are outlined, each as often as the witness names it:
+// a chain's seed and forced ends (here a forced end twice, by two chains), an
+// unbalanced part's cells; a clash names none. Each cell as its rows and
+// columns from the deciding cell, in cells of 40 pixels.
+TEST(picture, the_witness_cells_are_outlined) {
+    const struct {
+        const char* example;
+        std::vector<std::pair<int, int>> outlined;
+    } cases[] = {{"forced-end-taken.txt", {{0, 0}, {0, 0}, {0, 1}, {1, 0}}},
+                 {"unbalanced.txt", {{0, 0}, {0, 1}, {0, 2}}},
+                 {"shared-inner-cell.txt", {}}};
+    const std::regex deciding(R"re(<rect id="deciding" x="([0-9.]+)" y="([0-9.]+)" width="40")re");
+    const std::regex outline(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="34" height="34" fill="none" stroke="#0072b2")re");
+    for (const auto& c : cases) {
+        std::ifstream file(std::string(FERROW_EXAMPLES) + "/" + c.example, std::ios::binary);
+        const std::string svg = svg_of({std::istreambuf_iterator<char>(file), {}});
+        std::smatch at;
+        ASSERT_TRUE(std::regex_search(svg, at, deciding)) << c.example;
+        const double x = std::stod(at[1]), y = std::stod(at[2]);
+        std::vector<std::pair<int, int>> seen;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), outline); it != std::sregex_iterator(); ++it)
+            seen.emplace_back(static_cast<int>(std::lround((std::stod((*it)[2]) - 3 - y) / 40)),
+                              static_cast<int>(std::lround((std::stod((*it)[1]) - 3 - x) / 40)));
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.outlined) << c.example;
     }
 }
 
