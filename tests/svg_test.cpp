@@ -342,10 +342,11 @@ TEST(picture, title_and_legend) {
                              "a forced end", "a record's number"})
         EXPECT_NE(svg.find(mark), std::string::npos) << mark;
     EXPECT_EQ(svg.find("beyond the window"), std::string::npos);
-    // A file name that is not UTF-8 still makes an SVG that renders.
+    // A file name that is not UTF-8, or holds a control character, still
+    // makes an SVG that renders.
     std::ostringstream odd;
-    ferrow::explain::write_svg(odd, ferrow::explain::make_scene(e, "caf\xe9 <1>.txt"));
-    EXPECT_NE(odd.str().find(">caf? &lt;1&gt;.txt: rows"), std::string::npos);
+    ferrow::explain::write_svg(odd, ferrow::explain::make_scene(e, "caf\xe9 <1>\x01.txt"));
+    EXPECT_NE(odd.str().find(">caf? &lt;1&gt;?.txt: rows"), std::string::npos);
     EXPECT_EQ(deciding_colour(odd.str(), "odd-name"), "#cc79a7");
 }
 
