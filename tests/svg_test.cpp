@@ -98,6 +98,12 @@ std::string svg_of(const std::string& input) {
     return out.str();
 }
 
+// The picture of the instance examples/NAME.
+std::string svg_of_example(const char* name) {
+    std::ifstream file(std::string(FERROW_EXAMPLES) + "/" + name, std::ios::binary);
+    return svg_of({std::istreambuf_iterator<char>(file), {}});
+}
+
 // Renders svg and returns the colour inside the deciding cell.
 std::string deciding_colour(const std::string& svg, const std::string& name) {
     const std::string svg_path = testing::TempDir() + name + ".svg", png_path = testing::TempDir() + name + ".png";
@@ -364,8 +370,7 @@ TEST(picture, the_title_names_the_verdict_the_rule_and_the_cell) {
         {"typical.txt", "Yes: the three rules hold for 3 records"},
     };
     for (const auto& c : cases) {
-        std::ifstream file(std::string(FERROW_EXAMPLES) + "/" + c.example, std::ios::binary);
-        const std::string svg = svg_of({std::istreambuf_iterator<char>(file), {}});
+        const std::string svg = svg_of_example(c.example);
         EXPECT_NE(svg.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.example << "\n" << svg.substr(0, 400);
     }
 }
@@ -384,8 +389,7 @@ TEST(picture, the_witness_cells_are_outlined) {
     const std::regex deciding(R"re(<rect id="deciding" x="([0-9.]+)" y="([0-9.]+)" width="40")re");
     const std::regex outline(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="34" height="34" fill="none" stroke="#0072b2")re");
     for (const auto& c : cases) {
-        std::ifstream file(std::string(FERROW_EXAMPLES) + "/" + c.example, std::ios::binary);
-        const std::string svg = svg_of({std::istreambuf_iterator<char>(file), {}});
+        const std::string svg = svg_of_example(c.example);
         std::smatch at;
         ASSERT_TRUE(std::regex_search(svg, at, deciding)) << c.example;
         const double x = std::stod(at[1]), y = std::stod(at[2]);

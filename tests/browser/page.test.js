@@ -2,8 +2,8 @@
 // the colour at the deciding cell, a record link that centres its record,
 // zoom about the cursor, panning, pinching, the hover text (of standard
 // input too), witness records on the same cells side by side, every
-// example drawn without a script error, nothing fetched,
-// and the cut beyond a million records.
+// example drawn without a script error, the legend's colours, a path that
+// holds markup, nothing fetched, and the cut beyond a million records.
 //
 //   node --test page.test.js    with FERROW_EXPLAIN (the program) and
 //                               CHROMIUM (default /usr/bin/chromium) set
