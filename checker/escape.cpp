@@ -1,7 +1,6 @@
 // ferrow: the escapers, one a language (see escape.h).
 #include "escape.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace ferrow {
@@ -89,12 +88,6 @@ std::string quote(std::string_view text, bool more) {
 }
 
 std::string json_escaped(std::string_view text) { return json_of(text, false); }
-
-bool json_plain(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
-        return printable(static_cast<unsigned char>(c)) && c != '"' && c != '\\';
-    });
-}
 
 std::string xml_escaped(std::string_view text) {
     const bool keep = utf8(text);

@@ -24,8 +24,15 @@ std::string quote(std::string_view text, bool more);
 std::string json_escaped(std::string_view text);
 
 // Whether the JSON string of text_escaped(bytes) is `bytes` as they are:
-// every byte printable ASCII, and none a double quote or a backslash.
-bool json_plain(std::string_view bytes);
+// every byte printable ASCII, and none a double quote or a backslash. Here,
+// where the compiler can see it: it is asked of every record a JSON
+// document writes.
+inline bool json_plain(std::string_view bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f || c == '"' || c == '\\')
+            return false;
+    return true;
+}
 
 // XML: text for character data or an attribute value: &, <, > and " as
 // entities; a control character, and every byte beyond ASCII unless the

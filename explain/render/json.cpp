@@ -194,6 +194,32 @@ void record_of(sink& out, const explanation& e, std::size_t i, role r, std::size
     out.advance(p);
 }
 
+// The list of l's mentions: each one's record object, or for a chain each
+// step's object, its cell and its record. Written as it goes: a chain or a
+// part can be as long as the input.
+void mentions_of_list(sink& out, const explanation& e, const mention_list& l) {
+    out << '[';
+    const bool steps = l.is_chain();
+    std::size_t near = 0;
+    bool first = true;
+    // Inlined into each of the walk's loops: a call a mention would cost
+    // more than the record's object takes to write.
+    l.each([&](const mention& m) __attribute__((always_inline)) {
+        if (!first)
+            out << ", ";
+        first = false;
+        if (steps) {
+            out << "{\"cell\": ";
+            cell_of(out, m.at);
+            out << ", \"record\": ";
+        }
+        record_of(out, e, m.record, m.what, near);
+        if (steps)
+            out << "}";
+    });
+    out << ']';
+}
+
 template <class Item>
 void list_of(sink& out, std::size_t count, Item item) {
     // Written as it goes: a witness's list can be as long as the input.
@@ -210,15 +236,7 @@ void list_of(sink& out, std::size_t count, Item item) {
 // there; the seed first (an inner cell of its record), then each forced end.
 void chain_of(sink& out, const explanation& e, const mention_list& l) {
     out << "{\"role\": \"" << std::string_view(chain_name(l.which())) << "\", \"steps\": ";
-    std::size_t near = 0;
-    list_of(out, l.size(), [&](std::size_t i) {
-        const mention m = l[i];
-        out << "{\"cell\": ";
-        cell_of(out, m.at);
-        out << ", \"record\": ";
-        record_of(out, e, m.record, m.what, near);
-        out << "}";
-    });
+    mentions_of_list(out, e, l);
     out << "}";
 }
 
@@ -263,11 +281,10 @@ void members_of(sink& out, const explanation& e) {
     const std::vector<mention_list> lists = mentions_of(e.why);
     const auto records = std::find_if(lists.begin(), lists.end(), [](const mention_list& l) { return !l.is_chain(); });
     out << ", \"records\": ";
-    std::size_t near = 0;
-    list_of(out, records == lists.end() ? 0 : records->size(), [&](std::size_t i) {
-        const mention m = (*records)[i];
-        record_of(out, e, m.record, m.what, near);
-    });
+    if (records == lists.end())
+        out << "[]";
+    else
+        mentions_of_list(out, e, *records);
     if (lists.front().is_chain()) {
         out << ", \"chains\": [";
         bool first = true;

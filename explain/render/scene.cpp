@@ -26,13 +26,12 @@ void add_witness(scene& s, const answer& a) {
     for (const mention_list& l : lists) {
         if (l.is_chain())
             s.seeds.push_back(l[0].at);
-        for (std::size_t i = 0; i < l.size(); ++i) {
-            const mention m = l[i];
+        l.each([&](const mention& m) {
             s.witness_size += s.witness[m.record] ? 0u : 1u;
             s.witness[m.record] = true;
             if (l.is_chain())
                 s.witness_cells.push_back(m.at);
-        }
+        });
         const std::span<const cell> cells = l.cells();
         s.witness_cells.resize(s.witness_cells.size() + cells.size());
         std::copy(cells.begin(), cells.end(), s.witness_cells.end() - static_cast<std::ptrdiff_t>(cells.size()));

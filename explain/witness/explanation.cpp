@@ -82,8 +82,7 @@ struct record_deciding {
 
 void for_each_named(const answer& a, const std::function<void(std::size_t)>& each) {
     for (const mention_list& l : mentions_of(a))
-        for (std::size_t i = 0; i < l.size(); ++i)
-            each(l[i].record);
+        l.each([&each](const mention& m) { each(m.record); });
 }
 
 std::vector<std::size_t> records_named(const answer& a) {

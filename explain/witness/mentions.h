@@ -44,15 +44,31 @@ public:
     bool is_chain() const { return which_ == list_kind::forcing || which_ == list_kind::holder; }
     std::size_t size() const { return size_; }
     mention operator[](std::size_t i) const {
-        if (chain_ != nullptr) {
-            if (i == 0)
-                return {chain_->inner_of, role::makes_inner, chain_->seed, chain_->seed};
-            const chain::step& s = chain_->steps[i - 1];
-            return {s.record, role::forces, s.forced, i == 1 ? chain_->seed : chain_->steps[i - 2].forced};
-        }
+        if (chain_ != nullptr)
+            return i == 0 ? seed() : step(chain_->steps[i - 1], i == 1 ? chain_->seed : chain_->steps[i - 2].forced);
         if (part_ != nullptr)
-            return {part_->records[i], role::joins, {}, {}};
+            return joins(part_->records[i]);
         return few_[i];
+    }
+    // Calls f on each mention in order, as operator[] gives them, asking
+    // which list this is once for the whole list and not once a mention: a
+    // chain or a part can be as long as the input.
+    template <class Each>
+    void each(Each f) const {
+        if (chain_ != nullptr) {
+            f(seed());
+            cell before = chain_->seed;
+            for (const chain::step& s : chain_->steps) {
+                f(step(s, before));
+                before = s.forced;
+            }
+        } else if (part_ != nullptr) {
+            for (const std::size_t r : part_->records)
+                f(joins(r));
+        } else {
+            for (std::size_t i = 0; i < size_; ++i)
+                f(few_[i]);
+        }
     }
     // The part's cells, for a part; none for the other lists.
     std::span<const cell> cells() const {
@@ -64,6 +80,11 @@ public:
     static mention_list of(list_kind which, std::span<const mention> few);
 
 private:
+    // A chain's seed, a step of it after the cell `before`, a part's record.
+    mention seed() const { return {chain_->inner_of, role::makes_inner, chain_->seed, chain_->seed}; }
+    static mention step(const chain::step& s, cell before) { return {s.record, role::forces, s.forced, before}; }
+    static mention joins(std::size_t r) { return {r, role::joins, {}, {}}; }
+
     list_kind which_ = list_kind::clash;
     std::size_t size_ = 0;
     const chain* chain_ = nullptr;
