@@ -310,20 +310,29 @@ TEST(picture, records_on_the_same_cells_are_apart) {
 // be drawn exactly over another are left out and counted in its title, so
 // that every record is accounted for once; the witness is drawn whole.
 TEST(picture, records_beyond_the_lanes_are_counted) {
-    std::string input = "2 3 40";
-    for (int i = 0; i < 40; ++i)
-        input += " 1 1 2 R";
-    const std::string svg = svg_of(input);
-    // Records' lines, each after its title; the legend's samples have none.
-    const auto witness = all_of(svg, "</title><line [^>]* stroke-width=\"3\"/>");
-    const auto plain = all_of(svg, "</title><line [^>]* stroke-width=\"2\"/>");
-    const auto hidden = all_of(svg, "; and ([0-9]+) more records? drawn here</title>");
-    EXPECT_EQ(witness.size(), 6u);
-    EXPECT_LT(plain.size(), 34u);
-    std::size_t counted = witness.size() + plain.size();
-    for (const auto& h : hidden)
-        counted += static_cast<std::size_t>(h[0]);
-    EXPECT_EQ(counted, 40u) << svg;
+    // 18 records leave one record under one line and two under another.
+    for (const std::size_t k : {18u, 40u}) {
+        std::string input = "2 3 " + std::to_string(k);
+        for (std::size_t i = 0; i < k; ++i)
+            input += " 1 1 2 R";
+        const std::string svg = svg_of(input);
+        // Records' lines, each after its title; the legend's samples have none.
+        const auto witness = all_of(svg, "</title><line [^>]* stroke-width=\"3\"/>");
+        const auto plain = all_of(svg, "</title><line [^>]* stroke-width=\"2\"/>");
+        const auto hidden = all_of(svg, "; and ([0-9]+) more records? drawn here</title>");
+        EXPECT_EQ(witness.size(), 6u) << k;
+        EXPECT_LT(plain.size(), k - 6) << k;
+        std::size_t counted = witness.size() + plain.size();
+        for (const auto& h : hidden) {
+            const auto n = static_cast<std::size_t>(h[0]);
+            counted += n;
+            // In the singular for one record, else in the plural.
+            EXPECT_NE(svg.find("; and " + std::to_string(n) + (n == 1 ? " more record " : " more records ") + "drawn here"),
+                      std::string::npos)
+                << k << " records, " << n << " under one line";
+        }
+        EXPECT_EQ(counted, k) << svg;
+    }
 }
 
 // The title names the verdict, the rule, the cell and the file; the legend

@@ -18,6 +18,7 @@
 
 #include "escape.h"
 #include "palette.h"
+#include "reading.h"
 #include "render.h"
 #include "scene.h"
 #include "svg_layout.h"
@@ -143,7 +144,7 @@ void draw_records(std::ostream& out, const scene& s, const std::vector<shown>& i
         out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>" << record_words(v.record) << ", "
             << xml_escaped(place_of(s, v.record)) << ": " << xml_escaped(items_of(s, v.record));
         if (v.hidden > 0)
-            out << "; and " << v.hidden << " more record" << (v.hidden == 1 ? "" : "s") << " drawn here";
+            out << "; and " << count_of(static_cast<std::int64_t>(v.hidden), "more record", "more records") << " drawn here";
         out << "</title>";
         if (v.at.moves()) {
             const auto [from, to] = line_ends(v, l);
