@@ -205,14 +205,17 @@ void mentions_of_list(sink& out, const explanation& e, const mention_list& l) {
     // Inlined into each of the walk's loops: a call a mention would cost
     // more than the record's object takes to write.
     l.each([&](const mention& m) __attribute__((always_inline)) {
-        if (!first)
-            out << ", ";
-        first = false;
         if (steps) {
-            out << "{\"cell\": ";
+            if (first)
+                out << "{\"cell\": ";
+            else
+                out << ", {\"cell\": ";
             cell_of(out, m.at);
             out << ", \"record\": ";
+        } else if (!first) {
+            out << ", ";
         }
+        first = false;
         record_of(out, e, m.record, m.what, near);
         if (steps)
             out << "}";
