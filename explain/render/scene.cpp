@@ -24,12 +24,13 @@ void add_witness(scene& s, const answer& a) {
         chain_cells += l.is_chain() ? l.size() : 0;
     s.witness_cells.reserve(chain_cells);
     for (const mention_list& l : lists) {
-        if (l.is_chain())
+        const bool steps = l.is_chain();
+        if (steps)
             s.seeds.push_back(l[0].at);
         l.each([&](const mention& m) {
             s.witness_size += s.witness[m.record] ? 0u : 1u;
             s.witness[m.record] = true;
-            if (l.is_chain())
+            if (steps)
                 s.witness_cells.push_back(m.at);
         });
         const std::span<const cell> cells = l.cells();
