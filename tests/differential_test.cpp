@@ -17,6 +17,7 @@
 #include "explain.h"
 #include "explain_run.h"
 #include "ferrow.h"
+#include "mentions.h"
 #include "quote.h"
 #include "repair.h"
 #include "model.h"
@@ -185,6 +186,25 @@ void places_found_later(const std::string& input, const ferrow::explain::explana
             << where << "\nnote " << i + 1 << " placed otherwise";
 }
 
+// The walk over each list a witness mentions records in gives, in order,
+// what asking for each mention by its place gives: the forms take them one
+// way or the other (the text by place, cutting long lists; the JSON and the
+// pictures by the walk).
+void walks_agree(const ferrow::explain::explanation& e, const std::string& where) {
+    for (const ferrow::explain::mention_list& l : ferrow::explain::mentions_of(e.why)) {
+        std::size_t i = 0;
+        l.each([&](const ferrow::explain::mention& m) {
+            ASSERT_LT(i, l.size()) << where;
+            const ferrow::explain::mention at = l[i];
+            ASSERT_TRUE(m.record == at.record && m.what == at.what && m.at == at.at && m.from == at.from)
+                << where << "\nmention " << i + 1 << " of list " << static_cast<int>(l.which()) << ": record "
+                << m.record + 1 << " walked, record " << at.record + 1 << " by its place";
+            ++i;
+        });
+        ASSERT_EQ(i, l.size()) << where << "\nlist " << static_cast<int>(l.which());
+    }
+}
+
 // The explanation must give ferrow's outcome, and a witness that the
 // independent check accepts.
 void explained(const std::string& input, const ferrow::outcome& got, const std::string& where, tally& seen) {
@@ -195,6 +215,7 @@ void explained(const std::string& input, const ferrow::outcome& got, const std::
     ASSERT_EQ(e.result, got) << where << " (the explanation, then ferrow)";
     if (auto wrong = check_witness(input, e))
         FAIL() << where << ": " << *wrong;
+    walks_agree(e, where);
     places_found_later(input, e, where);
 }
 
