@@ -140,15 +140,8 @@ bool lexer::refill() {
                 return false;
             n = std::max<std::streamsize>(in_.in_avail(), 1);
         }
-        if (buf_.empty()) {
-            capacity_ = std::clamp(static_cast<std::size_t>(n), least_block, block_size);
-            buf_.resize(capacity_ + padding);
-            const std::size_t chunks = capacity_ / classify::width + 1;
-            chunks_.resize(chunks);
-            lines_.resize(chunks + 1);
-            tokens_.resize(window * classify::width + 8);
-            p_ = end_ = buf_.data();
-        }
+        if (buf_.empty())
+            allocate(std::clamp(static_cast<std::size_t>(n), least_block, block_size));
         n = std::min(n, static_cast<std::streamsize>(capacity_));
         const std::streamsize got = in_.sgetn(buf_.data(), n);
         end_ = p_ + std::max<std::streamsize>(got, 0);
@@ -165,11 +158,27 @@ bool lexer::refill() {
     return p_ != end_;
 }
 
+// One allocation: the block and its zeros, then the masks, the line
+// counts and the token starts, each at a multiple of 64 bytes.
+void lexer::allocate(std::size_t capacity) {
+    const auto whole = [](std::size_t bytes) { return (bytes + classify::width - 1) / classify::width * classify::width; };
+    capacity_ = capacity;
+    const std::size_t chunks = capacity / classify::width + 1;
+    const std::size_t data = whole(capacity + padding);
+    const std::size_t masks = chunks * sizeof(classify::chunk);
+    const std::size_t lines = whole((chunks + 1) * sizeof(std::uint32_t));
+    buf_.resize(data + masks + lines + (window * classify::width + 8) * sizeof(std::uint32_t));
+    chunks_ = reinterpret_cast<classify::chunk*>(buf_.data() + data);
+    lines_ = reinterpret_cast<std::uint32_t*>(buf_.data() + data + masks);
+    tokens_ = reinterpret_cast<std::uint32_t*>(buf_.data() + data + masks + lines);
+    p_ = end_ = buf_.data();
+}
+
 void lexer::classify_block() {
     const std::size_t chunks = size() / classify::width + 1;
     std::memset(buf_.data() + size(), 0, chunks * classify::width + classify::width - size());
-    classify::bytes(classify::current(), buf_.data(), chunks, chunks_.data(), lines_.data());
-    masks_ = chunks_.data();
+    classify::bytes(classify::current(), buf_.data(), chunks, chunks_, lines_);
+    masks_ = chunks_;
     token_count_ = next_token_ = 0;
 }
 
@@ -260,7 +269,7 @@ lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
 void lexer::find_tokens(std::size_t pos) {
     std::size_t c = pos / classify::width;
     const std::size_t last = std::min(c + window, size() / classify::width + 1);
-    std::uint32_t* const out = tokens_.data();
+    std::uint32_t* const out = tokens_;
     std::size_t n = 0;
     std::uint64_t before = 0;  // whether the byte before the chunk is whitespace
     std::uint64_t from = ~std::uint64_t{0} << pos % classify::width;
@@ -394,7 +403,7 @@ bool lexer::plain_record(std::int64_t (&v)[3], char& c) {
         [[unlikely]]
         if (!sync_tokens(pos, t))
             return false;
-    const std::uint32_t* const s = tokens_.data() + t;
+    const std::uint32_t* const s = tokens_ + t;
     // x and y end at whitespace, which the zeros after the block are not.
     // Nor does len end there: a token begins after it.
     number x, y, len;

@@ -142,33 +142,33 @@ private:
     spot at(const char* p) const;
     spot resolve(const mark& m) const { return m.at != nullptr ? at(m.at) : m.where; }
 
-    // The largest block; a short input gets a block of its own size. The
-    // block stays below the size of the memory pool's arrays, its padding
-    // included: it lives while reading only, and the pool's pages serve
-    // better later. After the block's bytes come zeros, up to a whole chunk
-    // and one more, which the masks classify and the conversion of digits
-    // may load.
+    // The largest block; a short input gets a block of its own size. After
+    // the block's bytes come zeros, up to a whole chunk and one more, which
+    // the masks classify and the conversion of digits may load. The block
+    // and the arrays of its masks, line counts and token starts take one
+    // block of the memory pool (a huge page, touched once), which the
+    // phases after reading take up again.
     static constexpr std::size_t block_size = memory::large - 4096;
     static constexpr std::size_t least_block = 4096;
     static constexpr std::size_t padding = 2 * classify::width;
-    static_assert(block_size + padding < memory::large);
+    void allocate(std::size_t capacity);
 
     std::streambuf& in_;
-    buffer<char> buf_;  // the block and its padding, allocated at the first read
+    buffer<char> buf_;  // the block and its arrays, allocated at the first read
     std::size_t capacity_ = 0;  // the bytes a block may hold
     // The masks of the block's chunks, the one that holds its end
     // included, and the line feeds before each chunk. Before the first
     // block, one chunk of no whitespace, which sends the first item to the
     // careful path.
-    buffer<classify::chunk> chunks_;
-    buffer<std::uint32_t> lines_;
+    classify::chunk* chunks_ = nullptr;
+    std::uint32_t* lines_ = nullptr;
+    const classify::chunk* masks_ = &no_chunk;
+    static constexpr classify::chunk no_chunk{0, 0};
     // The token starts of a window of the block's chunks, for
     // plain_record(), the next at `next_token_`.
     static constexpr std::size_t window = 64;
-    buffer<std::uint32_t> tokens_;
+    std::uint32_t* tokens_ = nullptr;
     std::size_t token_count_ = 0, next_token_ = 0;
-    const classify::chunk* masks_ = &no_chunk;
-    static constexpr classify::chunk no_chunk{0, 0};
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     bool failed_ = false;
