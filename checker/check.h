@@ -71,7 +71,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
     reader read(in);
     header h;
     if (auto f = read.read_header(h))
-        return outcome{f->status, false, f->message};
+        return read.outcome_of(std::move(*f));
     trace.header(h);
     const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
     placed out{placement(keys), end_builder(keys, h.k)};
@@ -93,7 +93,7 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
             // one at a time, the run would have ended there.
             if (!placed_apart(out.place, trace))
                 return verdict(false);
-            return outcome{f->status, false, f->message};
+            return read.outcome_of(std::move(*f));
         }
         trace.record(i, r, read);
         out.ends.add(s);

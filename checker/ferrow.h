@@ -2,9 +2,12 @@
 // benchmark and the fuzzer.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <streambuf>
 #include <string>
+#include <variant>
 
 namespace ferrow {
 
@@ -13,12 +16,46 @@ inline constexpr int exit_verdict = 0;  // Yes or No was written
 inline constexpr int exit_input = 1;    // the input breaks the format
 inline constexpr int exit_system = 2;   // memory, reading or writing failed
 
+// How input breaks the format, as facts: the item at fault, where it
+// stands (line and column from 1, a column counting bytes), its record
+// (from 1; 0 for the header), what was expected there and what was found,
+// and the form in which the message tells them.
+struct format_error {
+    // "ITEM: expected EXPECTED, found FOUND".
+    struct mismatch {};
+    // The item and the next written as one token, `found` (quoted): the
+    // item ends at the byte `end` (as read), where item `next` (of record
+    // `next_record` when it begins a record, else 0) cannot begin.
+    struct glued {
+        std::string next;
+        std::int64_t next_record = 0;
+        std::string end;
+    };
+    // A UTF-8 byte order mark where the first number belongs.
+    struct byte_order_mark {};
+
+    std::int64_t line = 1, column = 1;
+    std::int64_t record = 0;
+    std::string item, expected, found;
+    std::variant<mismatch, glued, byte_order_mark> form;
+};
+
+// ferrow's message about e: "line L, column C: " and then the message
+// without its place.
+std::string message_of(const format_error& e);
+
+// The message about e after its place: "record R: ITEM: ..." (without the
+// record for the header), in e's form.
+std::string message_without_place(const format_error& e);
+
 // What a run comes to: a verdict (status exit_verdict), or the status and
-// message of input that breaks the format or of a failure of the system.
+// message of input that breaks the format or of a failure of the system;
+// for input that breaks the format, the facts its message tells too.
 struct outcome {
     int status = exit_verdict;
     bool verdict = false;
     std::string message;
+    std::optional<format_error> error = {};
 };
 
 // Reads one instance from in and decides it. Never throws and never exits:

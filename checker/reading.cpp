@@ -2,12 +2,15 @@
 // the format: a missing or non-numeric item, a number beyond its type, too
 // few records, or a record that leaves the grid. A message points at the
 // item at fault by line and column, says what was expected there and quotes
-// what was found.
+// what was found; it is written from those facts (format_error), which
+// travel with it.
 #include "reading.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <utility>
+#include <variant>
 
 #include "ferrow.h"
 
@@ -27,6 +30,24 @@ std::string grid_of(const header& h) {
 std::string cell_at(std::int64_t x, std::int64_t y) {
     return "row " + std::to_string(x) + ", column " + std::to_string(y);
 }
+
+// The message of each form, after "ITEM: ".
+struct form_text {
+    const format_error& e;
+    std::string operator()(const format_error::mismatch&) const {
+        return "expected " + e.expected + ", found " + e.found;
+    }
+    std::string operator()(const format_error::glued& g) const {
+        std::string next = g.next;
+        if (g.next_record > 0)
+            next += " of record " + std::to_string(g.next_record);
+        return e.found + " is not " + e.expected + ": " + e.item + " ends at " + quote(g.end, false) + " and " + next +
+               " cannot begin there";
+    }
+    std::string operator()(const format_error::byte_order_mark&) const {
+        return "found " + e.found + " before the number; save the file as UTF-8 without a byte order mark";
+    }
+};
 
 }  // namespace
 
@@ -55,47 +76,59 @@ std::string quote(std::string_view text, bool more) {
     return out;
 }
 
-std::string reader::place(spot where, std::int64_t index) {
-    std::string text = "line " + std::to_string(where.line) + ", column " + std::to_string(where.column) + ": ";
-    if (index >= 0)
-        text += "record " + std::to_string(index + 1) + ": ";
-    return text;
+std::string message_without_place(const format_error& e) {
+    std::string text;
+    if (e.record > 0)
+        text = "record " + std::to_string(e.record) + ": ";
+    return text + e.item + ": " + std::visit(form_text{e}, e.form);
 }
 
-failure reader::bad(spot where, std::int64_t index, const char* what, const std::string& expected,
-                    const std::string& found) const {
-    return {exit_input, place(where, index) + what + ": expected " + expected + ", found " + found};
+std::string message_of(const format_error& e) {
+    return "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " +
+           message_without_place(e);
+}
+
+failure reader::broken(format_error e) {
+    failure f{exit_input, message_of(e)};
+    error_ = std::move(e);
+    return f;
+}
+
+outcome reader::outcome_of(failure f) {
+    outcome o{f.status, false, std::move(f.message)};
+    if (f.status == exit_input)
+        o.error = std::move(error_);
+    return o;
+}
+
+failure reader::bad(spot where, std::int64_t index, const char* what, std::string expected, std::string found) {
+    return broken({where.line, where.column, index + 1, what, std::move(expected), std::move(found), {}});
 }
 
 // A person looks for the token as written: where an item runs into the
 // next with no whitespace between ("1.0", "5x5"), the message points at
 // the token and names both items. The previous item of x is the last of
 // the record before (dir), or k.
-failure reader::not_integer(const char* what, const char* before, std::int64_t index) const {
+failure reader::not_integer(const char* what, const char* before, std::int64_t index) {
     const std::string& found = lex_.found();
     if (before == nullptr) {
         if (lex_.start(0) == spot{} && found.starts_with("\xEF\xBB\xBF"))
-            return {exit_input, place(spot{}, -1) + what +
-                                    ": found a UTF-8 byte order mark (the bytes EF BB BF) before the number; "
-                                    "save the file as UTF-8 without a byte order mark"};
+            return broken({1, 1, 0, what, "an integer", "a UTF-8 byte order mark (the bytes EF BB BF)",
+                           format_error::byte_order_mark{}});
     } else if (std::string token = lex_.glued_before(); !token.empty()) {
         const bool new_record = std::string_view(what) == "x";
-        const std::int64_t owner = new_record ? index - 1 : index;
         token += found;
         const bool more = lex_.found_more() || token.size() > lexer::excerpt_size;
         token.resize(std::min(token.size(), lexer::excerpt_size));
-        std::string next = what;
-        if (new_record)
-            next += " of record " + std::to_string(index + 1);
-        return {exit_input, place(lex_.start(1), owner) + before + ": " + quote(token, more) + " is not " +
-                                (std::string_view(before) == "dir" ? "a direction letter" : "an integer") + ": " +
-                                before + " ends at " + quote(found.substr(0, 1), false) + " and " + next +
-                                " cannot begin there"};
+        const spot at = lex_.start(1);
+        return broken({at.line, at.column, new_record ? index : index + 1, before,
+                       std::string_view(before) == "dir" ? "a direction letter" : "an integer", quote(token, more),
+                       format_error::glued{what, new_record ? index + 1 : 0, found.substr(0, 1)}});
     }
     return bad(lex_.start(0), index, what, "an integer", quote(found, lex_.found_more()));
 }
 
-failure reader::missing(std::int64_t index, const char* what, const char* expected) const {
+failure reader::missing(std::int64_t index, const char* what, const char* expected) {
     std::string found = "the end of the input";
     if (index >= 0)
         found += " after " + std::to_string(index) + " of " + std::to_string(h_.k) + " records";

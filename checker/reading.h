@@ -6,7 +6,9 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "ferrow.h"
 #include "lexer.h"
 #include "segment.h"
 
@@ -15,7 +17,10 @@ namespace ferrow {
 // Rows and columns are 32-bit signed, so a side holds at most this many cells.
 inline constexpr std::int64_t max_side = 2147483647;
 
-// Why a run ends without a verdict: the exit status and a message.
+// Why a run ends without a verdict: the exit status and a message. For
+// input that breaks the format, the reader keeps the facts the message is
+// written from (see reader::outcome_of), so that what an item that reads
+// well returns stays small.
 struct failure {
     int status;
     std::string message;
@@ -54,6 +59,10 @@ public:
     // holds any: nothing more is read to find it.
     std::optional<spot> text_after() const { return lex_.peek_after(); }
 
+    // The outcome of a run that failure f, the last this reader returned,
+    // ends: with the facts of how the input breaks the format, when it does.
+    [[gnu::cold]] outcome outcome_of(failure f);
+
 private:
     // Reads the items of record index one at a time: x, y and len into v,
     // then its letter.
@@ -62,22 +71,23 @@ private:
     // follows item `before` (null for the first, n).
     std::optional<failure> item(const char* what, const char* before, std::int64_t index,
                                 std::int64_t lo, std::int64_t hi, std::int64_t& v);
-    // "line L, column C: record R: " (without the record for the header).
-    static std::string place(spot where, std::int64_t index);
-    // The message for an item that does not begin an integer: a byte order
+    // The failure for input that breaks the format as e says: its message
+    // is written from e, which the reader keeps.
+    failure broken(format_error e);
+    // The failure for an item that does not begin an integer: a byte order
     // mark, a token that holds it and the item before, or what stands there.
-    failure not_integer(const char* what, const char* before, std::int64_t index) const;
-    // The message "line L, column C: record R: WHAT: expected EXPECTED,
+    failure not_integer(const char* what, const char* before, std::int64_t index);
+    // The failure "line L, column C: record R: WHAT: expected EXPECTED,
     // found FOUND" about item `what` of record index (from 0; without the
     // record for the header, index -1) at `where`.
-    failure bad(spot where, std::int64_t index, const char* what, const std::string& expected,
-                const std::string& found) const;
+    failure bad(spot where, std::int64_t index, const char* what, std::string expected, std::string found);
     // The item `what`, which should have been `expected`, is missing: the
     // input ends. The message points just past the last item.
-    failure missing(std::int64_t index, const char* what, const char* expected) const;
+    failure missing(std::int64_t index, const char* what, const char* expected);
 
     lexer lex_;
     header h_;
+    std::optional<format_error> error_;  // how the input broke the format, once it did
 };
 
 }  // namespace ferrow

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "examples.h"
 #include "ferrow.h"
 #include "outcome.h"
 
@@ -148,7 +149,7 @@ std::string large_instance(bool clash) {
 
 TEST(memory, every_failed_allocation_is_reported) {
     const std::string inputs[] = {
-        "2 4 3\n2 1 3 R\n2 2 2 U\n1 2 2 R\n",                  // Yes, through every phase
+        example("typical"),                                    // Yes, through every phase
         "9 9 5 5 1 9 R 1 5 9 D 2 2 3 r 8 8 -2 L 4 4 0 x",     // No
         "2147483647 2147483647 4 1 1 5 R 7 7 9 D 3 9 2 L 9 3 3 U",  // wide keys
         "3 3 2\n1 1 2 R\n1 1 9 L",                             // bad input

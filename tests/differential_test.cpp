@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_set>
+#include <variant>
 
 #include "explain.h"
 #include "explain_run.h"
@@ -250,11 +251,13 @@ TEST(differential, glued_tokens) {
             input[space] = glue[make.pick(0, 5)];
         }
         const ferrow::outcome want = model_outcome(input);
-        glued += want.message.find("cannot begin there") != std::string::npos ? 1 : 0;
         for (const std::size_t piece : {input.size(), std::size_t{3}}) {
             trickle_buf in{input, piece};
-            ASSERT_EQ(ferrow::solve(in), want) << "instance " << i << " of seed " << seed << " in pieces of " << piece
-                                               << " bytes\ninput:\n" << input << "\n(ferrow, then the model)";
+            const ferrow::outcome got = ferrow::solve(in);
+            ASSERT_EQ(got, want) << "instance " << i << " of seed " << seed << " in pieces of " << piece
+                                 << " bytes\ninput:\n" << input << "\n(ferrow, then the model)";
+            if (piece == input.size() && got.error && std::holds_alternative<ferrow::format_error::glued>(got.error->form))
+                ++glued;
         }
     }
     EXPECT_GT(glued, 1000);

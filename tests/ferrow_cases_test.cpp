@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "examples.h"
 #include "failing_stream.h"
 #include "ferrow.h"
 #include "outcome.h"
@@ -13,14 +14,14 @@ namespace {
 
 struct verdict_case {
     const char* name;
-    const char* input;
+    std::string input;
     bool verdict;
 };
 
 void check_verdicts(const verdict_case* cases, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const auto& c = cases[i];
-        std::stringbuf in{std::string(c.input)};
+        std::stringbuf in{c.input};
         EXPECT_EQ(ferrow::solve(in), (ferrow::outcome{ferrow::exit_verdict, c.verdict, {}}))
             << c.name << "\ninput: " << c.input;
     }
@@ -30,20 +31,20 @@ void check_verdicts(const verdict_case* cases, std::size_t count) {
 
 TEST(verdict, worked_examples) {
     const verdict_case cases[] = {
-        {"typical run", "2 4 3\n2 1 3 R\n2 2 2 U\n1 2 2 R\n", true},
+        {"typical run", example("typical"), true},
         {"one segment, two inner cells", "5 5 1 2 2 4 R", true},
         {"far end on an inner cell", "6 6 3 2 1 5 R 1 3 2 D 3 3 3 D", true},
         {"inner cell claimed twice, junk after", "6 6 3 2 1 5 R 1 3 4 D @@ junk", false},
-        {"forced end already occupied", "2 4 4 2 1 3 R 2 2 2 U 1 2 2 R 1 4 3 L", false},
+        {"forced end already occupied", example("forced-end-taken"), false},
         {"three cells, six link entries", "1 3 3 1 1 2 R 1 2 2 R 1 3 2 L", true},
-        {"three cells, eight link entries", "1 3 4 1 1 2 R 1 2 2 R 1 3 2 L 1 1 2 R", false},
+        {"three cells, eight link entries", example("unbalanced"), false},
     };
     CHECK_VERDICTS(cases);
 }
 
 TEST(verdict, header_and_reading) {
     const verdict_case cases[] = {
-        {"all zero", "0 0 0", true},
+        {"all zero", example("empty-grid"), true},
         {"no records", "3 3 0", true},
         {"negative k, junk after", "3 3 -5 this is not read", true},
         {"every kind of whitespace", "2\t4\v3\f\r\n2 1 3 R\n\n\n2\n2\n2\nU 1 2 2\tR", true},
@@ -78,9 +79,9 @@ TEST(verdict, placement) {
 TEST(verdict, link_limit_and_propagation) {
     const verdict_case cases[] = {
         {"five links on a cell", "5 5 4 3 3 2 R 3 3 2 L 3 3 2 U 3 3 1 *", true},
-        {"six links on a cell, balance would pass", "5 5 5 3 3 2 R 3 3 2 L 3 3 2 U 3 3 2 D 3 3 1 *", false},
+        {"six links on a cell, balance would pass", example("six-ends"), false},
         {"six links on a cell far from the rest", "9 9 7 9 9 2 L 9 9 2 U 9 9 1 x 9 9 1 x 1 1 2 R 2 2 2 R 9 9 2 L", false},
-        {"chain forced from an inner cell", "3 5 4 2 1 3 R 2 2 2 U 1 2 2 R 1 3 2 R", true},
+        {"chain forced from an inner cell", example("forced-chain"), true},
         {"both ends on inner cells", "5 5 3 2 1 3 R 4 1 3 R 2 2 3 D", false},
         {"same two ends twice, one queued", "3 4 3 2 1 3 R 2 2 2 U 1 2 2 D", false},
         {"forced end is a seeded cell", "3 5 3 2 1 3 R 1 1 3 R 2 2 2 U", false},
@@ -302,7 +303,7 @@ TEST(errors, objection_before_bad_text_stays_no) {
 }
 
 TEST(run, verdict_line_and_write_error) {
-    std::istringstream in("2 4 3 2 1 3 R 2 2 2 U 1 2 2 R");
+    std::istringstream in(example("typical"));
     std::ostringstream out, err;
     EXPECT_EQ(ferrow::run(in, out, err), ferrow::exit_verdict);
     EXPECT_EQ(out.str(), "Yes\n");

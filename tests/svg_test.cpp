@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "examples.h"
 #include "explain.h"
 #include "render.h"
 #include "scene.h"
@@ -119,12 +120,12 @@ std::string deciding_colour(const std::string& svg, const std::string& name) {
 TEST(picture, the_deciding_cell_has_its_colour) {
     const struct {
         const char* name;
-        const char* input;
+        std::string input;
     } cases[] = {
-        {"placement", "6 6 2\n2 1 5 R\n1 3 4 D\n"},
-        {"ends", "5 5 5 3 3 2 R 3 3 2 L 3 3 2 U 3 3 2 D 3 3 1 *"},
-        {"forced", "2 4 4\n2 1 3 R\n2 2 2 U\n1 2 2 R\n1 4 3 L\n"},
-        {"balance", "1 3 4 1 1 2 R 1 2 2 R 1 3 2 L 1 1 2 R"},
+        {"placement", example("shared-inner-cell")},
+        {"ends", example("six-ends")},
+        {"forced", example("forced-end-taken")},
+        {"balance", example("unbalanced")},
         // On the largest grid, far from its corner: a window of 64 x 64
         // cells, labelled with the input's rows and columns.
         {"far", "2147483647 2147483647 2 2147483000 2147483000 5 R 2147482999 2147483002 4 D"},
@@ -243,7 +244,7 @@ double contrast(const std::string& a, const std::string& b) {
 // All text is drawn on white (the page, or a label's white box) in a colour
 // of a contrast of at least 4.5:1 to it.
 TEST(picture, text_stands_out) {
-    for (const std::string& input : {dense_tiles(70), mesh(12), std::string("2 4 4\n2 1 3 R\n2 2 2 U\n1 2 2 R\n1 4 3 L\n")}) {
+    for (const std::string& input : {dense_tiles(70), mesh(12), example("forced-end-taken")}) {
         const std::string svg = svg_of(input);
         const std::regex text("<text[^>]*fill=\"(#[0-9a-f]{6})\""), box("<rect class=\"label\"[^>]*fill=\"([a-z]+)\"");
         std::size_t texts = 0;
@@ -322,7 +323,7 @@ TEST(picture, records_beyond_the_lanes_are_counted) {
 // The title names the verdict, the rule, the cell and the file; the legend
 // names each mark drawn.
 TEST(picture, title_and_legend) {
-    std::stringbuf in{"2 4 4\n2 1 3 R\n2 2 2 U\n1 2 2 R\n1 4 3 L\n"};
+    std::stringbuf in{example("forced-end-taken")};
     const ferrow::explain::explanation e = ferrow::explain::explain(in, true);
     std::ostringstream out;
     ferrow::explain::write_svg(out, ferrow::explain::make_scene(e, "a&b.txt"));

@@ -1,6 +1,5 @@
 // ferrow-explain: the command line, the files and the streams: one
 // instance explained in full, or many at once, a line each, on every core.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <istream>
 #include <mutex>
 #include <optional>
@@ -18,11 +16,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "explain.h"
 #include "explain_run.h"
+#include "input.h"
 #include "quote.h"
 #include "render.h"
 #include "repair.h"
@@ -203,8 +203,8 @@ std::optional<std::string> parse(int argc, char** argv, settings& s) {
     return std::nullopt;
 }
 
-// The file behind a path or an open descriptor, to tell whether writing the
-// picture would overwrite an input.
+// The file behind a path or an open descriptor, to tell whether writing a
+// file would overwrite an input.
 struct identity {
     dev_t dev;
     ino_t ino;
@@ -229,142 +229,64 @@ bool is_stdin(const std::string& file) { return file == "-"; }
 
 std::string shown_name(const std::string& file) { return is_stdin(file) ? "<stdin>" : file; }
 
-// Explains the instance in `file` (standard input for "-") and quotes the
-// records it names as written: read again from a file, or from the copy
-// kept of standard input when that cannot be read twice. A file that
-// cannot be opened comes back as a failed outcome.
-enum class quoting { none, shown, all };
+// The one FILE of a run over one instance: "-" for standard input.
+std::string file_of(const settings& s) { return s.files.empty() ? "-" : s.files[0]; }
 
-// The records to quote, as the form that writes them needs.
-std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
-    return q == quoting::all ? records_to_quote(e) : q == quoting::shown ? records_shown(e) : std::vector<std::size_t>{};
+// The descriptor `in` reads, when it is the process's standard input; -1
+// for any other stream (as in the tests).
+int fd_of(const std::istream& in) { return &in == &std::cin ? STDIN_FILENO : -1; }
+
+// Whether writing `target`, which is written after the instance is read,
+// would overwrite the input `file` it is made from.
+bool overwrites(const std::string& target, const std::string& file) {
+    const std::optional<identity> written = identity_of(target);
+    const std::optional<identity> input = is_stdin(file) ? identity_of(STDIN_FILENO) : identity_of(file);
+    return target == file || (written && input && *written == *input);
 }
 
-// Whether fd is still the file `before` describes, of the same size and
-// time of change: anything but a regular file counts as unchanged, as
-// only a regular file is read again in place.
-bool unchanged(int fd, const struct stat& before) {
-    struct stat now {};
-    return !S_ISREG(before.st_mode) ||
-           (fstat(fd, &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
-            now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-            now.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+// What the command line asks that cannot be done, or none: options that go
+// with another, or together with another, and files that would overwrite
+// the input.
+std::optional<std::string> conflict(const settings& s, bool many) {
+    if (!s.all && (s.limit != 0 || !s.repaired.empty()))
+        return "--limit and --repaired go with --all";
+    if (s.all && (many || !s.svg.empty() || !s.html.empty()))
+        return "--all repairs one instance: give one FILE, without --svg, --html or --brief";
+    if (many && (!s.svg.empty() || !s.html.empty()))
+        return "--svg and --html draw one instance: give one FILE";
+    if (s.svg == "-" && s.json)
+        return "--svg - and --json would both write to standard output";
+    // "-" is standard output for a picture, and a file for --repaired.
+    for (const auto& [name, target, out] : {std::tuple<const char*, std::string, bool>{"--repaired", s.repaired, false},
+                                            {"--svg", s.svg, true},
+                                            {"--html", s.html, true}}) {
+        if (target.empty() || (out && target == "-"))
+            continue;
+        if (overwrites(target, file_of(s)))
+            return std::string(name) + " " + target + " would overwrite the input " + shown_name(file_of(s));
+    }
+    return std::nullopt;
 }
 
-// Finds the places (with `later`) and the texts of the records the form
-// shows, reading the input again from fd, in which it began at `start`.
-// The records placed are those quoted and the deciding record. (The
-// picture and the page name every record they draw, so with them every
-// record keeps its place as read.) A record that does not read again as it
-// was checked (the input changed since) makes the run fail, rather than
-// show a place or a text that are not the record's.
-// `before` is what fstat said of the input before the check, when it is a
-// file: a file written to since (another size or time of change) has
-// changed, whether or not its records still read as they did.
-void read_again(int fd, std::int64_t start, explanation& e, bool later, quoting q, const struct stat& before) {
-    if (e.result.status != exit_verdict || (!later && q == quoting::none))
+// The one warning about a terminal: the instance of one run is read from
+// standard input, and that is where a person types it.
+void warn_at_terminal(const std::string& file, const std::istream& in, std::ostream& err) {
+    if (!is_stdin(file) || fd_of(in) < 0 || !isatty(fd_of(in)))
         return;
-    if (!unchanged(fd, before)) {
-        e.result = {exit_system, false, "changed while it was read"};
-        return;
-    }
-    const std::vector<std::size_t> quoted = to_quote(e, q);
-    std::optional<std::string> wrong;
-    bool quote = q != quoting::none;
-    if (later) {
-        // The records quoted are placed, and quoted in the same pass when
-        // they are all that is placed.
-        const std::optional<std::size_t> r = deciding_record(e.why);
-        if (!r || std::binary_search(quoted.begin(), quoted.end(), *r)) {
-            wrong = place_records(fd, start, e, quoted, quote);
-            quote = false;
-        } else {
-            std::vector<std::size_t> placed = quoted;
-            placed.insert(std::upper_bound(placed.begin(), placed.end(), *r), *r);
-            wrong = place_records(fd, start, e, placed);
-        }
-    }
-    if (!wrong && quote)
-        wrong = quote_records(fd, start, e, quoted);
-    if (wrong)
-        e.result = {exit_system, false, *wrong};
+    err << "ferrow-explain: reading the instance from the terminal; end it with Ctrl-D" << see_help << '\n';
+    err.flush();
 }
 
-// The input open again, for a page to find the line and column of every
-// record it draws as it writes them, in one pass (fd -1 when it is not).
-struct input_again {
-    int fd = -1;
-    std::int64_t start = 0;
-    struct stat before {};  // the file as it was checked
-    input_again() = default;
-    input_again(const input_again&) = delete;
-    input_again& operator=(const input_again&) = delete;
-    ~input_again() {
-        if (fd >= 0)
-            close(fd);
+// The one way a run ends once its output is written: the output flushed and
+// checked, a failed write reported with status 2, else `status`.
+int finish(std::ostream& out, std::ostream& err, int status) {
+    out.flush();
+    if (!out) {
+        const int why = errno;
+        return fail(err, exit_system,
+                    std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
     }
-};
-
-explanation explain_file(const std::string& file, std::istream& in, bool picture, quoting q,
-                         input_again* again = nullptr) {
-    // Where the input can be read again, the records' lines and columns
-    // are found afterwards for the records shown alone (place_records),
-    // unless a picture names them all: the SVG keeps them as read, the page
-    // (given `again`) reads the input again for them.
-    explanation e;
-    if (is_stdin(file)) {
-        const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
-        const off_t start = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
-        if (start >= 0 || q == quoting::none) {
-            const bool later = (!picture || again != nullptr) && start >= 0;
-            struct stat before {};
-            if (start >= 0)
-                fstat(STDIN_FILENO, &before);
-            e = explain(*in.rdbuf(), picture, later);
-            read_again(STDIN_FILENO, start, e, later, q, before);
-            if (e.result.status == exit_verdict && later && again != nullptr) {
-                again->fd = dup(STDIN_FILENO);
-                again->start = start;
-                again->before = before;
-            }
-        } else {
-            spool copy(*in.rdbuf());
-            const bool later = !picture && copy.fd() >= 0;
-            e = explain(copy, picture, later);
-            if (copy.done())
-                read_again(copy.fd(), 0, e, later, q, {});
-            else if (e.result.status == exit_verdict && later)
-                e.result = {exit_system, false, "write error: the copy of standard input kept to read it again"};
-        }
-    } else {
-        std::ifstream opened(file, std::ios::binary);
-        if (!opened) {
-            e.result = {exit_system, false, std::strerror(errno)};
-        } else {
-            // A pipe given by name (as from process substitution) cannot
-            // be read again: its records keep their places as read.
-            struct stat st {};
-            const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-            const bool later = (!picture || again != nullptr) && regular;
-            e = explain(*opened.rdbuf(), picture, later);
-            if (e.result.status == exit_verdict && (later || q != quoting::none)) {
-                const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd >= 0) {
-                    read_again(fd, 0, e, later, q, st);
-                    if (e.result.status == exit_verdict && later && again != nullptr) {
-                        again->fd = fd;
-                        again->before = st;
-                    } else {
-                        close(fd);
-                    }
-                } else if (later) {
-                    e.result = {exit_system, false, std::string("read error: ") + std::strerror(errno)};
-                }
-            }
-        }
-    }
-    e.file = shown_name(file);
-    return e;
+    return status;
 }
 
 // The one way an instance's run fails once its input is known: under
@@ -381,176 +303,218 @@ int fail_instance(const settings& s, const std::string& file, std::ostream& out,
     return fail(err, o.status, named ? file + ": " + o.message : o.message);
 }
 
+// Which records a form quotes as written: none, those the text shows, or
+// every one the JSON names.
+enum class quoting { none, shown, all };
+
+std::vector<std::size_t> to_quote(const explanation& e, quoting q) {
+    return q == quoting::all ? records_to_quote(e) : q == quoting::shown ? records_shown(e) : std::vector<std::size_t>{};
+}
+
+// Finds the places (with `later`) and the texts of the records the form
+// shows, reading the input again. The records placed are those quoted and
+// the deciding record. (The picture and the page name every record they
+// draw, so with them every record keeps its place as read.) An input that
+// cannot be read again for the places, or was written to since it was read
+// (another size or time of change), or a record that does not read again
+// as it was checked, makes the run fail, rather than show a place or a
+// text that are not the record's.
+void read_again(input_source& src, explanation& e, bool later, quoting q) {
+    if (e.result.status != exit_verdict || (!later && q == quoting::none))
+        return;
+    const int fd = src.again();
+    if (fd < 0) {
+        if (later)
+            e.result = {exit_system, false, src.why_not()};
+        return;
+    }
+    if (!src.unchanged()) {
+        e.result = {exit_system, false, "changed while it was read"};
+        return;
+    }
+    const std::vector<std::size_t> quoted = to_quote(e, q);
+    std::optional<std::string> wrong;
+    bool quote = q != quoting::none;
+    if (later) {
+        // The records quoted are placed, and quoted in the same pass when
+        // they are all that is placed.
+        const std::optional<std::size_t> r = deciding_record(e.why);
+        if (!r || std::binary_search(quoted.begin(), quoted.end(), *r)) {
+            wrong = place_records(fd, src.start(), e, quoted, quote);
+            quote = false;
+        } else {
+            std::vector<std::size_t> placed = quoted;
+            placed.insert(std::upper_bound(placed.begin(), placed.end(), *r), *r);
+            wrong = place_records(fd, src.start(), e, placed);
+        }
+    }
+    if (!wrong && quote)
+        wrong = quote_records(fd, src.start(), e, quoted);
+    if (wrong)
+        e.result = {exit_system, false, *wrong};
+}
+
+// Explains the instance in `file`, read from src, and quotes the records
+// it names as written. Where the input can be read again, the records'
+// lines and columns are found afterwards for the records shown alone,
+// unless a picture names them all: the SVG keeps them as read, the page
+// (`page_again`) reads the input again for them, but not a copy of
+// standard input. A file that cannot be opened comes back as a failed
+// outcome.
+explanation explain_file(input_source& src, const std::string& file, bool picture, quoting q, bool page_again) {
+    explanation e;
+    if (src.stream() == nullptr) {
+        e.result = src.failure();
+    } else {
+        const bool later = src.again_possible() && (!picture || (page_again && !src.copied()));
+        e = explain(*src.stream(), picture, later);
+        read_again(src, e, later, q);
+    }
+    e.file = shown_name(file);
+    return e;
+}
+
+// A picture that could not be written: the failure, and whether its
+// message names the input.
+struct picture_failure {
+    outcome result;
+    bool named;
+};
+
+// Draws the scene into the files of --svg and --html. The page reads the
+// input again for its records' places, which hold only if the file did
+// not change until it was written.
+std::optional<picture_failure> write_pictures(const settings& s, const scene& drawn, const input_source& src) {
+    using writer = bool (*)(std::ostream&, const scene&);
+    const writer svg = [](std::ostream& o, const scene& d) {
+        write_svg(o, d);
+        return true;
+    };
+    for (const auto& [name, write] : {std::pair<std::string, writer>{s.svg, svg},
+                                      std::pair<std::string, writer>{s.html, write_html}}) {
+        if (name.empty())
+            continue;
+        std::ofstream picture(name, std::ios::binary);
+        const bool placed = !picture || (write(picture, drawn) && (drawn.input < 0 || src.unchanged()));
+        picture.close();
+        if (!picture)
+            return picture_failure{{exit_system, false, name + ": " + std::strerror(errno != 0 ? errno : EIO)}, false};
+        if (!placed)
+            return picture_failure{{exit_system, false, "changed while it was read"}, !is_stdin(file_of(s))};
+    }
+    return std::nullopt;
+}
+
 // One instance, in full: the verdict line and the text, or the JSON
 // document, or the picture alone to standard output.
 int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
-    const std::string file = s.files.empty() ? "-" : s.files[0];
-    if (is_stdin(file) && &in == &std::cin && isatty(STDIN_FILENO)) {
-        err << "ferrow-explain: reading the instance from the terminal; end it with Ctrl-D "
-               "(ferrow-explain --help tells more)\n";
-        err.flush();
-    }
+    const std::string file = file_of(s);
+    const quoting q = s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown;
+    input_source src(file, in, fd_of(in), q != quoting::none);
     // A page alone finds the lines and columns of the records it draws by
     // reading the input again, rather than have every record keep its own.
-    input_again again;
     const bool page_alone = !s.html.empty() && s.svg.empty();
-    const explanation e = explain_file(file, in, !s.svg.empty() || !s.html.empty(),
-                                       s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown,
-                                       page_alone ? &again : nullptr);
+    const bool picture = !s.svg.empty() || !s.html.empty();
+    const explanation e = explain_file(src, file, picture, q, page_alone);
     if (e.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, e.result, !is_stdin(file));
     errno = 0;
-    std::optional<scene> drawn;
-    if (!s.svg.empty() || !s.html.empty()) {
-        drawn = make_scene(e, e.file);
-        drawn->input = again.fd;
-        drawn->input_start = again.start;
-    }
-    if (s.svg == "-") {
-        write_svg(out, *drawn);
-    } else {
-        using writer = bool (*)(std::ostream&, const scene&);
-        const writer svg = [](std::ostream& o, const scene& d) {
-            write_svg(o, d);
-            return true;
-        };
-        for (const auto& [name, write] : {std::pair<std::string, writer>{s.svg, svg},
-                                          std::pair<std::string, writer>{s.html, write_html}}) {
-            if (name.empty())
-                continue;
-            std::ofstream picture(name, std::ios::binary);
-            // The page reads the input again for its records' places, which
-            // hold only if the file did not change until it was written.
-            const bool placed =
-                !picture || (write(picture, *drawn) && (again.fd < 0 || unchanged(again.fd, again.before)));
-            picture.close();
-            if (!picture)
-                return fail_instance(s, e.file, out, err,
-                                     {exit_system, false, name + ": " + std::strerror(errno != 0 ? errno : EIO)},
-                                     false);
-            if (!placed)
-                return fail_instance(s, e.file, out, err, {exit_system, false, "changed while it was read"},
-                                     !is_stdin(file));
+    if (picture) {
+        scene drawn = make_scene(e, e.file);
+        if (page_alone && src.again_possible() && !src.copied()) {
+            drawn.input = src.again();
+            drawn.input_start = src.start();
         }
-        if (s.json)
-            write_json(out, e);
-        else
-            write_text(out, e);
+        if (s.svg == "-") {
+            write_svg(out, drawn);
+            return finish(out, err, exit_verdict);
+        }
+        if (const std::optional<picture_failure> wrong = write_pictures(s, drawn, src))
+            return fail_instance(s, e.file, out, err, wrong->result, wrong->named);
     }
-    out.flush();
-    if (!out) {
-        const int why = errno;
-        return fail(err, exit_system,
-                    std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
+    if (s.json)
+        write_json(out, e);
+    else
+        write_text(out, e);
+    return finish(out, err, exit_verdict);
+}
+
+// The instance read for the repair: up to the rule-1 culprit past the
+// limit, as ferrow reads up to its clash, or whole when the repaired
+// instance must copy every record.
+whole_instance read_for_repair(const settings& s, input_source& src, std::size_t limit) {
+    if (src.stream() == nullptr) {
+        whole_instance w;
+        w.result = src.failure();
+        return w;
     }
-    return exit_verdict;
+    const std::optional<std::size_t> stop_past = s.repaired.empty() ? std::optional(limit) : std::nullopt;
+    return read_whole(*src.stream(), src.again_possible(), stop_past);
+}
+
+// Writes the repaired instance into `path`, copying the records left from
+// the input read again (fd); why it could not, or none.
+std::optional<std::string> write_repaired_file(const std::string& path, int fd, std::int64_t start,
+                                               const whole_instance& w, const repair& r) {
+    const char* const lost = "the input cannot be read again to copy its records";
+    if (fd < 0)
+        return lost;
+    errno = 0;
+    std::ofstream fixed(path, std::ios::binary);
+    if (!fixed)
+        return std::strerror(errno != 0 ? errno : EIO);
+    if (!write_repaired(fixed, fd, start, w, r))
+        return lost;
+    fixed.close();
+    if (!fixed)
+        return std::strerror(errno != 0 ? errno : EIO);
+    return std::nullopt;
+}
+
+// Places and quotes the records --all shows, from the input read again
+// (fd, -1 when it cannot be): those the JSON names, or the culprits the
+// text places, when the records were kept without their places. A record
+// that does not read again as it was checked fails the run rather than
+// show a place or a text that are not its own: the message comes back.
+std::optional<std::string> place_problems(int fd, std::int64_t start, explanation& e, const repair& r, bool json) {
+    const bool later = !e.records.placed_all();
+    if (fd >= 0 && json) {
+        const std::vector<std::size_t> which = records_to_quote(r, e.records.size());
+        return later ? place_records(fd, start, e, which, true) : quote_records(fd, start, e, which);
+    }
+    if (fd >= 0 && later)
+        return place_records(fd, start, e, culprits_of(r));
+    return std::nullopt;
 }
 
 // Every problem of one instance, by the greedy repair, and the repaired
-// instance when asked for: the records are read up to the rule-1 culprit
-// past the limit, as ferrow reads up to its clash, or whole when the
-// repaired instance must copy them all; those to quote or to copy are read
-// again as explain_file does.
+// instance when asked for; the records to quote or to copy are read again.
 int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
-    const std::string file = s.files.empty() ? "-" : s.files[0];
+    const std::string file = file_of(s);
     const std::size_t limit = s.limit != 0 ? s.limit : default_limit;
-    const std::optional<std::size_t> stop_past = s.repaired.empty() ? std::optional(limit) : std::nullopt;
+    input_source src(file, in, fd_of(in), true);
     explanation e;
     e.file = shown_name(file);
-    whole_instance w;
-    std::ifstream opened;
-    std::unique_ptr<spool> copy;
-    int fd = -1;
-    bool own_fd = false;
-    std::int64_t start = 0;
-    if (is_stdin(file)) {
-        if (&in == &std::cin && isatty(STDIN_FILENO)) {
-            err << "ferrow-explain: reading the instance from the terminal; end it with Ctrl-D "
-                   "(ferrow-explain --help tells more)\n";
-            err.flush();
-        }
-        const bool seekable = &in == &std::cin && identity_of(STDIN_FILENO).has_value();
-        const off_t at = seekable ? lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
-        if (at >= 0) {
-            start = at;
-            fd = STDIN_FILENO;
-            w = read_whole(*in.rdbuf(), true, stop_past);
-        } else {
-            copy = std::make_unique<spool>(*in.rdbuf());
-            w = read_whole(*copy, copy->fd() >= 0, stop_past);
-            fd = copy->done() ? copy->fd() : -1;
-        }
-    } else {
-        opened.open(file, std::ios::binary);
-        if (!opened) {
-            w.result = {exit_system, false, std::strerror(errno)};
-        } else {
-            // A pipe given by name cannot be read again: its records keep
-            // their places as read.
-            struct stat st {};
-            const bool regular = stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-            w = read_whole(*opened.rdbuf(), regular, stop_past);
-            fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            own_fd = fd >= 0;
-        }
-    }
-    struct closer {
-        int fd;
-        bool own;
-        ~closer() {
-            if (own)
-                close(fd);
-        }
-    } closing{fd, own_fd};
+    whole_instance w = read_for_repair(s, src, limit);
     if (w.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, w.result, !is_stdin(file));
     repair r = repair_all(w.records, limit);
-    if (!s.repaired.empty()) {
-        const auto cannot = [&](const std::string& why) {
-            return fail_instance(s, e.file, out, err, {exit_system, false, s.repaired + ": " + why}, false);
-        };
-        if (fd < 0)
-            return cannot("the input cannot be read again to copy its records");
-        errno = 0;
-        std::ofstream fixed(s.repaired, std::ios::binary);
-        if (!fixed)
-            return cannot(std::strerror(errno != 0 ? errno : EIO));
-        if (!write_repaired(fixed, fd, start, w, r))
-            return cannot("the input cannot be read again to copy its records");
-        fixed.close();
-        if (!fixed)
-            return cannot(std::strerror(errno != 0 ? errno : EIO));
-    }
+    const int fd = src.again();
+    if (!s.repaired.empty())
+        if (const std::optional<std::string> why = write_repaired_file(s.repaired, fd, src.start(), w, r))
+            return fail_instance(s, e.file, out, err, {exit_system, false, s.repaired + ": " + *why}, false);
     e.rows = w.head.n;
     e.cols = w.head.m;
     e.records = std::move(w.records);
     e.result = {exit_verdict, r.problems.empty(), {}};
     errno = 0;
-    // The records kept without their places: those the form shows are
-    // placed by one pass over the input read again.
-    const bool later = !e.records.placed_all();
-    // A record that does not read again as it was checked fails the run
-    // rather than show a place or a text that are not its own.
-    std::optional<std::string> wrong;
-    if (fd >= 0 && s.json) {
-        const std::vector<std::size_t> which = records_to_quote(r, e.records.size());
-        wrong = later ? place_records(fd, start, e, which, true) : quote_records(fd, start, e, which);
-    } else if (fd >= 0 && later) {
-        wrong = place_records(fd, start, e, culprits_of(r));
-    }
-    if (wrong)
+    if (const std::optional<std::string> wrong = place_problems(fd, src.start(), e, r, s.json))
         return fail_instance(s, e.file, out, err, {exit_system, false, *wrong}, !is_stdin(file));
     if (s.json)
         write_all_json(out, e, r, limit);
     else
         write_all_text(out, e, r, limit);
-    out.flush();
-    if (!out) {
-        const int why = errno;
-        return fail(err, exit_system,
-                    std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
-    }
-    return exit_verdict;
+    return finish(out, err, exit_verdict);
 }
 
 // One line about one instance: its JSON document, its brief verdict, or
@@ -570,30 +534,37 @@ std::string line_of(const explanation& e, bool json) {
     return line.str();
 }
 
-// Many instances, a line each in the order given, checked `jobs` at a time:
-// each worker takes the largest file left, and the lines are written as
-// soon as all before them are. Returns the highest status of the files.
-int explain_many(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
-    const std::size_t count = s.files.size();
-    unsigned jobs = s.jobs != 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
-    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
-
-    struct result {
-        std::string line;
-        int status = exit_verdict;
-        bool done = false;
-    };
-    std::vector<result> results(count);
-    // The largest files first: a large one taken last would keep one core
-    // at work alone while the others wait. (Files that cannot be sized, such
-    // as standard input or pipes, count as empty.)
-    std::vector<std::pair<off_t, std::size_t>> order(count);
-    for (std::size_t i = 0; i < count; ++i) {
+// The order in which to check the files: the largest first, since a large
+// one taken last would keep one core at work alone while the others wait.
+// (Files that cannot be sized, such as standard input or pipes, count as
+// empty.)
+std::vector<std::size_t> largest_first(const std::vector<std::string>& files) {
+    std::vector<std::pair<off_t, std::size_t>> sized(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
         struct stat st {};
-        const bool sized = !is_stdin(s.files[i]) && stat(s.files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        order[i] = {sized ? st.st_size : 0, i};
+        const bool known = !is_stdin(files[i]) && stat(files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        sized[i] = {known ? st.st_size : 0, i};
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(files.size());
+    for (const auto& [size, i] : sized)
+        order.push_back(i);
+    return order;
+}
+
+// What one file among many comes to: its line and its status.
+struct file_result {
+    std::string line;
+    int status = exit_verdict;
+};
+
+// Works out the result of each of `count` files by `check`, on `jobs`
+// threads, each taking the next file of `order`, and hands each result to
+// `write` in the order given, as soon as all before it are.
+template <class Check, class Write>
+void each_in_order(std::size_t count, unsigned jobs, const std::vector<std::size_t>& order, Check check, Write write) {
+    std::vector<std::optional<file_result>> results(count);
     std::mutex lock;
     std::condition_variable ready;
     std::size_t next = 0;
@@ -604,39 +575,49 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
                 const std::lock_guard hold(lock);
                 if (next == count)
                     return;
-                i = order[next++].second;
+                i = order[next++];
             }
-            const explanation e = explain_file(s.files[i], in, false, s.json ? quoting::all : quoting::none);
-            std::string line = line_of(e, s.json);
+            file_result r = check(i);
             const std::lock_guard hold(lock);
-            results[i] = {std::move(line), e.result.status, true};
+            results[i] = std::move(r);
             ready.notify_all();
         }
     };
     std::vector<std::thread> workers;
     for (unsigned j = 0; j < jobs; ++j)
         workers.emplace_back(work);
-
-    // This thread writes the lines, in order.
-    int status = exit_verdict;
-    errno = 0;
+    // This thread writes the results, in order.
     for (std::size_t i = 0; i < count; ++i) {
         std::unique_lock hold(lock);
-        ready.wait(hold, [&] { return results[i].done; });
-        const std::string line = std::move(results[i].line);
-        status = std::max(status, results[i].status);
+        ready.wait(hold, [&] { return results[i].has_value(); });
+        const file_result r = std::move(*results[i]);
         hold.unlock();
-        out << line;
+        write(r);
     }
     for (std::thread& t : workers)
         t.join();
-    out.flush();
-    if (!out) {
-        const int why = errno;
-        return fail(err, exit_system,
-                    std::string("write error: ") + (why != 0 ? std::strerror(why) : "output stream failed"));
-    }
-    return status;
+}
+
+// Many instances, a line each in the order given, checked `jobs` at a time,
+// the largest file left first. Returns the highest status of the files.
+int explain_many(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
+    const std::size_t count = s.files.size();
+    const unsigned jobs = s.jobs != 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const quoting q = s.json ? quoting::all : quoting::none;
+    int status = exit_verdict;
+    errno = 0;
+    each_in_order(
+        count, static_cast<unsigned>(std::min<std::size_t>(jobs, count)), largest_first(s.files),
+        [&](std::size_t i) {
+            input_source src(s.files[i], in, fd_of(in), q != quoting::none);
+            const explanation e = explain_file(src, s.files[i], false, q, false);
+            return file_result{line_of(e, s.json), e.result.status};
+        },
+        [&](const file_result& r) {
+            status = std::max(status, r.status);
+            out << r.line;
+        });
+    return finish(out, err, status);
 }
 
 }  // namespace
@@ -646,47 +627,16 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     if (auto wrong = parse(argc, argv, s))
         return fail(err, exit_usage, *wrong + see_help);
     if (s.help || s.version) {
+        errno = 0;
         out << (s.help ? help_text() : "ferrow-explain " FERROW_VERSION "\n");
-        out.flush();
-        return out ? exit_verdict : exit_system;
+        return finish(out, err, exit_verdict);
     }
     const bool many = s.brief || s.files.size() > 1;
-    if (!s.all && (s.limit != 0 || !s.repaired.empty()))
-        return fail(err, exit_usage, std::string("--limit and --repaired go with --all") + see_help);
-    if (s.all && (many || !s.svg.empty() || !s.html.empty()))
-        return fail(err, exit_usage,
-                    std::string("--all repairs one instance: give one FILE, without --svg, --html or --brief") + see_help);
-    if (!s.repaired.empty()) {
-        // Written after the instance is read, the repaired instance would
-        // take the place of the input it is made from.
-        const std::optional<identity> fixed = identity_of(s.repaired);
-        const std::string file = s.files.empty() ? "-" : s.files[0];
-        const std::optional<identity> input = is_stdin(file) ? identity_of(STDIN_FILENO) : identity_of(file);
-        if (s.repaired == file || (fixed && input && *fixed == *input))
-            return fail(err, exit_usage,
-                        "--repaired " + s.repaired + " would overwrite the input " + shown_name(file) + see_help);
-    }
-    if (s.all)
-        return explain_all(s, in, out, err);
-    if (many && (!s.svg.empty() || !s.html.empty()))
-        return fail(err, exit_usage, std::string("--svg and --html draw one instance: give one FILE") + see_help);
-    if (s.svg == "-" && s.json)
-        return fail(err, exit_usage, std::string("--svg - and --json would both write to standard output") + see_help);
-    for (const auto& [option_name, target] : {std::pair<const char*, std::string>{"--svg", s.svg},
-                                              std::pair<const char*, std::string>{"--html", s.html}}) {
-        if (target.empty() || target == "-")
-            continue;
-        // The picture is written after the instance is read; writing it over
-        // the input would lose the input all the same.
-        const std::optional<identity> picture = identity_of(target);
-        const std::string file = s.files.empty() ? "-" : s.files[0];
-        const std::optional<identity> input = is_stdin(file) ? identity_of(STDIN_FILENO) : identity_of(file);
-        if (target == file || (picture && input && *picture == *input))
-            return fail(err, exit_usage,
-                        std::string(option_name) + " " + target + " would overwrite the input " + shown_name(file) +
-                            see_help);
-    }
-    return many ? explain_many(s, in, out, err) : explain_one(s, in, out, err);
+    if (auto wrong = conflict(s, many))
+        return fail(err, exit_usage, *wrong + see_help);
+    if (!many)
+        warn_at_terminal(file_of(s), in, err);
+    return s.all ? explain_all(s, in, out, err) : many ? explain_many(s, in, out, err) : explain_one(s, in, out, err);
 }
 
 }  // namespace ferrow::explain

@@ -13,7 +13,6 @@
 #include <variant>
 #include <vector>
 
-#include "fault.h"
 #include "render.h"
 #include "words.h"
 
@@ -380,7 +379,7 @@ void write_json_error(std::ostream& stream, const std::string& file, const outco
     out << ", \"error\": {\"kind\": \"" << std::string_view(o.status == exit_input ? "format" : "system")
         << "\", \"message\": ";
     string_of(out, o.message);
-    if (const std::optional<fault> f = fault_of(o)) {
+    if (const std::optional<format_error>& f = o.error) {
         out << ", \"line\": " << f->line << ", \"column\": " << f->column;
         if (f->record > 0)
             out << ", \"record\": " << f->record;

@@ -10,7 +10,6 @@
 #include <string>
 #include <variant>
 
-#include "fault.h"
 #include "reading.h"
 #include "render.h"
 #include "words.h"
@@ -248,10 +247,10 @@ void write_brief(std::ostream& out, const explanation& e) {
 }
 
 void write_brief_error(std::ostream& out, const std::string& file, const outcome& o) {
-    if (const std::optional<fault> f = fault_of(o)) {
-        // The message without its "line L, column C: ", which the place says.
-        const std::size_t rest = o.message.find(": ") + 2;
-        out << file << ':' << f->line << ':' << f->column << ": error: " << o.message.substr(rest) << '\n';
+    if (o.error) {
+        // The place goes in front, where a compiler puts it.
+        out << file << ':' << o.error->line << ':' << o.error->column << ": error: " << message_without_place(*o.error)
+            << '\n';
     } else {
         out << file << ": error: " << o.message << '\n';
     }

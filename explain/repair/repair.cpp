@@ -1185,7 +1185,7 @@ whole_instance read_whole(std::streambuf& in, bool places_later, std::optional<s
     try {
         reader read(in);
         if (auto f = read.read_header(w.head)) {
-            w.result = outcome{f->status, false, f->message};
+            w.result = read.outcome_of(std::move(*f));
             return w;
         }
         w.records.reserve(checking::announced(w.head), !places_later);
@@ -1200,7 +1200,7 @@ whole_instance read_whole(std::streambuf& in, bool places_later, std::optional<s
             if (auto f = read.read_record(i, r, s)) {
                 w.stopped = past();
                 if (!w.stopped)
-                    w.result = outcome{f->status, false, f->message};
+                    w.result = read.outcome_of(std::move(*f));
                 return w;
             }
             if (places_later)

@@ -78,7 +78,8 @@ async function colour_at(page, x, y) {
 }
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 3);
 
-const forced_end_taken = "2 4 4\n2 1 3 R\n2 2 2 U\n1 2 2 R\n1 4 3 L\n";
+const examples = path.join(__dirname, "../../examples");
+const forced_end_taken = fs.readFileSync(path.join(examples, "forced-end-taken.txt"), "latin1");
 
 // Rows of 60 columns tiled with segments of length 3, then one record that
 // retraces the first of the middle row: No by placement in its column 2.
@@ -276,7 +277,6 @@ test("a page of standard input names its records' places, whether it is a file r
 });
 
 test("every example's page opens and draws without a script error", async () => {
-  const examples = path.join(__dirname, "../../examples");
   for (const name of fs.readdirSync(examples).filter(f => f.endsWith(".txt") && f !== "bad-format.txt")) {
     const { page, errors } = await open(page_of("example-" + name, fs.readFileSync(path.join(examples, name))));
     // Each view once: the witness, then everything.

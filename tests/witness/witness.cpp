@@ -1,10 +1,8 @@
-// The witness check: a reader and a geometry of its own, sharing nothing
-// with ferrow but the explanation's plain fields.
+// The witness check: the tests' plain reading and a geometry of its own,
+// sharing nothing with ferrow but the explanation's plain fields.
 #include "witness.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -13,84 +11,36 @@
 #include <variant>
 #include <vector>
 
+#include "plain.h"
+
 namespace {
 
 using ferrow::explain::chain;
 using ferrow::explain::explanation;
 using point = std::pair<std::int64_t, std::int64_t>;  // row, column from 0
 
+// A record as read, with the cells it covers walked one at a time.
 struct rec {
-    std::int64_t x, y, len;
-    char dir;
-    std::int64_t line, column, offset;
+    plain::record as_read;
     point start, far;
     std::vector<point> inner;
     bool walked = true;
 };
 
-// Reads the header and as many records as follow whole.
+// The records that read whole, through the tests' plain reading, each
+// walked cell by cell.
 struct input_records {
-    std::int64_t n = 0, m = 0, k = 0;
     std::vector<rec> records;
 };
 
 input_records read(const std::string& text) {
     input_records in;
-    std::size_t p = 0, line_start = 0;
-    std::int64_t line = 1;
-    const auto skip = [&] {
-        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) {
-            if (text[p] == '\n') {
-                ++line;
-                line_start = p + 1;
-            }
-            ++p;
-        }
-    };
-    const auto number = [&](std::int64_t& v) {
-        skip();
-        std::size_t q = p;
-        if (q < text.size() && (text[q] == '+' || text[q] == '-'))
-            ++q;
-        if (q == text.size() || !std::isdigit(static_cast<unsigned char>(text[q])))
-            return false;
-        while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q])))
-            ++q;
-        try {
-            v = std::stoll(text.substr(p, q - p));
-        } catch (...) {
-            return false;
-        }
-        p = q;
-        return true;
-    };
-    if (!number(in.n) || !number(in.m) || !number(in.k))
-        return in;
-    for (std::int64_t i = 0; i < in.k; ++i) {
-        rec r{};
-        skip();
-        r.line = line;
-        r.column = static_cast<std::int64_t>(p - line_start) + 1;
-        r.offset = static_cast<std::int64_t>(p);
-        if (!number(r.x) || !number(r.y) || !number(r.len))
-            break;
-        skip();
-        if (p == text.size())
-            break;
-        r.dir = text[p++];
-        // Only records within their types' ranges come with a verdict.
-        if (r.x < INT32_MIN || r.x > INT32_MAX || r.y < INT32_MIN || r.y > INT32_MAX || r.len < INT32_MIN ||
-            r.len > INT32_MAX)
-            break;
-        const int dr = r.dir == 'D' ? 1 : r.dir == 'U' ? -1 : 0, dc = r.dir == 'R' ? 1 : r.dir == 'L' ? -1 : 0;
-        r.start = {r.x - 1, r.y - 1};
-        const std::int64_t steps = r.len >= 3 ? r.len - 1 : 1;
-        r.far = {r.start.first + steps * dr, r.start.second + steps * dc};
-        if (r.len > 1000002)
-            r.walked = false;
-        for (std::int64_t t = 1; r.walked && t <= r.len - 2; ++t)
-            r.inner.push_back({r.start.first + t * dr, r.start.second + t * dc});
-        in.records.push_back(r);
+    for (const plain::record& r : plain::read(text).records) {
+        rec w{r, {r.row, r.col}, {r.far_row, r.far_col}, {}, r.len <= 1000002};
+        const plain::step s = plain::step_of(r.dir);
+        for (std::int64_t t = 1; w.walked && t <= r.len - 2; ++t)
+            w.inner.push_back({r.row + t * s.dr, r.col + t * s.dc});
+        in.records.push_back(std::move(w));
     }
     return in;
 }
@@ -242,7 +192,7 @@ std::optional<std::string> check_witness(const std::string& input, const explana
         if (i >= in.records.size())
             return "the explanation kept more records than the input holds";
         const ferrow::record r = e.records.at(i);
-        const rec& want = in.records[i];
+        const plain::record& want = in.records[i].as_read;
         if (r.x != want.x || r.y != want.y || r.len != want.len || r.dir != want.dir || e.records.line(i) != want.line)
             return "record " + std::to_string(i + 1) + " is not kept as read";
         if (e.records.column(i) != want.column || e.records.offset(i) != want.offset)
@@ -260,7 +210,7 @@ std::optional<std::string> check_witness(const std::string& input, const explana
                 return "a note on text after the records names another record than the last";
             continue;
         }
-        if (i >= in.records.size() || std::string("DURL").find(in.records[i].dir) != std::string::npos)
+        if (i >= in.records.size() || std::string("DURL").find(in.records[i].as_read.dir) != std::string::npos)
             return "a note names a record whose letter moves it";
     }
     return std::visit(witness_check{in}, e.why);
