@@ -7,6 +7,7 @@
 
 #include "buffer.h"
 #include "end_cells.h"
+#include "links.h"
 
 namespace ferrow {
 
@@ -17,29 +18,56 @@ struct group {
     std::int64_t cells = 0, entries = 0;
 };
 
-// Collects the group of u: the nodes reachable from u along the stored
-// links through nodes not yet visited, marking them visited, and counts
-// them and the links they hold (none when u was visited already). An
-// explicit stack stands in for recursion, so a group of any length costs
-// no call depth. Time O(nodes + links of the group); memory one stack
-// entry per node of the group.
-inline group collect_group(end_cells& cells, node u, buffer<node>& stack) {
-    group g{u, 0, 0};
-    if (!cells.visit(u))
-        return g;
+// Walks the group of u along the links a view holds now (links.h): through
+// the nodes that `mark` marks (mark(w) marks w and says whether it was
+// unmarked), calling `each` once on every node walked; nothing when u was
+// marked already. An explicit stack stands in for recursion, so a group of
+// any length costs no call depth. Time O(nodes + links of the group);
+// memory one stack entry per node of the group.
+template <link_view G, class Stack, class Mark, class Each>
+void walk_group(const G& g, node u, Stack& stack, Mark&& mark, Each&& each) {
+    if (!mark(u))
+        return;
     stack.clear();
     stack.push_back(u);
     while (!stack.empty()) {
         const node v = stack.back();
         stack.pop_back();
-        ++g.cells;
-        const std::span<const node> links = cells.links(v);
-        g.entries += static_cast<std::int64_t>(links.size());
-        for (const node w : links)
-            if (cells.visit(w))
+        each(v);
+        for (const node w : g.links(v))
+            if (mark(w))
                 stack.push_back(w);
     }
-    return g;
+}
+
+// Collects the group of u: the nodes walked from u through nodes not yet
+// marked (see walk_group), and counts them and the links they hold (none
+// when u was marked already).
+template <link_view G, class Stack, class Mark>
+group collect_group(const G& g, node u, Stack& stack, Mark&& mark) {
+    group out{u, 0, 0};
+    walk_group(g, u, stack, mark, [&](node v) {
+        ++out.cells;
+        out.entries += static_cast<std::int64_t>(g.links(v).size());
+    });
+    return out;
+}
+
+// Collects the groups from the nodes of `roots` in turn, and returns the
+// first that holds fewer cells than half its link entries, the half rounded
+// down; the tracer hears of every group. Time O(nodes + links of the groups
+// collected).
+template <link_view G, class Roots, class Stack, class Mark, class T>
+std::optional<group> first_unbalanced(const G& g, const Roots& roots, Stack& stack, Mark&& mark, T& trace) {
+    for (const node u : roots) {
+        const group found = collect_group(g, u, stack, mark);
+        if (found.cells == 0)
+            continue;  // reached from an earlier root
+        trace.group(found);
+        if (found.cells < found.entries / 2)
+            return found;
+    }
+    return std::nullopt;
 }
 
 // Collects the groups from root nodes in row-major order (cells without
@@ -51,17 +79,11 @@ inline group collect_group(end_cells& cells, node u, buffer<node>& stack) {
 template <class T>
 std::optional<group> balance(end_cells cells, T& trace) {
     buffer<node> stack;
-    for (const node u : cells.nodes()) {
-        const group g = collect_group(cells, u, stack);
-        if (g.cells == 0)
-            continue;  // reached from an earlier root
-        trace.group(g);
-        if (g.cells < g.entries / 2) {
-            trace.unbalanced(cells, g);
-            return g;
-        }
-    }
-    return std::nullopt;
+    const std::optional<group> found =
+        first_unbalanced(cells, cells.nodes(), stack, [&cells](node w) { return cells.visit(w); }, trace);
+    if (found)
+        trace.unbalanced(cells, *found);
+    return found;
 }
 
 }  // namespace ferrow

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <streambuf>
 #include <variant>
@@ -56,11 +57,88 @@ bool placed_apart(placement& place, T& trace) {
     return false;
 }
 
+// Reads the header and the records it announces, one at a time, telling
+// `steps` of each; a record past max_records ends the run. At ferrow's
+// checkpoints, and where the input breaks the format, `steps` says whether
+// the records read so far end the run already (for ferrow, a clash among
+// them), which then decides before any failure after them. The steps:
+//
+//   header(h)               the header read
+//   record(i, r, s, read)   record i (from 0) read, lying at s; false when
+//                           it ends the run
+//   decided()               whether the records read so far end the run
+//
+// Returns nothing once every record is read; else the outcome that ended
+// the reading: the failure, or No when the records read decided. Inlined
+// into its caller, whose steps it would otherwise reach through a
+// reference, read again from memory for every record.
+template <class Steps>
+[[gnu::always_inline]] inline std::optional<outcome> read_records(reader& read, Steps& steps) {
+    header h;
+    if (auto f = read.read_header(h))
+        return read.outcome_of(std::move(*f));
+    steps.header(h);
+    record r;
+    segment s;
+    std::int64_t checkpoint = first_checkpoint;
+    for (std::int64_t i = 0; i < h.k; ++i) {
+        if (i == max_records)
+            return outcome{exit_system, false, "more than 2147483647 records"};
+        if (auto f = read.read_record(i, r, s)) {
+            // Records that end the run before the broken one decide: with
+            // the records one at a time, the run would have ended there.
+            if (steps.decided())
+                return verdict(false);
+            return read.outcome_of(std::move(*f));
+        }
+        if (!steps.record(i, r, s, read))
+            return verdict(false);
+        if (i + 1 == checkpoint && i + 1 < h.k) {
+            if (steps.decided())
+                return verdict(false);
+            checkpoint *= checkpoint_growth;
+        }
+    }
+    return std::nullopt;
+}
+
 // What reading and placement leave: the inner cells of the segments, found
 // apart, and their ends.
 struct placed {
     placement place;
     end_builder ends;
+};
+
+// The steps of ferrow's reading: each record placed as it is read, and the
+// placement of the records read so far sorted and checked at each
+// checkpoint; the tracer hears of each.
+template <class T>
+struct placing {
+    T& trace;
+    std::optional<placed> out;
+
+    void header(const ferrow::header& h) {
+        trace.header(h);
+        const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
+        out.emplace(placed{placement(keys), end_builder(keys, h.k)});
+        try {
+            const std::size_t records = announced(h);
+            out->place.reserve(records);
+            out->ends.reserve(records);
+        } catch (const std::bad_alloc&) {
+            // Without the room, the arrays grow as they fill.
+        }
+    }
+    bool record(std::int64_t i, const ferrow::record& r, const segment& s, const reader& read) {
+        trace.record(i, r, read);
+        out->ends.add(s);
+        if (!out->place.add(s)) {
+            trace.clash();
+            return false;
+        }
+        return true;
+    }
+    bool decided() { return !placed_apart(out->place, trace); }
 };
 
 // Reads the header and the records, placing each; a clash or input that
@@ -69,48 +147,13 @@ struct placed {
 template <class T>
 std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
     reader read(in);
-    header h;
-    if (auto f = read.read_header(h))
-        return read.outcome_of(std::move(*f));
-    trace.header(h);
-    const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
-    placed out{placement(keys), end_builder(keys, h.k)};
-    try {
-        const std::size_t records = announced(h);
-        out.place.reserve(records);
-        out.ends.reserve(records);
-    } catch (const std::bad_alloc&) {
-        // Without the room, the arrays grow as they fill.
-    }
-    record r;
-    segment s;
-    std::int64_t checkpoint = first_checkpoint;
-    for (std::int64_t i = 0; i < h.k; ++i) {
-        if (i == max_records)
-            return outcome{exit_system, false, "more than 2147483647 records"};
-        if (auto f = read.read_record(i, r, s)) {
-            // A clash before the broken record decides: with the records
-            // one at a time, the run would have ended there.
-            if (!placed_apart(out.place, trace))
-                return verdict(false);
-            return read.outcome_of(std::move(*f));
-        }
-        trace.record(i, r, read);
-        out.ends.add(s);
-        if (!out.place.add(s)) {
-            trace.clash();
-            return verdict(false);
-        }
-        if (i + 1 == checkpoint && i + 1 < h.k) {
-            if (!placed_apart(out.place, trace))
-                return verdict(false);
-            checkpoint *= checkpoint_growth;
-        }
-    }
+    placing<T> steps{trace, std::nullopt};
+    if (auto o = read_records(read, steps))
+        return *o;
     trace.records_read(read);
-    if (!placed_apart(out.place, trace))
+    if (!placed_apart(steps.out->place, trace))
         return verdict(false);
-    return out;
+    return std::move(*steps.out);
 }
 
 // Reads and places the records, and builds the end cells from what

@@ -10,6 +10,7 @@
 
 #include "buffer.h"
 #include "cell_keys.h"
+#include "links.h"
 #include "placement.h"
 #include "radix_sort.h"
 #include "segment.h"
@@ -34,7 +35,7 @@ struct crowded_cell {
 };
 
 // The end cells and their links, with the two marks of each node: occupied
-// (an inner cell, or a forced end) and visited.
+// (an inner cell, or a forced end) and visited; a view of links (links.h).
 class end_cells {
 public:
     // The state byte of a node's first slot, for a node of `ends` ends,
@@ -58,18 +59,11 @@ public:
     // The links u holds now, each the node of the other end of a segment.
     std::span<const node> links(node u) const { return {adj_.data() + u, count(u)}; }
 
-    // Drops the first link of w to u; w's last link takes its place, which
-    // the tracer hears of.
-    template <class T>
-    void drop(node w, node u, T& trace) {
-        const std::size_t last = count(w) - 1;
-        for (std::size_t j = 0; j <= last; ++j)
-            if (adj_[w + j] == u) {
-                adj_[w + j] = adj_[w + last];
-                trace.dropped(w, j, last);
-                --state_[w];  // the count is the low bits of the state byte
-                return;
-            }
+    // Moves u's last link into the place of its i-th: u holds one link
+    // fewer (see drop, links.h).
+    void replace_by_last(node u, std::size_t i) {
+        adj_[u + i] = adj_[u + count(u) - 1];
+        --state_[u];  // the count is the low bits of the state byte
     }
 
     bool occupied(node u) const { return (state_[u] & occupied_bit) != 0; }
@@ -143,8 +137,12 @@ public:
             narrow_.reserve(2 * segments);
     }
 
-    // Adds the two ends of the next segment.
-    void add(const segment& s);
+    // Adds the two ends of the next segment: inline, as the reading loop
+    // calls it for every record.
+    void add(const segment& s) {
+        push({static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col)});
+        push({static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)});
+    }
 
     // Numbers the end cells in row-major order, marks occupied those that
     // are inner cells of a placed segment, and links the two ends of every
@@ -173,7 +171,14 @@ public:
     };
 
 private:
-    void push(cell c);
+    void push(cell c) {
+        const std::uint64_t key = keys_.row_major(c);
+        if (wide_)
+            wide_ends_.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                                  static_cast<std::uint32_t>(wide_ends_.size())});
+        else
+            narrow_.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32)});
+    }
 
     cell_keys keys_;
     // Whether cell keys and end numbers, as many as the header announces,

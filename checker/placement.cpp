@@ -5,6 +5,7 @@
 
 #include "fenwick.h"
 #include "radix_sort.h"
+#include "run_sweep.h"
 
 namespace ferrow {
 
@@ -21,65 +22,30 @@ bool overlap(std::span<const inner_run> runs, unsigned shift) {
     return false;
 }
 
-// Sweeps the rows from top to bottom, holding the runs down that cross the
-// current row, and answers whether one of them covers a stretch of that
-// row. Needs the runs down sorted by column-major key and apart.
-// Each query costs O(log d) for d runs down, besides the runs it passes:
-// two Fenwick tree sums and two look-ups of a column among those of the
-// runs down.
-class vertical_sweep {
-public:
-    vertical_sweep(std::span<const inner_run> down, const cell_keys& keys);
-
-    // Whether a run down covers a cell of row r in columns a to b. Rows
-    // must not decrease from one call to the next.
-    bool covers(std::uint32_t r, std::uint32_t a, std::uint32_t b);
-
-private:
-    void advance(std::uint32_t r);
-
-    buffer<std::uint32_t> cols;    // distinct columns of the runs down
-    buffer<std::uint64_t> opens;   // first row << 32 | column index
-    buffer<std::uint64_t> closes;  // last row << 32 | column index
-    fenwick open_runs;             // open runs per column index
-    std::size_t next_open = 0, next_close = 0;
-    sorted_index col_index;
-};
-
-vertical_sweep::vertical_sweep(std::span<const inner_run> down, const cell_keys& keys) {
-    opens.resize(down.size());
-    closes.resize(down.size());
-    std::size_t i = 0;
+// Whether a run down covers a cell of a run across: the rows swept from the
+// top, the runs down open from their first row to their last, counted by
+// column in a Fenwick tree, each run across asking whether one is open in
+// a column it spans. Needs the runs down sorted by column-major key and
+// apart, and the runs across by row-major key. Each run across costs
+// O(log d) for d runs down, besides the runs it passes: two Fenwick tree
+// sums and two look-ups of a column among those of the runs down.
+bool crossed(std::span<const inner_run> across, std::span<const inner_run> down, const cell_keys& keys) {
+    run_sweep sweep(true);
+    sweep.reserve(down.size());
     for (const inner_run& r : down) {
         const cell first = keys.of_col_major(r.first());
-        if (cols.empty() || cols.back() != first.col)
-            cols.push_back(first.col);
-        const std::uint64_t index = cols.size() - 1;
-        opens[i] = std::uint64_t{first.row} << 32 | index;
-        closes[i++] = std::uint64_t{r.last} << 32 | index;
+        sweep.add(first.col, first.row, r.last);
     }
-    const auto row = [](std::uint64_t x) { return x >> 32; };
-    radix_sort(opens, keys.row_bits(), row);
-    radix_sort(closes, keys.row_bits(), row);
-    open_runs = fenwick(cols.size());
-    col_index = sorted_index(std::span<const std::uint32_t>(cols.data(), cols.size()), [](std::uint32_t c) { return c; }, 31);
-}
-
-// Opens the runs that start by row r and closes those that end before it.
-void vertical_sweep::advance(std::uint32_t r) {
-    for (; next_open < opens.size() && opens[next_open] >> 32 <= r; ++next_open)
-        open_runs.add(opens[next_open] & 0xffffffffu, 1);
-    for (; next_close < closes.size() && closes[next_close] >> 32 < r; ++next_close)
-        open_runs.add(closes[next_close] & 0xffffffffu, -1);
-}
-
-bool vertical_sweep::covers(std::uint32_t r, std::uint32_t a, std::uint32_t b) {
-    advance(r);
-    const auto col = [](std::uint32_t c) { return c; };
-    const std::span<const std::uint32_t> all(cols.data(), cols.size());
-    const std::size_t lo = col_index.below(all, col, a);
-    const std::size_t hi = col_index.upto(all, col, b);
-    return lo < hi && open_runs.prefix(hi) - open_runs.prefix(lo) > 0;
+    sweep.sort(keys.row_bits(), 31);
+    fenwick open_runs(sweep.indexes());
+    for (const inner_run& r : across) {
+        const cell first = keys.of_row_major(r.first());
+        sweep.advance(first.row, [&](std::size_t i) { open_runs.add(i, 1); }, [&](std::size_t i) { open_runs.add(i, -1); });
+        const auto [lo, hi] = sweep.between(first.col, r.last);
+        if (lo < hi && open_runs.prefix(hi) - open_runs.prefix(lo) > 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -125,13 +91,7 @@ bool placement::apart() const {
         return false;
     if (across_.empty() || down_.empty())
         return true;
-    vertical_sweep sweep(down_, keys_);
-    for (const inner_run& r : across_) {
-        const cell first = keys_.of_row_major(r.first());
-        if (sweep.covers(first.row, first.col, r.last))
-            return false;
-    }
-    return true;
+    return !crossed(across_, down_, keys_);
 }
 
 placement::inner_cells::inner_cells(const placement& p)

@@ -381,16 +381,20 @@ std::string summary_of(const ferrow::explain::answer& why, std::size_t culprit, 
         for (const std::size_t r : crowd->last)
             out += ' ' + std::to_string(number(r) + 1);
     }
+    out += " names";
+    for (const std::size_t r : ferrow::explain::records_named(why))
+        out += ' ' + std::to_string(number(r) + 1);
     return out;
 }
 
 // The slow reference of the greedy repair: explain the records left from
-// scratch, take out the culprit, and again, until they pass.
-std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_instance& w, std::vector<std::size_t>& kept) {
+// scratch, take out the culprit, and again, until they pass or `most`
+// problems are found.
+std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_instance& w, std::size_t most = SIZE_MAX) {
     std::vector<std::string> out;
-    for (kept.clear(); kept.size() < w.records.size(); kept.push_back(kept.size())) {
-    }
-    for (;;) {
+    std::vector<std::size_t> kept(w.records.size());
+    std::iota(kept.begin(), kept.end(), std::size_t{0});
+    while (out.size() < most) {
         std::stringbuf in(instance_of(w, kept));
         const ferrow::explain::explanation e = ferrow::explain::explain(in, false);
         if (e.result.verdict)
@@ -399,98 +403,168 @@ std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_insta
         out.push_back(summary_of(e.why, kept[local], [&kept](std::size_t r) { return kept[r]; }));
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(local));
     }
+    return out;
 }
+
+// An instance of the greedy repair's comparison, read.
+struct repair_case {
+    int index = 0;
+    std::string input;
+    ferrow::explain::whole_instance w;
+};
+
+// The problems the greedy repair finds with room for `limit`, as the lists
+// compare them; and whether it says the records left pass.
+std::vector<std::string> greedy_problems(const ferrow::record_log& records, std::size_t limit, bool& passes) {
+    const ferrow::explain::repair r = ferrow::explain::repair_all(records, limit);
+    std::vector<std::string> got;
+    for (const problem& p : r.problems)
+        got.push_back(summary_of(p.why, p.culprit, [](std::size_t i) { return i; }));
+    passes = r.passes;
+    return got;
+}
+
+// Both lists side by side, for a failure.
+std::string side_by_side(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    std::string both = "greedy  |  rechecked:\n";
+    for (std::size_t j = 0; j < std::max(got.size(), want.size()); ++j)
+        both += "  " + (j < got.size() ? got[j] : std::string("-")) + "  |  " + (j < want.size() ? want[j] : "-") + '\n';
+    return both;
+}
+
+// The greedy repair, which checks only what a removal can change, against
+// the slow reference, on 6,000 seeded instances read once for each test:
+// the differential test's instances, and dense knots of short segments and
+// a few long ones, with many balance and forcing problems in one part,
+// which a removal splits or leaves whole.
+class repair_against_rechecking : public ::testing::Test {
+protected:
+    static constexpr std::uint64_t seed = 20261219;
+
+    static void SetUpTestSuite() {
+        instance_maker make{std::mt19937_64(seed)};
+        for (int i = 0; i < 6000; ++i) {
+            repair_case c;
+            c.index = i;
+            c.input = i < 4000 ? make.make(i % 2 ? 8 : 4, i % 4 == 0 ? 40 : 14) : knot(make);
+            std::stringbuf in(c.input);
+            c.w = ferrow::explain::read_whole(in);
+            if (c.w.result.status == ferrow::exit_verdict)
+                cases().push_back(std::move(c));
+        }
+    }
+    static void TearDownTestSuite() { cases().clear(); }
+
+    static std::vector<repair_case>& cases() {
+        static std::vector<repair_case> read;
+        return read;
+    }
+
+    static std::string where(const repair_case& c) {
+        return "seed " + std::to_string(seed) + ", instance " + std::to_string(c.index) + ":\n" + c.input;
+    }
+
+private:
+    // A few rows and columns densely covered by segments of length 2, and a
+    // few of 3 and staying ones.
+    static std::string knot(instance_maker& make) {
+        const std::int64_t n = make.pick(2, 4), m = make.pick(2, 5), k = make.pick(4, 24);
+        std::string input = std::to_string(n) + ' ' + std::to_string(m) + ' ' + std::to_string(k) + '\n';
+        for (std::int64_t j = 0; j < k; ++j) {
+            const std::int64_t x = make.pick(1, n), y = make.pick(1, m);
+            const char dir = "DURLx"[make.pick(0, 4)];
+            const std::int64_t room = dir == 'D' ? n - x : dir == 'U' ? x - 1 : dir == 'R' ? m - y : dir == 'L' ? y - 1 : 1;
+            const std::int64_t len = room < 1 ? 1 : make.chance(85) ? 2 : std::min<std::int64_t>(room + 1, 3);
+            input += std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(room < 1 && dir != 'x' ? 2 : len) +
+                     ' ' + (room < 1 ? 'x' : dir) + '\n';
+        }
+        return input;
+    }
+};
 
 }  // namespace
 
-// The greedy repair, which checks only what a removal can change, against
-// checking the records left from scratch after every removal; the records
-// left must pass ferrow and the model.
-TEST(repair, greedy_order_matches_rechecking_from_scratch) {
-    const std::uint64_t seed = 20261219;
-    instance_maker make{std::mt19937_64(seed)};
-    int problems = 0, compared = 0, stopped = 0;
-    for (int i = 0; i < 6000; ++i) {
-        // Besides the differential test's instances, dense knots of short
-        // segments and a few long ones: many balance and forcing problems in
-        // one part, which a removal splits or leaves whole.
-        std::string input;
-        if (i < 4000) {
-            input = make.make(i % 2 ? 8 : 4, i % 4 == 0 ? 40 : 14);
-        } else {
-            const std::int64_t n = make.pick(2, 4), m = make.pick(2, 5), k = make.pick(4, 24);
-            input = std::to_string(n) + ' ' + std::to_string(m) + ' ' + std::to_string(k) + '\n';
-            for (std::int64_t j = 0; j < k; ++j) {
-                const std::int64_t x = make.pick(1, n), y = make.pick(1, m);
-                const char dir = "DURLx"[make.pick(0, 4)];
-                const std::int64_t room = dir == 'D' ? n - x : dir == 'U' ? x - 1 : dir == 'R' ? m - y : dir == 'L' ? y - 1 : 1;
-                const std::int64_t len = room < 1 ? 1 : make.chance(85) ? 2 : std::min<std::int64_t>(room + 1, 3);
-                input += std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(room < 1 && dir != 'x' ? 2 : len) +
-                         ' ' + (room < 1 ? 'x' : dir) + '\n';
-            }
-        }
-        std::stringbuf in(input);
-        const ferrow::explain::whole_instance w = ferrow::explain::read_whole(in);
-        if (w.result.status != ferrow::exit_verdict)
-            continue;
-        ++compared;
-        const ferrow::explain::repair fast = ferrow::explain::repair_all(w.records, 1000);
-        std::vector<std::string> got;
+// Every problem in the same order, with the same rule, cell and culprit
+// (and for a crowded cell the same count and last six ends), and the
+// records left passing.
+TEST_F(repair_against_rechecking, finds_the_problems_rechecking_finds) {
+    std::size_t problems = 0;
+    for (const repair_case& c : cases()) {
+        bool passes = false;
+        const std::vector<std::string> got = greedy_problems(c.w.records, 1000, passes);
+        const std::vector<std::string> want = repair_by_rechecking(c.w);
+        ASSERT_TRUE(passes && got == want) << where(c) << "\n" << side_by_side(got, want);
+        problems += want.size();
+    }
+    std::printf("repair: %zu instances, %zu problems\n", cases().size(), problems);
+    EXPECT_GT(problems, 2000u);
+}
+
+// The records the greedy repair leaves pass ferrow and the model.
+TEST_F(repair_against_rechecking, leaves_records_that_pass_ferrow_and_the_model) {
+    for (const repair_case& c : cases()) {
+        const ferrow::explain::repair r = ferrow::explain::repair_all(c.w.records, 1000);
+        std::vector<bool> out(c.w.records.size(), false);
+        for (const problem& p : r.problems)
+            out[p.culprit] = true;
         std::vector<std::size_t> kept;
-        for (const problem& p : fast.problems)
-            got.push_back(summary_of(p.why, p.culprit, [](std::size_t r) { return r; }));
-        const std::vector<std::string> want = repair_by_rechecking(w, kept);
-        problems += static_cast<int>(want.size());
-        std::string both;
-        for (std::size_t j = 0; j < std::max(got.size(), want.size()); ++j)
-            both += "  " + (j < got.size() ? got[j] : std::string("-")) + "  |  " + (j < want.size() ? want[j] : "-") + '\n';
-        ASSERT_TRUE(fast.passes && got == want) << "seed " << seed << ", instance " << i << ":\n"
-                                                << input << "\ngreedy  |  rechecked:\n" << both;
-        // The records left pass ferrow and the model.
-        const std::string left = instance_of(w, kept);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (!out[i])
+                kept.push_back(i);
+        const std::string left = instance_of(c.w, kept);
         std::stringbuf a(left), b(left);
-        ASSERT_TRUE(ferrow::solve(a).verdict) << left;
-        ASSERT_TRUE(model::solve(b).verdict) << left;
+        ASSERT_TRUE(ferrow::solve(a).verdict) << where(c) << "\nleft:\n" << left;
+        ASSERT_TRUE(model::solve(b).verdict) << where(c) << "\nleft:\n" << left;
+    }
+}
 
-        // A small limit gives the first problems of the same order, and the
-        // limit reached exactly when more problems follow.
-        const std::size_t limit = static_cast<std::size_t>(i % 3) + 1;
-        const ferrow::explain::repair few = ferrow::explain::repair_all(w.records, limit);
-        std::vector<std::string> first;
-        for (const problem& p : few.problems)
-            first.push_back(summary_of(p.why, p.culprit, [](std::size_t r) { return r; }));
-        const std::vector<std::string> want_first(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(std::min(limit, want.size())));
-        ASSERT_TRUE(first == want_first && few.passes == (want.size() <= limit))
-            << "seed " << seed << ", instance " << i << ", limit " << limit << ":\n" << input << "\ngreedy  |  rechecked:\n" << both;
+// A small limit gives the first problems of the same order, and the limit
+// reached exactly when more problems follow.
+TEST_F(repair_against_rechecking, a_small_limit_gives_the_first_problems) {
+    for (const repair_case& c : cases()) {
+        const std::size_t limit = static_cast<std::size_t>(c.index % 3) + 1;
+        bool passes = false;
+        const std::vector<std::string> first = greedy_problems(c.w.records, limit, passes);
+        std::vector<std::string> want = repair_by_rechecking(c.w, limit + 1);
+        const bool more = want.size() > limit;
+        want.resize(std::min(limit, want.size()));
+        ASSERT_TRUE(first == want && passes == !more)
+            << where(c) << "\nlimit " << limit << ", passes " << passes << "\n" << side_by_side(first, want);
+    }
+}
 
-        // Read up to the rule-1 culprit past the limit, with a record that
-        // breaks the format after every other: when the reference's first
-        // limit + 1 problems are all of rule 1, the reading ends before the
-        // break and gives the same problems; otherwise the break is found.
-        const auto clash_rule = "rule#" + std::to_string(ferrow::explain::answer(ferrow::explain::clash{}).index()) + ' ';
+// Read up to the rule-1 culprit past the limit, with a record that breaks
+// the format after every other: when the reference's first limit + 1
+// problems are all of rule 1, the reading ends before the break and gives
+// the same problems; otherwise the break is found.
+TEST_F(repair_against_rechecking, reading_stops_at_the_rule_1_culprit_past_the_limit) {
+    const auto clash_rule = "rule#" + std::to_string(ferrow::explain::answer(ferrow::explain::clash{}).index()) + ' ';
+    int stopped = 0;
+    for (const repair_case& c : cases()) {
+        const std::size_t limit = static_cast<std::size_t>(c.index % 3) + 1;
+        std::vector<std::string> want = repair_by_rechecking(c.w, limit + 1);
         bool stops = want.size() > limit;
         for (std::size_t j = 0; stops && j <= limit; ++j)
             stops = want[j].starts_with(clash_rule);
-        std::vector<std::size_t> every(w.records.size());
+        std::vector<std::size_t> every(c.w.records.size());
         std::iota(every.begin(), every.end(), std::size_t{0});
-        const std::string whole = instance_of(w, every);
-        const std::string broken = std::to_string(w.head.n) + ' ' + std::to_string(w.head.m) + ' ' +
-                                   std::to_string(w.records.size() + 1) + whole.substr(whole.find('\n')) + "junk\n";
+        const std::string whole = instance_of(c.w, every);
+        const std::string broken = std::to_string(c.w.head.n) + ' ' + std::to_string(c.w.head.m) + ' ' +
+                                   std::to_string(c.w.records.size() + 1) + whole.substr(whole.find('\n')) + "junk\n";
         std::stringbuf broken_in(broken);
         const ferrow::explain::whole_instance cut = ferrow::explain::read_whole(broken_in, false, limit);
-        ASSERT_EQ(cut.result.status == ferrow::exit_verdict, stops) << "instance " << i << ", limit " << limit << ":\n" << broken;
-        ASSERT_EQ(cut.stopped, stops);
-        if (stops) {
-            ++stopped;
-            const ferrow::explain::repair read_cut = ferrow::explain::repair_all(cut.records, limit);
-            std::vector<std::string> cut_first;
-            for (const problem& p : read_cut.problems)
-                cut_first.push_back(summary_of(p.why, p.culprit, [](std::size_t r) { return r; }));
-            ASSERT_TRUE(cut_first == want_first && !read_cut.passes) << "instance " << i << ", limit " << limit << ":\n" << broken;
-        }
+        ASSERT_EQ(cut.result.status == ferrow::exit_verdict, stops) << where(c) << "\nlimit " << limit << ", read:\n" << broken;
+        ASSERT_EQ(cut.stopped, stops) << where(c) << "\nlimit " << limit;
+        if (!stops)
+            continue;
+        ++stopped;
+        bool passes = true;
+        const std::vector<std::string> first = greedy_problems(cut.records, limit, passes);
+        want.resize(limit);
+        ASSERT_TRUE(first == want && !passes) << where(c) << "\nlimit " << limit << ", read:\n" << broken << "\n"
+                                              << side_by_side(first, want);
     }
-    std::printf("repair: %d instances, %d problems, %d read up to the culprit past a small limit\n", compared, problems, stopped);
-    EXPECT_GT(problems, 2000);
+    std::printf("repair: %d read up to the culprit past a small limit\n", stopped);
     EXPECT_GT(stopped, 100);
 }
 

@@ -168,7 +168,7 @@ TEST(end_cells, drop_moves_the_last_link_into_place) {
     const ferrow::node a = 0, b = 3, c = 5;  // (1,1), (1,2), (2,1) by their first slots
     ASSERT_EQ(std::vector<ferrow::node>(cells.links(a).begin(), cells.links(a).end()), (std::vector<ferrow::node>{b, c, b}));
     moves heard;
-    cells.drop(a, b, heard);
+    ferrow::drop(cells, a, b, heard);
     EXPECT_EQ(std::vector<ferrow::node>(cells.links(a).begin(), cells.links(a).end()), (std::vector<ferrow::node>{b, c}));
     EXPECT_EQ(heard.seen, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}}));
 }

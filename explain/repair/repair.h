@@ -18,7 +18,8 @@ namespace ferrow::explain {
 // cell twice); under the five-end limit the last record in input order with
 // an end on the crowded cell; for a forced end found occupied the record of
 // the chain's last step, the one that forces it; under rule 3 the last
-// record of the witness in input order.
+// record of the witness in input order: the record the headline points at
+// (deciding_record).
 std::size_t culprit_of(const answer& a);
 
 // The greedy repair of the records, in one pass per rule rather than one

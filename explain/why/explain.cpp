@@ -44,12 +44,7 @@ public:
         e_.cols = h.m;
         e_.records.reserve(checking::announced(h), !places_later_);
     }
-    void record(std::int64_t, const record& r, const reader& at) {
-        if (places_later_)
-            e_.records.add(r, at.record_offset());
-        else
-            e_.records.add(r, at.record_start(), at.record_offset());
-    }
+    void record(std::int64_t, const record& r, const reader& at) { e_.records.add(r, at, !places_later_); }
     void records_read(const reader& at) { text_after_ = at.text_after(); }
     void clash() { objection_ = rule::placement; }
     // A slot for each end, taken before the checker's arrays for linking:
@@ -109,16 +104,8 @@ private:
     // The forced end found occupied: how it was forced, and how it came to
     // be occupied before.
     blocked_end blocked_on(const forced_clash& c) const {
-        const record_log& records = e_.records;
-        const inner_owners owners(records);
-        blocked_end b{ends_.cell_of(records, c.target), forcings_.to(c.front, ends_, records, owners),
-                      blocked_end::inner_of{0}};
-        b.forcing.steps.push_back({ends_.record(c.front, c.link), b.at});
-        if (forcings_.was_forced(c.target))
-            b.holder = forcings_.to(c.target, ends_, records, owners);
-        else
-            b.holder = blocked_end::inner_of{owners.of(b.at).value_or(0)};
-        return b;
+        const inner_owners owners(e_.records);
+        return blocked_at(c, ends_.record(c.front, c.link), heard_forcings{forcings_, ends_, e_.records, owners});
     }
 
     explanation& e_;

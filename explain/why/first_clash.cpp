@@ -10,8 +10,6 @@
 
 #include "min_tree.h"
 #include "owned_runs.h"
-#include "radix_sort.h"
-#include "sorted_index.h"
 
 namespace ferrow::explain {
 
@@ -40,37 +38,18 @@ std::uint32_t first_overlap_on_lines(const buffer<owned_run>& runs) {
 }
 
 // The same for a run across and a run down that cross: the rows are swept
-// from the top, a segment tree over the runs down (in column order) holding
-// the record of each run open at the current row; the runs down in the
-// columns of a run across are found through a table of their columns' top
-// bits.
+// from the top (run_sweep), a segment tree over the runs down (in column
+// order) holding the record of each run open at the current row.
 std::uint32_t first_crossing(const buffer<owned_run>& across, const buffer<owned_run>& down) {
     std::uint32_t best = no_record;
     if (across.empty() || down.empty())
         return best;
+    run_sweep sweep = sweep_over(down, false);
     min_tree open_records(down.size(), no_record);  // over the runs down in column order
-    // The runs down by their first row and by their last: the row above
-    // the run's place in column order.
-    buffer<std::uint64_t> opens(down.size()), closes(down.size());
-    for (std::size_t i = 0; i < down.size(); ++i) {
-        opens[i] = std::uint64_t{down[i].lo} << 32 | i;
-        closes[i] = std::uint64_t{down[i].hi} << 32 | i;
-    }
-    const auto row = [](std::uint64_t x) { return x >> 32; };
-    radix_sort(opens, 32, row);
-    radix_sort(closes, 32, row);
-    const auto place = [](std::uint64_t x) { return static_cast<std::size_t>(x & 0xffffffffu); };
-    const std::span<const owned_run> columns(down.data(), down.size());
-    const auto column = [](const owned_run& d) { return d.line; };
-    const sorted_index by_column(columns, column, 32);
-    std::size_t next_open = 0, next_close = 0;
     for (const owned_run& a : across) {  // in row order
-        for (; next_open < opens.size() && row(opens[next_open]) <= a.line; ++next_open)
-            open_records.set(place(opens[next_open]), down[place(opens[next_open])].record);
-        for (; next_close < closes.size() && row(closes[next_close]) < a.line; ++next_close)
-            open_records.set(place(closes[next_close]), no_record);
-        const std::size_t from = by_column.below(columns, column, a.lo);
-        const std::size_t to = by_column.upto(columns, column, a.hi);
+        sweep.advance(a.line, [&](std::size_t i) { open_records.set(i, down[i].record); },
+                      [&](std::size_t i) { open_records.set(i, no_record); });
+        const auto [from, to] = sweep.between(a.lo, a.hi);
         const std::uint32_t m = open_records.least(from, to);
         if (m != no_record)
             best = std::min(best, std::max(a.record, m));

@@ -14,7 +14,8 @@ namespace ferrow::explain {
 // earliest record among the runs that overlap it (on its line: a sweep
 // with a heap of the open runs; across it: a sweep of the rows with a
 // segment tree of minima over the runs down) gives the first record that
-// meets a taken cell. Time O(k log k); memory 16 bytes a run.
+// meets a taken cell. Time O(k log k); memory 16 bytes a run, and about 44
+// more a run down while the rows are swept.
 clash first_clash(const record_log& records);
 
 }  // namespace ferrow::explain

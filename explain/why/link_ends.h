@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "buffer.h"
 #include "cell_keys.h"
@@ -48,6 +49,18 @@ public:
 private:
     buffer<std::uint32_t> ends_;
     std::uint64_t nodes_ = 0;
+};
+
+// The end cells with the record and the cell of each link, as the
+// explanation heard them linked: a view of links (links.h).
+struct linked_ends {
+    const end_cells& cells;
+    const link_ends& ends;
+    const record_log& records;
+
+    std::span<const node> links(node u) const { return cells.links(u); }
+    std::size_t record(node u, std::size_t i) const { return ends.record(u, i); }
+    cell cell_of(node u) const { return ends.cell_of(records, u); }
 };
 
 }  // namespace ferrow::explain

@@ -21,4 +21,13 @@ owned_runs runs_of(const record_log& records) {
     return out;
 }
 
+run_sweep sweep_over(const buffer<owned_run>& runs, bool per_line) {
+    run_sweep sweep(per_line);
+    sweep.reserve(runs.size());
+    for (const owned_run& r : runs)
+        sweep.add(r.line, r.lo, r.hi);
+    sweep.sort(32, 32);
+    return sweep;
+}
+
 }  // namespace ferrow::explain

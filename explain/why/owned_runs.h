@@ -6,6 +6,7 @@
 
 #include "buffer.h"
 #include "record_log.h"
+#include "run_sweep.h"
 
 namespace ferrow::explain {
 
@@ -23,5 +24,10 @@ struct owned_runs {
     buffer<owned_run> across, down;
 };
 owned_runs runs_of(const record_log& records);
+
+// The runs of one kind, sorted by line and start, ready for the sweep that
+// meets them with the other kind: an index a line when `per_line`, else an
+// index a run, in their order.
+run_sweep sweep_over(const buffer<owned_run>& runs, bool per_line);
 
 }  // namespace ferrow::explain

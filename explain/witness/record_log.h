@@ -10,6 +10,7 @@
 
 #include "buffer.h"
 #include "lexer.h"
+#include "reading.h"
 #include "segment.h"
 
 namespace ferrow {
@@ -45,6 +46,15 @@ public:
         offsets_.push_back(static_cast<std::uint32_t>(offset));
         items_.push_back({r.x, r.y, r.len});
         dirs_.push_back(r.dir);
+    }
+
+    // Keeps record r as `read` has just read it, with its line and column
+    // when `with_place` (finding them costs a scan of its line).
+    void add(const record& r, const reader& read, bool with_place) {
+        if (with_place)
+            add(r, read.record_start(), read.record_offset());
+        else
+            add(r, read.record_offset());
     }
 
     // Record i, kept without its line and column, starts at `at`; records

@@ -1,0 +1,139 @@
+// ferrow-explain: the end cells of the records --all keeps, read off ferrow's
+// phases as they link them.
+#include "kept_cells.h"
+
+#include <algorithm>
+#include <bit>
+#include <optional>
+
+#include "check.h"
+#include "owned_runs.h"
+#include "radix_sort.h"
+
+namespace ferrow::explain::greedy {
+
+namespace {
+
+// Which nodes of g are inner cells of a kept record: the runs across met
+// with the nodes by rows, the runs down with the nodes by columns. Time
+// O(k + n * b / 11) for n nodes and b key bits; memory 4 bytes a node, 8
+// more while the nodes are sorted by columns.
+void own_nodes(const record_log& records, const buffer<std::uint8_t>& out, graph& g) {
+    const cell_keys keys = g.keys;
+    g.owner = carved<std::uint32_t>(g.nodes());
+    g.owner.assign(g.nodes(), none);
+    owned_runs runs = runs_of(records);
+    std::size_t u = 0;
+    for (const owned_run& r : runs.across) {
+        if (out[r.record])
+            continue;
+        while (u < g.nodes() && keys.row_major(g.cells[u]) < keys.row_major({r.line, r.lo}))
+            ++u;
+        for (; u < g.nodes() && keys.row_major(g.cells[u]) <= keys.row_major({r.line, r.hi}); ++u)
+            g.owner[u] = r.record;
+    }
+    buffer<std::uint32_t> by_col = carved<std::uint32_t>(g.nodes());  // the nodes in column-major order
+    by_col.resize(g.nodes());
+    for (std::size_t v = 0; v < g.nodes(); ++v)
+        by_col[v] = static_cast<std::uint32_t>(v);
+    const auto col_key = [&g, keys](std::uint32_t v) { return keys.col_major(g.cells[v]); };
+    radix_sort(by_col, keys.bits(), col_key);
+    std::size_t j = 0;
+    for (const owned_run& r : runs.down) {
+        if (out[r.record])
+            continue;
+        while (j < by_col.size() && col_key(by_col[j]) < keys.col_major({r.lo, r.line}))
+            ++j;
+        for (; j < by_col.size() && col_key(by_col[j]) <= keys.col_major({r.hi, r.line}); ++j) {
+            g.owner[by_col[j]] = r.record;
+            g.down_owned.push_back(std::uint64_t{r.record} << 32 | by_col[j]);
+        }
+    }
+    // Only the nodes on runs down are kept apart, by record, for when their
+    // record is taken out: the order of all nodes by columns is let go.
+    std::sort(g.down_owned.begin(), g.down_owned.end());
+}
+
+}  // namespace
+
+verdict_left check_left(const record_log& records, const buffer<std::uint8_t>& out, slot_trace& slots, cell_keys& keys) {
+    std::uint32_t max_row = 0, max_col = 0;
+    std::int64_t left = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (out[i])
+            continue;
+        const segment s = locate(records.at(i));
+        max_row = std::max({max_row, start_of(s).row, far_of(s).row});
+        max_col = std::max({max_col, start_of(s).col, far_of(s).col});
+        ++left;
+    }
+    keys = cell_keys(std::uint64_t{max_row} + 1, std::uint64_t{max_col} + 1);
+    std::optional<end_cells> cells;
+    {
+        placement place(keys);
+        end_builder ends(keys, left);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (out[i])
+                continue;
+            const segment s = locate(records.at(i));
+            place.add(s);
+            ends.add(s);
+        }
+        place.sort();
+        slots.room(2 * static_cast<std::size_t>(left));
+        auto built = std::move(ends).build(place, slots);
+        if (std::holds_alternative<crowded_cell>(built))
+            return verdict_left::crowded;
+        cells.emplace(std::get<end_cells>(std::move(built)));
+    }
+    no_trace quiet;
+    return checking::propagate_and_balance(std::move(*cells), quiet).verdict ? verdict_left::passes : verdict_left::fails;
+}
+
+
+void graph_from_slots(const record_log& records, const buffer<std::uint8_t>& out, slot_trace& t, const cell_keys& keys,
+                      graph& g) {
+    const std::size_t slots = t.ends.size();
+    // The records left by their number among them, when rule 1 took some.
+    const bool all = std::find(out.begin(), out.end(), std::uint8_t{1}) == out.end();
+    buffer<std::uint32_t> left;
+    if (!all) {
+        left = carved<std::uint32_t>(slots / 2);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (!out[i])
+                left.push_back(static_cast<std::uint32_t>(i));
+    }
+    const auto record_of = [&](std::uint32_t e) { return all ? e / 2 : left[e / 2]; };
+    g.keys = keys;
+    // Sized exactly: grown by doubling, they would each keep a whole block
+    // of the pool that the parts' arrays are to be carved from.
+    std::size_t nodes = 0;
+    for (const std::uint64_t bits : t.heads)
+        nodes += static_cast<std::size_t>(std::popcount(bits));
+    g.cells = carved<cell>(nodes);
+    g.first = carved<std::uint32_t>(nodes + 1);
+    buffer<std::uint32_t> node_of_end = carved<std::uint32_t>(slots);
+    node_of_end.resize(slots);
+    for (std::size_t p = 0; p < slots; ++p) {
+        const std::uint32_t e = t.ends[p];
+        if (t.head(p)) {
+            const segment s = locate(records.at(record_of(e)));
+            g.cells.push_back(e % 2 == 0 ? start_of(s) : far_of(s));
+            g.first.push_back(static_cast<std::uint32_t>(p));
+        }
+        node_of_end[e] = static_cast<std::uint32_t>(g.cells.size() - 1);
+    }
+    g.first.push_back(static_cast<std::uint32_t>(slots));
+    g.other = carved<std::uint32_t>(slots);
+    g.other.resize(slots);
+    for (std::size_t p = 0; p < slots; ++p)
+        g.other[p] = node_of_end[t.ends[p] ^ 1];
+    node_of_end = buffer<std::uint32_t>();
+    t.heads = buffer<std::uint64_t>();
+    for (std::size_t p = 0; p < slots; ++p)
+        t.ends[p] = record_of(t.ends[p]);
+    g.record = std::move(t.ends);
+    own_nodes(records, out, g);
+}
+
+}  // namespace ferrow::explain::greedy
