@@ -160,17 +160,32 @@ bool lexer::refill() {
 
 // One allocation: the block and its zeros, then the masks, the line
 // counts and the token starts, each at a multiple of 64 bytes.
-void lexer::allocate(std::size_t capacity) {
-    const auto whole = [](std::size_t bytes) { return (bytes + classify::width - 1) / classify::width * classify::width; };
-    capacity_ = capacity;
+namespace {
+
+constexpr std::size_t whole_chunks(std::size_t bytes) {
+    return (bytes + classify::width - 1) / classify::width * classify::width;
+}
+
+}  // namespace
+
+constexpr lexer::layout lexer::layout_for(std::size_t capacity) {
     const std::size_t chunks = capacity / classify::width + 1;
-    const std::size_t data = whole(capacity + padding);
-    const std::size_t masks = chunks * sizeof(classify::chunk);
-    const std::size_t lines = whole((chunks + 1) * sizeof(std::uint32_t));
-    buf_.resize(data + masks + lines + (window * classify::width + 8) * sizeof(std::uint32_t));
-    chunks_ = reinterpret_cast<classify::chunk*>(buf_.data() + data);
-    lines_ = reinterpret_cast<std::uint32_t*>(buf_.data() + data + masks);
-    tokens_ = reinterpret_cast<std::uint32_t*>(buf_.data() + data + masks + lines);
+    layout l;
+    l.masks = whole_chunks(capacity + padding);
+    l.lines = l.masks + chunks * sizeof(classify::chunk);
+    l.tokens = l.lines + whole_chunks((chunks + 1) * sizeof(std::uint32_t));
+    l.size = l.tokens + (window * classify::width + 8) * sizeof(std::uint32_t);
+    return l;
+}
+
+void lexer::allocate(std::size_t capacity) {
+    static_assert(layout_for(block_size).size < memory::large, "the largest block comes from operator new");
+    const layout l = layout_for(capacity);
+    capacity_ = capacity;
+    buf_.resize(l.size);
+    chunks_ = reinterpret_cast<classify::chunk*>(buf_.data() + l.masks);
+    lines_ = reinterpret_cast<std::uint32_t*>(buf_.data() + l.lines);
+    tokens_ = reinterpret_cast<std::uint32_t*>(buf_.data() + l.tokens);
     p_ = end_ = buf_.data();
 }
 

@@ -146,11 +146,19 @@ private:
     // the block's bytes come zeros, up to a whole chunk and one more, which
     // the masks classify and the conversion of digits may load. The block
     // and the arrays of its masks, line counts and token starts take one
-    // block of the memory pool (a huge page, touched once), which the
-    // phases after reading take up again.
-    static constexpr std::size_t block_size = memory::large - 4096;
+    // allocation, kept below `large` so that it comes from operator new: a
+    // huge page of the pool would save about 250 faults, but where the
+    // phases cannot take it up again it stays resident, and the peak grows
+    // by up to 2 MiB (shuffled, late, problems).
+    static constexpr std::size_t block_size = memory::large / 4 * 3 - 4096;
     static constexpr std::size_t least_block = 4096;
     static constexpr std::size_t padding = 2 * classify::width;
+    // Where the masks, line counts and token starts begin after a block of
+    // `capacity` bytes, and the size of the whole.
+    struct layout {
+        std::size_t masks = 0, lines = 0, tokens = 0, size = 0;
+    };
+    static constexpr layout layout_for(std::size_t capacity);
     void allocate(std::size_t capacity);
 
     std::streambuf& in_;
