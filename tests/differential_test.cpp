@@ -387,9 +387,50 @@ std::string summary_of(const ferrow::explain::answer& why, std::size_t culprit, 
     return out;
 }
 
+// Whether record r has an end cell at `at` (from 0): its start cell, or the
+// cell len - 1 steps on (at least one) along D, U, R or L; any other letter
+// keeps both ends on the start cell.
+bool has_end_at(const ferrow::record& r, ferrow::cell at) {
+    const std::int64_t row = at.row + 1, col = at.col + 1, steps = std::max<std::int64_t>(r.len, 2) - 1;
+    std::int64_t far_x = r.x, far_y = r.y;
+    switch (r.dir) {
+    case 'D': far_x += steps; break;
+    case 'U': far_x -= steps; break;
+    case 'R': far_y += steps; break;
+    case 'L': far_y -= steps; break;
+    default: break;
+    }
+    return (r.x == row && r.y == col) || (far_x == row && far_y == col);
+}
+
+// The culprit of an objection by the repair's table, read off the witness
+// and the records left (`kept`) here rather than asked of the repair: the
+// record that meets the inner cell (or covers it twice); the last record
+// left with an end on the crowded cell; the record of the forcing chain's
+// last step; the last record of the unbalanced part in input order.
+std::size_t culprit_by_table(const ferrow::explain::answer& why, const ferrow::explain::whole_instance& w,
+                             const std::vector<std::size_t>& kept) {
+    if (const auto* c = std::get_if<ferrow::explain::clash>(&why))
+        return c->later;
+    if (const auto* c = std::get_if<ferrow::explain::crowd>(&why)) {
+        std::size_t last = kept.size();
+        for (std::size_t j = 0; j < kept.size(); ++j)
+            if (has_end_at(w.records.at(kept[j]), c->at))
+                last = j;
+        return last;
+    }
+    if (const auto* b = std::get_if<ferrow::explain::blocked_end>(&why))
+        return b->forcing.steps[b->forcing.steps.size() - 1].record;
+    const auto& part = std::get<ferrow::explain::imbalance>(why).records;
+    std::size_t last = 0;
+    for (const std::size_t r : part)
+        last = std::max(last, r);
+    return last;
+}
+
 // The slow reference of the greedy repair: explain the records left from
-// scratch, take out the culprit, and again, until they pass or `most`
-// problems are found.
+// scratch, take out the culprit (by the table above), and again, until they
+// pass or `most` problems are found.
 std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_instance& w, std::size_t most = SIZE_MAX) {
     std::vector<std::string> out;
     std::vector<std::size_t> kept(w.records.size());
@@ -399,7 +440,11 @@ std::vector<std::string> repair_by_rechecking(const ferrow::explain::whole_insta
         const ferrow::explain::explanation e = ferrow::explain::explain(in, false);
         if (e.result.verdict)
             return out;
-        const std::size_t local = ferrow::explain::culprit_of(e.why);
+        const std::size_t local = culprit_by_table(e.why, w, kept);
+        if (local >= kept.size()) {
+            out.push_back("no record left has an end on the crowded cell");
+            return out;
+        }
         out.push_back(summary_of(e.why, kept[local], [&kept](std::size_t r) { return kept[r]; }));
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(local));
     }

@@ -4,13 +4,20 @@
 // text made up from what is there now.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "explain.h"
+#include "explain_run.h"
 #include "quote.h"
 #include "scene.h"
 
@@ -131,6 +138,61 @@ TEST(read_again, a_record_spread_beyond_a_block_reads_whole) {
     const temporary other(now);
     EXPECT_EQ(ferrow::explain::quote_records(other.fd(), 0, changed, every(changed)),
               "changed while it was read: record 1 is not as it was");
+}
+
+// Standard input read as ferrow-explain's main reads it: straight from the
+// descriptor, not through stdio.
+struct stdin_buf : std::streambuf {
+    char block[4096];
+    int_type underflow() override {
+        const ssize_t n = read(STDIN_FILENO, block, sizeof block);
+        if (n <= 0)
+            return traits_type::eof();
+        setg(block, block, block + n);
+        return traits_type::to_int_type(block[0]);
+    }
+};
+
+// The page of `text` from byte `at` of its file, which is ferrow-explain's
+// standard input, opened there: the program's own run, on std::cin.
+std::string page_of_stdin(const std::string& text, long at) {
+    const temporary file(text);
+    const std::string path = ::testing::TempDir() + "reread-stdin-page.html";
+    const int saved = dup(STDIN_FILENO);
+    dup2(file.fd(), STDIN_FILENO);
+    lseek(STDIN_FILENO, at, SEEK_SET);
+    stdin_buf from_fd;
+    std::streambuf* const was = std::cin.rdbuf(&from_fd);
+    std::string a0 = "ferrow-explain", a1 = "--html", a2 = path;
+    char* argv[] = {a0.data(), a1.data(), a2.data()};
+    std::ostringstream out, err;
+    const int status = ferrow::explain::run(3, argv, std::cin, out, err);
+    std::cin.rdbuf(was);
+    std::cin.clear();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_EQ(status, ferrow::exit_verdict) << err.str();
+    std::ifstream page(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>());
+}
+
+// Standard input that is a file opened past its start (the shell read a
+// line of it first): the page counts its records' lines and columns from
+// where the instance begins, as for the same instance at the start of a
+// file. Its records stand apart (a blank line, an indent, two on a line), so
+// that the page carries their places.
+TEST(read_again, a_page_of_standard_input_opened_past_its_start_counts_lines_from_there) {
+    const std::string instance = "1 6 3\n1 1 2 R\n\n  1 3 2 R 1 5 2 r\n";
+    const std::string ahead = "read before\n";
+    const std::string past = page_of_stdin(ahead + instance, static_cast<long>(ahead.size()));
+    const std::string from_start = page_of_stdin(instance, 0);
+    ASSERT_NE(from_start, "");
+    const auto differ = std::mismatch(past.begin(), past.end(), from_start.begin(), from_start.end());
+    const auto at = static_cast<std::size_t>(differ.first - past.begin());
+    EXPECT_TRUE(past == from_start) << "the instance " << testing::PrintToString(instance)
+                                    << ": the page from past the start differs at byte " << at << ": "
+                                    << testing::PrintToString(past.substr(at, 60)) << ", from the start "
+                                    << testing::PrintToString(from_start.substr(at, 60));
 }
 
 }  // namespace

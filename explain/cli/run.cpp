@@ -62,10 +62,10 @@ struct option {
     std::optional<std::string> (*set)(settings&, const std::string& value);
 };
 
-// A whole number from 1 to `most` written plainly (no sign, no space), or
-// none.
+// A whole number from 1 to `most` written plainly (digits alone: no sign,
+// no space, which strtoull would skip), or none.
 std::optional<unsigned long long> count_in(const std::string& v, unsigned long long most) {
-    if (v.empty() || v[0] == '-' || v[0] == '+')
+    if (v.empty() || v[0] < '0' || v[0] > '9')
         return std::nullopt;
     char* end = nullptr;
     errno = 0;

@@ -1,8 +1,9 @@
 // ferrow-explain's page in Debian's chromium, driven by playwright-core:
 // the colour at the deciding cell, a record link that centres its record,
 // zoom about the cursor, panning, pinching, the hover text (of standard
-// input too), witness records on the same cells side by side, every
-// example drawn without a script error, nothing fetched,
+// input too), witness records on the same cells side by side, each lane's
+// hover naming the record drawn in it, every mention of a record marked,
+// every example drawn without a script error, nothing fetched,
 // and the cut beyond a million records.
 //
 //   node --test page.test.js    with FERROW_EXPLAIN (the program) and
@@ -203,19 +204,13 @@ test("hovering a segment names its record, place and items", async () => {
   }
 });
 
-test("witness records on the same cells are drawn side by side, and hovering each lane names its record", async () => {
-  // A clash: records 1 and 2 both cover row 2, columns 1 to 3. Down the
-  // right half of column 1 (an end of both, away from its dot), the witness's
-  // colour must show as two lines, and the hover at each names another.
-  const file = page_of("side-by-side", "3 5 2\n2 1 3 R\n2 3 3 L\n");
-  const { page } = await open(file);
-  await page.evaluate(() => window.ferrow.fit_witness());
+// The colours down one column of CSS pixels of the canvas, from (left, top)
+// for h pixels.
+async function column_at(page, left, top, h) {
   await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
   const box = await page.locator("#view").boundingBox();
-  const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(1, 0));
-  const left = Math.round(x + 3 * k / 4), top = Math.round(y), h = Math.round(k);
   const png = await page.screenshot({ clip: { x: box.x + left, y: box.y + top, width: 1, height: h } });
-  const column = await page.evaluate(async ([data, h]) => {
+  return page.evaluate(async ([data, h]) => {
     const img = new Image();
     img.src = "data:image/png;base64," + data;
     await img.decode();
@@ -227,22 +222,65 @@ test("witness records on the same cells are drawn side by side, and hovering eac
     for (let i = 0; i < h; i++) out.push(Array.from(d.slice(4 * i, 4 * i + 3)));
     return out;
   }, [png.toString("base64"), h]);
-  // The runs of the witness's colour, as their middle rows.
+}
+
+// The runs of `colour` down a column, each [first, last].
+function runs_of(column, colour) {
   const runs = [];
   for (let i = 0; i < column.length; i++) {
-    if (!near(column[i], [0xd5, 0x5e, 0x00])) continue;
+    if (!near(column[i], colour)) continue;
     if (runs.length && runs[runs.length - 1][1] === i - 1) runs[runs.length - 1][1] = i;
     else runs.push([i, i]);
   }
-  assert.strictEqual(runs.length, 2, JSON.stringify(column));
-  const names = [];
-  for (const [a, b] of runs) {
-    await page.mouse.move(box.x + left, box.y + top + (a + b) / 2);
+  return runs;
+}
+
+test("witness records on the same cells are drawn side by side, and hovering each lane names the record drawn there", async () => {
+  // A clash: records 1 and 2 both cover row 2, columns 1 to 3. Down the
+  // right half of column 1 (an end of both, away from its dot), the witness's
+  // colour must show as two lines. Each record, picked by its link, is drawn
+  // over its own lane in the picked colour: the hover in the middle of that
+  // lane must name that record, and the two lanes must differ.
+  const file = page_of("side-by-side", "3 5 2\n2 1 3 R\n2 3 3 L\n");
+  const { page } = await open(file);
+  await page.evaluate(() => window.ferrow.fit_witness());
+  // Down the right half of cell (1, 0) as the view stands now.
+  const strip = async () => {
+    const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(1, 0));
+    return [Math.round(x + 3 * k / 4), Math.round(y), Math.round(k)];
+  };
+  let [left, top, h] = await strip();
+  const column = await column_at(page, left, top, h);
+  assert.strictEqual(runs_of(column, [0xd5, 0x5e, 0x00]).length, 2, JSON.stringify(column));
+  const box = await page.locator("#view").boundingBox();
+  const lanes = [];
+  for (const number of [1, 2]) {
+    await page.locator(`#text a[data-record="${number}"]`).first().click();
+    [left, top, h] = await strip();
+    const picked = runs_of(await column_at(page, left, top, h), colours.picked);
+    assert.strictEqual(picked.length, 1, `record ${number}: ${JSON.stringify(picked)}`);
+    const middle = (picked[0][0] + picked[0][1]) / 2;
+    lanes.push(middle / h);
+    await page.mouse.move(box.x + left, box.y + top + middle);
     const tip = page.locator("#tip");
     await tip.waitFor({ state: "visible" });
-    names.push((await tip.textContent()).split("\n")[0]);
+    assert.strictEqual((await tip.textContent()).split("\n")[0], `record ${number} (witness)`);
   }
-  assert.deepStrictEqual(names.sort(), ["record 1 (witness)", "record 2 (witness)"]);
+  assert.ok(Math.abs(lanes[0] - lanes[1]) > 0.1, `the lanes, as parts of a cell: ${lanes}`);
+  await page.close();
+});
+
+test("clicking a record named twice in the text marks every mention of it, and only those", async () => {
+  // Record 5 of six-ends has an end on the crowded cell and a letter that
+  // stays: two notes name it.
+  const { page } = await open(page_of("named-twice", fs.readFileSync(path.join(examples, "six-ends.txt"), "latin1")));
+  const marked = () => page.evaluate(() => Array.from(document.querySelectorAll("#text a.on"), a => a.dataset.record));
+  const mentions = await page.locator('#text a[data-record="5"]').count();
+  assert.ok(mentions >= 2, `record 5 is named ${mentions} times`);
+  await page.locator('#text a[data-record="5"]').last().click();
+  assert.deepStrictEqual(await marked(), Array(mentions).fill("5"));
+  await page.locator('#text a[data-record="1"]').first().click();
+  assert.deepStrictEqual(await marked(), ["1"]);
   await page.close();
 });
 

@@ -8,6 +8,8 @@
 2. Every byte from 0 to 255 as a record's letter: the program's document
    is printable ASCII, parses, validates, and gives the byte back in "dir"
    (a byte that cannot be a letter gives a format error document instead).
+3. Each whitespace byte but the space (tab, line feed, VT, FF, CR) between a
+   record's items: the document parses and gives the record's text back.
 Prints each failure and exits 1 when there is any.
 """
 import copy
@@ -159,7 +161,28 @@ with tempfile.TemporaryDirectory() as tmp:
         if unescape(records[-1]["dir"]) != bytes([byte]):
             failures.append(f"{where}: dir {records[-1]['dir']!r} does not give the byte back")
 
+# 3. The same clash, its second record's items apart by another whitespace
+# byte each time: written as it stands in the input, the text would break
+# the JSON string.
+with tempfile.TemporaryDirectory() as tmp:
+    for byte in b"\t\n\v\f\r":
+        text = b"2" + bytes([byte]) + b"1" + bytes([byte, byte]) + b"3" + bytes([byte]) + b"R"
+        path = os.path.join(tmp, f"between-{byte}.txt")
+        with open(path, "wb") as f:
+            f.write(b"3 3 2\n1 2 3 D\n" + text + b"\n")
+        status, out = run(path)
+        where = f"items apart by {byte:#04x}"
+        try:
+            records = json.loads(out)["records"]
+        except (ValueError, KeyError) as e:
+            failures.append(f"{where}: no document: {e}: {out[:300]!r}")
+            continue
+        for number, message in problems(validator, out):
+            failures.append(f"{where}: {message}")
+        if status != 0 or unescape(records[-1]["text"]) != text:
+            failures.append(f"{where}: status {status}, text {records[-1]['text']!r} for {text!r}")
+
 for failure in failures:
     print(failure)
-print(f"{len(faults)} broken documents, 256 letters: {len(failures)} failures")
+print(f"{len(faults)} broken documents, 256 letters, 5 kinds of whitespace: {len(failures)} failures")
 sys.exit(1 if failures else 0)
