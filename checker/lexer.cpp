@@ -1,10 +1,12 @@
-// ferrow: the lexer. An item that ends well inside the block is read
-// without testing for the block's end at each character; items that cross a
-// block's end take the careful path. Line feeds are counted only when a
-// place is asked for, and a block at a time as it is let go.
+// ferrow: the lexer. Items are found through the masks of the block's
+// chunks; an item that ends inside the block is read without testing for
+// the block's end at each character, and items that cross a block's end
+// take the careful path, a byte at a time. Line feeds are counted per chunk
+// as the block is classified, and a place is worked out only when asked for.
 #include "lexer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -27,6 +29,30 @@ lex fit(bool neg, std::uint64_t mag, std::int64_t lo, std::int64_t hi, std::int6
     return v < lo || v > hi ? lex::out_of_range : lex::ok;
 }
 
+// The value of the n decimal digits at p, 1 <= n <= 8, from the 8 bytes
+// there, which may run past them: the digits, less '0', moved to the top of
+// a word (what ran past is shifted out, and zeros stand for leading zeros),
+// then pairs, fours and eights of digits combined by multiplications.
+[[gnu::always_inline]] inline std::uint64_t eight_digits(const char* p, std::size_t n) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    w = (w - 0x3030303030303030) << (8 * (8 - n));
+    w = w * 10 + (w >> 8);
+    constexpr std::uint64_t pairs = 0x000000FF000000FF;
+    return ((w & pairs) * 0x000F424000000064 + ((w >> 16) & pairs) * 0x0000271000000001) >> 32;
+}
+
+// The value of the n decimal digits at p, 1 <= n <= 19, eight at a time; 24
+// bytes from p may be loaded.
+[[gnu::always_inline]] inline std::uint64_t digits_value(const char* p, std::size_t n) {
+    constexpr std::uint64_t e8 = 100000000;
+    if (n <= 8)
+        return eight_digits(p, n);
+    if (n <= 16)
+        return eight_digits(p, n - 8) * e8 + eight_digits(p + n - 8, 8);
+    return (eight_digits(p, n - 16) * e8 + eight_digits(p + n - 16, 8)) * e8 + eight_digits(p + n - 8, 8);
+}
+
 // The line feeds in [p, end), eight bytes at a time: a byte equal to a line
 // feed becomes zero, each zero byte leaves a 1 in its byte, and one
 // multiplication adds the eight bytes up in the top one.
@@ -47,17 +73,20 @@ std::int64_t line_feeds(const char* p, const char* end) {
 
 }  // namespace
 
+// The line is the block's first, plus the line feeds before p's chunk and
+// those of the chunk before p; the line's start is looked for backwards
+// from p down to where the last place asked for stood.
 spot lexer::at(const char* p) const {
     if (counted_ == nullptr || p < counted_) {
         counted_ = buf_.data();
-        counted_line_ = base_.line;
         line_begin_ = nullptr;
     }
-    counted_line_ += line_feeds(counted_, p);
+    const auto i = static_cast<std::size_t>(p - buf_.data());
+    const std::int64_t line = base_.line + lines_[i / classify::width] + line_feeds(p - i % classify::width, p);
     if (const void* last = memrchr(counted_, '\n', static_cast<std::size_t>(p - counted_)))
         line_begin_ = static_cast<const char*>(last) + 1;
     counted_ = p;
-    return {counted_line_, line_begin_ != nullptr ? p - line_begin_ + 1 : base_.column + (p - buf_.data())};
+    return {line, line_begin_ != nullptr ? p - line_begin_ + 1 : base_.column + (p - buf_.data())};
 }
 
 spot lexer::start(unsigned back) const {
@@ -111,13 +140,12 @@ bool lexer::refill() {
                 return false;
             n = std::max<std::streamsize>(in_.in_avail(), 1);
         }
-        if (buf_.empty()) {
-            buf_.resize(std::clamp(static_cast<std::size_t>(n), least_block, block_size));
-            p_ = end_ = buf_.data();
-        }
-        n = std::min(n, static_cast<std::streamsize>(buf_.size()));
+        if (buf_.empty())
+            allocate(std::clamp(static_cast<std::size_t>(n), least_block, block_size));
+        n = std::min(n, static_cast<std::streamsize>(capacity_));
         const std::streamsize got = in_.sgetn(buf_.data(), n);
         end_ = p_ + std::max<std::streamsize>(got, 0);
+        classify_block();
     } catch (const std::bad_alloc&) {
         throw;  // memory, not the stream, ran out
     } catch (const std::exception& e) {
@@ -130,13 +158,79 @@ bool lexer::refill() {
     return p_ != end_;
 }
 
-bool lexer::skip_space() {
+// One allocation: the block and its zeros, then the masks, the line
+// counts and the token starts, each at a multiple of 64 bytes.
+namespace {
+
+constexpr std::size_t whole_chunks(std::size_t bytes) {
+    return (bytes + classify::width - 1) / classify::width * classify::width;
+}
+
+}  // namespace
+
+constexpr lexer::layout lexer::layout_for(std::size_t capacity) {
+    const std::size_t chunks = capacity / classify::width + 1;
+    layout l;
+    l.masks = whole_chunks(capacity + padding);
+    l.lines = l.masks + chunks * sizeof(classify::chunk);
+    l.tokens = l.lines + whole_chunks((chunks + 1) * sizeof(std::uint32_t));
+    l.size = l.tokens + (window * classify::width + 8) * sizeof(std::uint32_t);
+    return l;
+}
+
+void lexer::allocate(std::size_t capacity) {
+    static_assert(layout_for(block_size).size < memory::large, "the largest block comes from operator new");
+    const layout l = layout_for(capacity);
+    capacity_ = capacity;
+    buf_.resize(l.size);
+    chunks_ = reinterpret_cast<classify::chunk*>(buf_.data() + l.masks);
+    lines_ = reinterpret_cast<std::uint32_t*>(buf_.data() + l.lines);
+    tokens_ = reinterpret_cast<std::uint32_t*>(buf_.data() + l.tokens);
+    p_ = end_ = buf_.data();
+}
+
+void lexer::classify_block() {
+    const std::size_t chunks = size() / classify::width + 1;
+    std::memset(buf_.data() + size(), 0, chunks * classify::width + classify::width - size());
+    classify::bytes(classify::current(), buf_.data(), chunks, chunks_, lines_);
+    masks_ = chunks_;
+    token_count_ = next_token_ = 0;
+}
+
+std::size_t lexer::next_item(std::size_t i) const {
+    std::size_t c = i / classify::width;
+    if (const std::uint64_t m = ~masks_[c].space >> i % classify::width; m != 0)
+        return i + static_cast<std::size_t>(std::countr_zero(m));
+    for (;;)
+        if (const std::uint64_t m = ~masks_[++c].space; m != 0)
+            return c * classify::width + static_cast<std::size_t>(std::countr_zero(m));
+}
+
+std::size_t lexer::digits_from(std::size_t i) const {
+    std::size_t c = i / classify::width;
+    const std::size_t bit = i % classify::width;
+    const std::size_t run = static_cast<std::size_t>(std::countr_one(masks_[c].digit >> bit));
+    if (run < classify::width - bit)
+        return run;
+    std::size_t n = classify::width - bit;
     for (;;) {
-        if (p_ == end_ && !refill())
+        const auto more = static_cast<std::size_t>(std::countr_one(masks_[++c].digit));
+        n += more;
+        if (more < classify::width)
+            return n;
+    }
+}
+
+bool lexer::skip_space_across() {
+    for (;;) {
+        p_ = end_;
+        if (!refill())
             return false;
-        if (!is_space(*p_))
+        const std::size_t i = next_item(0);
+        if (i < size()) {
+            p_ = buf_.data() + i;
             return true;
-        ++p_;
+        }
     }
 }
 
@@ -167,24 +261,192 @@ lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
     if (!skip_space())
         return failed_ ? lex::read_error : lex::end;
     begin_item();
-    if (end_ - p_ > 21) {
-        // The common case: an item of at most 19 digits and its sign, ended
-        // inside the block, needs no test for the end of the block.
-        const char* q = p_;
-        const bool neg = *q == '-';
-        q += (*q == '-' || *q == '+') ? 1 : 0;
-        const char* digits = q;
-        std::uint64_t mag = 0;
-        while (is_digit(*q) && q - digits < 19)
-            mag = mag * 10 + static_cast<unsigned>(*q++ - '0');
-        if (q != digits && !is_digit(*q)) {
-            const char* from = p_;
-            p_ = after_.at = q;
-            const lex how = fit(neg, mag, lo, hi, v);
-            return how == lex::ok ? how : out_of_range(from, q);
-        }
+    // The common case: a sign and at most 19 digits, ended inside the block.
+    const char* const data = buf_.data();
+    const auto i = static_cast<std::size_t>(p_ - data);
+    const bool sign = *p_ == '-' || *p_ == '+';
+    const std::size_t digits = i + (sign ? 1 : 0);
+    const std::size_t n = digits_from(digits);
+    if (n - 1 < 19 && digits + n < size()) [[likely]] {
+        const char* from = p_;
+        const char* q = data + digits + n;
+        p_ = after_.at = q;
+        const lex how = fit(*from == '-', digits_value(data + digits, n), lo, hi, v);
+        return how == lex::ok ? how : out_of_range(from, q);
     }
     return integer_across(lo, hi, v);
+}
+
+// Token starts from pos on, pos standing in whitespace: bytes that are
+// not whitespace after one that is, flattened into positions eight at a
+// time whether there are eight or not, so that the loop seldom depends on
+// how many there are.
+void lexer::find_tokens(std::size_t pos) {
+    std::size_t c = pos / classify::width;
+    const std::size_t last = std::min(c + window, size() / classify::width + 1);
+    std::uint32_t* const out = tokens_;
+    std::size_t n = 0;
+    std::uint64_t before = 0;  // whether the byte before the chunk is whitespace
+    std::uint64_t from = ~std::uint64_t{0} << pos % classify::width;
+    for (; c < last; ++c, from = ~std::uint64_t{0}) {
+        const std::uint64_t space = masks_[c].space;
+        std::uint64_t starts = ~space & (space << 1 | before) & from;
+        before = space >> (classify::width - 1);
+        const auto base = static_cast<std::uint32_t>(c * classify::width);
+        const auto count = static_cast<std::size_t>(std::popcount(starts));
+        for (std::size_t k = 0; k < count; k += 8) {
+            std::uint32_t* const o = out + n + k;
+            o[0] = base + static_cast<std::uint32_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            o[1] = base + static_cast<std::uint32_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            o[2] = base + static_cast<std::uint32_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            o[3] = base + static_cast<std::uint32_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            o[4] = base + static_cast<std::uint32_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            o[5] = base + static_cast<std::uint32_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            o[6] = base + static_cast<std::uint32_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            o[7] = base + static_cast<std::uint32_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+        }
+        n += count;
+    }
+    token_count_ = n;
+}
+
+// The last item ended at pos (every record but the first does): when pos
+// is whitespace, the next item starts at the next token.
+bool lexer::sync_tokens(std::size_t pos, std::size_t& t) {
+    if (buf_.empty() || pos >= size() || (masks_[pos / classify::width].space >> pos % classify::width & 1) == 0)
+        return false;
+    while (t < token_count_ && tokens_[t] < pos)
+        ++t;
+    if (t + 4 > token_count_) {
+        find_tokens(pos);
+        t = 0;
+    }
+    next_token_ = t;
+    return t + 4 <= token_count_;
+}
+
+namespace {
+
+constexpr std::uint64_t ones = 0x0101010101010101;
+
+bool space_byte(std::uint64_t b) { return b == ' ' || b - '\t' <= '\r' - '\t'; }
+
+// Eight bytes less '0' each, and the high bit of each that is not a
+// decimal digit: less '0' it is above 9, or wrapped below 0. A byte that is
+// not a digit may borrow from or carry into the bytes after it, never into
+// those before: the first one is found where it stands.
+struct eight_bytes {
+    std::uint64_t word, less, not_digit;
+    [[gnu::always_inline]] explicit eight_bytes(const char* p) {
+        std::memcpy(&word, p, sizeof word);
+        less = word - ones * '0';
+        not_digit = ((less + ones * 0x76) | less) & ones * 0x80;
+    }
+    // The digits before the first byte that is not one, if one is.
+    [[gnu::always_inline]] std::size_t digits() const {
+        return static_cast<std::size_t>(std::countr_zero(not_digit)) / 8;
+    }
+    // The value of the first n bytes, all digits, 1 <= n <= 8: moved to the
+    // top of the word, then pairs, fours and eights combined.
+    [[gnu::always_inline]] std::uint64_t value(std::size_t n) const {
+        std::uint64_t x = less << (64 - 8 * n);
+        x = x * 10 + (x >> 8);
+        constexpr std::uint64_t pairs = 0x000000FF000000FF;
+        return ((x & pairs) * 0x000F424000000064 + ((x >> 16) & pairs) * 0x0000271000000001) >> 32;
+    }
+    [[gnu::always_inline]] std::uint64_t byte(std::size_t i) const { return word >> (8 * i) & 0xff; }
+};
+
+constexpr std::uint64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The integer whose sign or first digit is at p: its value, and the byte
+// that ends its digits, within the 16 bytes from p (or its sign). False
+// for no digits, for 16 digits or more and beyond 32 bits.
+struct number {
+    std::int64_t value;
+    const char* end;
+    std::uint64_t after;
+    [[gnu::always_inline]] bool read(const char* p) {
+        const bool neg = *p == '-';
+        const char* from = p + ((neg || *p == '+') ? 1 : 0);
+        const eight_bytes a(from);
+        std::size_t n = a.digits();
+        std::uint64_t mag;
+        if (a.not_digit != 0) [[likely]] {
+            if (n == 0)
+                return false;
+            mag = a.value(n);
+            after = a.byte(n);
+        } else {
+            const eight_bytes b(from + 8);
+            if (b.not_digit == 0)
+                return false;
+            const std::size_t more = b.digits();
+            mag = a.value(8) * powers[more] + (more != 0 ? b.value(more) : 0);
+            if (mag > std::uint64_t{0x7fffffff} + (neg ? 1 : 0))
+                return false;
+            after = b.byte(more);
+            n = 8 + more;
+        }
+        value = neg ? -static_cast<std::int64_t>(mag) : static_cast<std::int64_t>(mag);
+        end = from + n;
+        return true;
+    }
+};
+
+}  // namespace
+
+// Each item of the record starts at a token found beforehand, so that no
+// item waits for the one before it to be read: only whether the record is
+// plain depends on them. A number of up to 7 digits, the common one, is
+// checked and converted from one load of eight bytes; one of up to 15, from
+// two.
+bool lexer::plain_record(std::int64_t (&v)[3], char& c) {
+    const char* const data = buf_.data();
+    const char* const end = end_;
+    const auto pos = static_cast<std::size_t>(p_ - data);
+    std::size_t t = next_token_;
+    if (!(t + 4 <= token_count_ && tokens_[t] > pos && space_byte(static_cast<unsigned char>(data[pos]))))
+        [[unlikely]]
+        if (!sync_tokens(pos, t))
+            return false;
+    const std::uint32_t* const s = tokens_ + t;
+    // x and y end at whitespace, which the zeros after the block are not.
+    // Nor does len end there: a token begins after it.
+    number x, y, len;
+    if (!x.read(data + s[0]) || !space_byte(x.after) || !y.read(data + s[1]) || !space_byte(y.after) ||
+        !len.read(data + s[2]))
+        return false;
+    // The letter is the next token, or glued to the length ("3R").
+    const char* letter = len.end;
+    std::size_t used = 3;
+    if (space_byte(len.after)) {
+        letter = data + s[3];
+        used = 4;
+        if (letter >= end)
+            return false;
+    }
+    v[0] = x.value;
+    v[1] = y.value;
+    v[2] = len.value;
+    c = *letter;
+    next_token_ = t + used;
+    // Four items on, the ring of starts comes round to the same last item.
+    item_ = remembered - 1;
+    starts_[0].at = data + s[0];
+    starts_[1].at = data + s[1];
+    starts_[2].at = data + s[2];
+    starts_[3].at = letter;
+    p_ = after_.at = letter + 1;
+    return true;
 }
 
 lex lexer::out_of_range(const char* from, const char* to) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "buffer.h"
+#include "classify.h"
 
 namespace ferrow {
 
@@ -24,8 +25,15 @@ struct spot {
 // and single characters. Whitespace is space, tab, line feed, vertical tab,
 // form feed and carriage return. Blocks are taken from the buffer only as far
 // as it holds data already, so reading never waits for input that the items
-// asked for do not need; what a block holds beyond the last item is never
-// looked at, except the text of an item that fails, for its message.
+// asked for do not need; nothing a block holds beyond the last item is read
+// as an item, except the text of an item that fails, for its message.
+//
+// Each block is first classified 64 bytes at a time (classify.h). An item
+// read alone begins at the first clear bit of the whitespace mask, and a
+// number's digits end at the first clear bit of the digit mask. A whole
+// record (plain_record) is read from token starts found beforehand from the
+// masks, a window of the block at a time, so that its items do not wait for
+// one another; its numbers are checked and converted eight bytes at a time.
 //
 // For messages, the lexer can say where each of the last few items began,
 // where the last one ended, and what an item that failed to read holds.
@@ -43,6 +51,13 @@ public:
 
     // How many items back start() can see.
     static constexpr unsigned remembered = 4;
+
+    // Reads three integers from -2^31 to 2^31 - 1 into v and then a
+    // character into c, exactly as integer() three times and character()
+    // would, when all four are read without trouble inside the block: the
+    // common record, in one go. Otherwise reads nothing and returns false,
+    // and the items are to be read one at a time.
+    bool plain_record(std::int64_t (&v)[3], char& c);
 
     // Where the item `back` items before the last one began: 0 is the last
     // item, which may be one that failed to read. back < remembered.
@@ -92,7 +107,29 @@ private:
     };
 
     bool refill();
-    bool skip_space();
+    // Classifies the block just read, behind zeros that end it.
+    void classify_block();
+    // Where the first byte from i on that is not whitespace stands, and how
+    // many decimal digits run from i: from the masks. The zeros after the
+    // block are neither, so both stop at its end.
+    std::size_t next_item(std::size_t i) const;
+    std::size_t digits_from(std::size_t i) const;
+    bool skip_space() {
+        const std::size_t i = next_item(static_cast<std::size_t>(p_ - buf_.data()));
+        if (i >= size()) [[unlikely]]
+            return skip_space_across();
+        p_ = buf_.data() + i;
+        return true;
+    }
+    // Skips whitespace that runs to the block's end and beyond.
+    [[gnu::noinline]] bool skip_space_across();
+    // The token starts of the window from pos on.
+    void find_tokens(std::size_t pos);
+    // Moves t to the first token after pos, when pos is whitespace, finding
+    // the tokens of the next window when fewer than four are left; whether
+    // four are.
+    [[gnu::noinline]] bool sync_tokens(std::size_t pos, std::size_t& t);
+    std::size_t size() const { return static_cast<std::size_t>(end_ - buf_.data()); }
     void begin_item() {
         item_ = (item_ + 1) % remembered;
         starts_[item_].at = p_;
@@ -105,25 +142,51 @@ private:
     spot at(const char* p) const;
     spot resolve(const mark& m) const { return m.at != nullptr ? at(m.at) : m.where; }
 
-    // The largest block; a short input gets a block of its own size. The
-    // block stays below the size of the memory pool's arrays: it lives
-    // while reading only, and the pool's pages serve better later.
-    static constexpr std::size_t block_size = memory::large - 4096;
+    // The largest block; a short input gets a block of its own size. After
+    // the block's bytes come zeros, up to a whole chunk and one more, which
+    // the masks classify and the conversion of digits may load. The block
+    // and the arrays of its masks, line counts and token starts take one
+    // allocation, kept below `large` so that it comes from operator new: a
+    // huge page of the pool would save about 250 faults, but where the
+    // phases cannot take it up again it stays resident, and the peak grows
+    // by up to 2 MiB (shuffled, late, problems).
+    static constexpr std::size_t block_size = memory::large / 4 * 3 - 4096;
     static constexpr std::size_t least_block = 4096;
+    static constexpr std::size_t padding = 2 * classify::width;
+    // Where the masks, line counts and token starts begin after a block of
+    // `capacity` bytes, and the size of the whole.
+    struct layout {
+        std::size_t masks = 0, lines = 0, tokens = 0, size = 0;
+    };
+    static constexpr layout layout_for(std::size_t capacity);
+    void allocate(std::size_t capacity);
 
     std::streambuf& in_;
-    buffer<char> buf_;  // the block, allocated at the first read
+    buffer<char> buf_;  // the block and its arrays, allocated at the first read
+    std::size_t capacity_ = 0;  // the bytes a block may hold
+    // The masks of the block's chunks, the one that holds its end
+    // included, and the line feeds before each chunk. Before the first
+    // block, one chunk of no whitespace, which sends the first item to the
+    // careful path.
+    classify::chunk* chunks_ = nullptr;
+    std::uint32_t* lines_ = nullptr;
+    const classify::chunk* masks_ = &no_chunk;
+    static constexpr classify::chunk no_chunk{0, 0};
+    // The token starts of a window of the block's chunks, for
+    // plain_record(), the next at `next_token_`.
+    static constexpr std::size_t window = 64;
+    std::uint32_t* tokens_ = nullptr;
+    std::size_t token_count_ = 0, next_token_ = 0;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     bool failed_ = false;
     std::string error_;
 
-    // Where the block begins, and how far its line feeds have been counted:
-    // up to `counted_`, which is on line `counted_line_`, a line that began
-    // at `line_begin_` (or before the block, when that is null).
+    // Where the block begins, and how far its line starts have been looked
+    // for: up to `counted_`, which is on a line that began at `line_begin_`
+    // (or before the block, when that is null).
     spot base_;
     mutable const char* counted_ = nullptr;
-    mutable std::int64_t counted_line_ = 1;
     mutable const char* line_begin_ = nullptr;
 
     mark starts_[remembered];

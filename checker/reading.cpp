@@ -132,6 +132,20 @@ std::optional<failure> reader::item(const char* what, const char* before, std::i
     return failure{exit_system, "read error: " + lex_.error()};
 }
 
+std::optional<failure> reader::read_items(std::int64_t index, std::int64_t (&v)[3], char& dir) {
+    if (auto f = item("x", index == 0 ? "k" : "dir", index, i32_min, i32_max, v[0])) return f;
+    if (auto f = item("y", "x", index, i32_min, i32_max, v[1])) return f;
+    if (auto f = item("len", "y", index, i32_min, i32_max, v[2])) return f;
+    switch (lex_.character(dir)) {
+    case lex::ok:
+        return std::nullopt;
+    case lex::read_error:
+        return failure{exit_system, "read error: " + lex_.error()};
+    default:
+        return missing(index, "dir", "a direction letter");
+    }
+}
+
 std::optional<failure> reader::read_header(header& h) {
     if (auto f = item("n", nullptr, -1, 0, max_side, h_.n)) return f;
     if (auto f = item("m", "n", -1, 0, max_side, h_.m)) return f;
@@ -141,18 +155,11 @@ std::optional<failure> reader::read_header(header& h) {
 }
 
 std::optional<failure> reader::read_record(std::int64_t index, record& r, segment& s) {
-    std::int64_t x = 0, y = 0, len = 0;
-    if (auto f = item("x", index == 0 ? "k" : "dir", index, i32_min, i32_max, x)) return f;
-    if (auto f = item("y", "x", index, i32_min, i32_max, y)) return f;
-    if (auto f = item("len", "y", index, i32_min, i32_max, len)) return f;
-    switch (lex_.character(r.dir)) {
-    case lex::ok:
-        break;
-    case lex::read_error:
-        return failure{exit_system, "read error: " + lex_.error()};
-    default:
-        return missing(index, "dir", "a direction letter");
-    }
+    std::int64_t v[3];
+    if (!lex_.plain_record(v, r.dir))
+        if (auto f = read_items(index, v, r.dir))
+            return f;
+    const std::int64_t x = v[0], y = v[1], len = v[2];
     r.x = static_cast<std::int32_t>(x);
     r.y = static_cast<std::int32_t>(y);
     r.len = static_cast<std::int32_t>(len);

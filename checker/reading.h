@@ -59,6 +59,9 @@ public:
     [[gnu::cold]] outcome outcome_of(failure f);
 
 private:
+    // Reads the items of record index one at a time: x, y and len into v,
+    // then its letter.
+    [[gnu::noinline]] std::optional<failure> read_items(std::int64_t index, std::int64_t (&v)[3], char& dir);
     // Reads integer item `what` of record index (-1 for the header), which
     // follows item `before` (null for the first, n).
     std::optional<failure> item(const char* what, const char* before, std::int64_t index,
