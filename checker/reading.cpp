@@ -7,11 +7,11 @@
 #include "reading.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <utility>
 #include <variant>
 
+#include "escape.h"
 #include "ferrow.h"
 
 namespace ferrow {
@@ -53,27 +53,6 @@ struct form_text {
 
 std::string count_of(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
-std::string quote(std::string_view text, bool more) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            out += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        }
-    }
-    out += '"';
-    if (more)
-        out += "...";
-    return out;
 }
 
 std::string message_without_place(const format_error& e) {

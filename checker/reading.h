@@ -34,11 +34,6 @@ struct header {
 // "1 row", "3 rows": a count with its noun in the singular or the plural.
 std::string count_of(std::int64_t n, const char* one, const char* many);
 
-// Text quoted for a message: in double quotes, with a double quote and a
-// backslash escaped by a backslash and every byte that does not print
-// written as \xNN; `more` marks text cut short with "..." after the quotes.
-std::string quote(std::string_view text, bool more);
-
 // Reads the instance item by item and checks each record against the grid,
 // so that every segment it yields lies wholly inside the grid.
 class reader {

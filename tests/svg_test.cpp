@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "examples.h"
@@ -96,6 +97,12 @@ std::string svg_of(const std::string& input) {
     std::ostringstream out;
     ferrow::explain::write_svg(out, e);
     return out.str();
+}
+
+// The picture of the instance examples/NAME.
+std::string svg_of_example(const char* name) {
+    std::ifstream file(std::string(FERROW_EXAMPLES) + "/" + name, std::ios::binary);
+    return svg_of({std::istreambuf_iterator<char>(file), {}});
 }
 
 // Renders svg and returns the colour inside the deciding cell.
@@ -342,11 +349,58 @@ TEST(picture, title_and_legend) {
                              "a forced end", "a record's number"})
         EXPECT_NE(svg.find(mark), std::string::npos) << mark;
     EXPECT_EQ(svg.find("beyond the window"), std::string::npos);
-    // A file name that is not UTF-8 still makes an SVG that renders.
+    // A file name that is not UTF-8, or holds a control character, still
+    // makes an SVG that renders.
     std::ostringstream odd;
-    ferrow::explain::write_svg(odd, ferrow::explain::make_scene(e, "caf\xe9 <1>.txt"));
-    EXPECT_NE(odd.str().find(">caf? &lt;1&gt;.txt: rows"), std::string::npos);
+    ferrow::explain::write_svg(odd, ferrow::explain::make_scene(e, "caf\xe9 <1>\x01.txt"));
+    EXPECT_NE(odd.str().find(">caf? &lt;1&gt;?.txt: rows"), std::string::npos);
     EXPECT_EQ(deciding_colour(odd.str(), "odd-name"), "#cc79a7");
+}
+
+// The title says what the text's headline says, shorter, for every rule
+// and for Yes; the examples show one each.
+TEST(picture, the_title_names_the_verdict_the_rule_and_the_cell) {
+    const struct {
+        const char* example;
+        const char* title;
+    } cases[] = {
+        {"shared-inner-cell.txt", "No: rule 1, placement: row 2, column 3 is an inner cell of two segments"},
+        {"six-ends.txt", "No: rule 2, ends: row 3, column 3 carries 6 segment ends, more than 5"},
+        {"forced-end-taken.txt", "No: rule 2, forced ends: row 1, column 2 is forced, but it is occupied already"},
+        {"unbalanced.txt", "No: rule 3, balance: the group from row 1, column 1 holds 3 cells and 8 link entries"},
+        {"typical.txt", "Yes: the three rules hold for 3 records"},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = svg_of_example(c.example);
+        EXPECT_NE(svg.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.example << "\n" << svg.substr(0, 400);
+    }
+}
+
+// The witness's cells are outlined, each as often as the witness names it:
+// a chain's seed and forced ends (here a forced end twice, by two chains), an
+// unbalanced part's cells; a clash names none. Each cell as its rows and
+// columns from the deciding cell, in cells of 40 pixels.
+TEST(picture, the_witness_cells_are_outlined) {
+    const struct {
+        const char* example;
+        std::vector<std::pair<int, int>> outlined;
+    } cases[] = {{"forced-end-taken.txt", {{0, 0}, {0, 0}, {0, 1}, {1, 0}}},
+                 {"unbalanced.txt", {{0, 0}, {0, 1}, {0, 2}}},
+                 {"shared-inner-cell.txt", {}}};
+    const std::regex deciding(R"re(<rect id="deciding" x="([0-9.]+)" y="([0-9.]+)" width="40")re");
+    const std::regex outline(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="34" height="34" fill="none" stroke="#0072b2")re");
+    for (const auto& c : cases) {
+        const std::string svg = svg_of_example(c.example);
+        std::smatch at;
+        ASSERT_TRUE(std::regex_search(svg, at, deciding)) << c.example;
+        const double x = std::stod(at[1]), y = std::stod(at[2]);
+        std::vector<std::pair<int, int>> seen;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), outline); it != std::sregex_iterator(); ++it)
+            seen.emplace_back(static_cast<int>(std::lround((std::stod((*it)[2]) - 3 - y) / 40)),
+                              static_cast<int>(std::lround((std::stod((*it)[1]) - 3 - x) / 40)));
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.outlined) << c.example;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // ferrow-explain: the page: one self-contained HTML file that draws every
 // record (or the million nearest the witness) on a canvas to pan and zoom,
 // beside the explanation's text. The records travel packed, each as a head
-// byte and variable-length integers (see write_html), all in base64, packed
+// byte and variable-length integers (see pack_record), all in base64, packed
 // straight into the page as they are read from the record log; the script
 // (html_page.js, embedded at build time) unpacks them.
 #include <unistd.h>
@@ -21,9 +21,12 @@
 #include <vector>
 
 #include "html_page.h"
+#include "escape.h"
 #include "line_count.h"
+#include "palette.h"
 #include "scene.h"
 #include "segment.h"
+#include "words.h"
 
 namespace ferrow::explain {
 
@@ -127,30 +130,6 @@ private:
     std::array<char, (3 << 14) / 3 * 4> text_;
     std::size_t used_ = 0;
 };
-
-// Writes text as a JSON string that is safe inside a script element, the
-// runs that need no escape whole.
-void json_string(std::ostream& out, std::string_view text) {
-    out << '"';
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (c != '"' && c != '\\' && byte >= 0x20 && byte < 0x80 && c != '<' && c != '>' && c != '&')
-            continue;
-        out.write(text.data() + from, static_cast<std::streamsize>(i - from));
-        from = i + 1;
-        if (c == '"' || c == '\\') {
-            out << '\\' << c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", byte);
-            out << hex;
-        }
-    }
-    out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
-    out << '"';
-}
 
 // The records drawn: all; or, beyond most_records, the witness's records
 // first when they take at most half the room, then the nearest to the
@@ -280,11 +259,23 @@ void pack_cells(packer& p, std::span<const cell> cells, const extent& x) {
     p.finish();
 }
 
-}  // namespace
+// The page's head, with its title and style, and the body's fixed part.
+void write_head(std::ostream& out, const scene& s) {
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>ferrow-explain: " << verdict_word(s.verdict) << "</title>\n"
+        << "<style>" << html_page_css << "</style>\n</head>\n<body>\n" << html_page_body;
+}
 
-// Per record drawn: a head byte, the direction (0 to 3 for D, U, R and L)
-// + 4 * apart + 8 * absolute + 16 * the length when it is 0 to 6, else 16 *
-// 7 and zigzag(len) follows; then, absolute, the record's x and y as read,
+// The record before the one packed: its number, start cell and line.
+struct packed_last {
+    std::int64_t index = -1, row = 0, col = 0, line = 1;
+};
+
+// Record r, number i, whose segment is g and place `at`, packed at w after
+// `last`; returns the byte after it. A record packed is a head byte, the
+// direction (0 to 3 for D, U, R and L) + 4 * apart + 8 * absolute + 16 * the
+// length when it is 0 to 6, else 16 * 7 and zigzag(len) follows; then, absolute, the record's x and y as read,
 // 4 bytes each, low first, else the steps in row and column from the record
 // before; and, when apart is set, the steps in record number and line and
 // the column * 2 + 1 when the direction is another character, whose byte
@@ -293,94 +284,105 @@ void pack_cells(packer& p, std::span<const cell> cells, const extent& x) {
 // take 3 bytes on a tile. A record far from the one before is absolute when
 // its steps would take more than 8 bytes: 9 bytes in all for a short one
 // scattered at random over the largest grid.
-bool write_html(std::ostream& out, const scene& s) {
-    choice shown(s);
-    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>ferrow-explain: " << s.title.substr(0, s.title.find(':')) << "</title>\n"
-        << "<style>" << html_page_css << "</style>\n</head>\n<body>\n" << html_page_body;
+[[gnu::always_inline]] inline std::uint8_t* pack_record(std::uint8_t* w, const record& r, const segment& g, std::int64_t i,
+                                                        spot at, const packed_last& last) {
+    const int dir = r.dir == 'D' ? 0 : r.dir == 'U' ? 1 : r.dir == 'R' ? 2 : r.dir == 'L' ? 3 : 4;
+    const bool apart = dir == 4 || i != last.index + 1 || at.line != last.line + 1 || at.column != 1;
+    const std::uint64_t step_row = zigzag(g.row - last.row), step_col = zigzag(g.col - last.col);
+    const bool absolute = size_of(step_row) + size_of(step_col) > 8;
+    const bool short_len = r.len >= 0 && r.len <= 6;
+    *w++ = static_cast<std::uint8_t>((dir & 3) | (apart ? 4 : 0) | (absolute ? 8 : 0) | (short_len ? r.len : 7) << 4);
+    if (!short_len)
+        w = put(w, zigzag(r.len));
+    if (absolute) {
+        w = put32(w, static_cast<std::uint32_t>(r.x));
+        w = put32(w, static_cast<std::uint32_t>(r.y));
+    } else {
+        w = put(w, step_row);
+        w = put(w, step_col);
+    }
+    if (apart) {
+        w = put(w, static_cast<std::uint64_t>(i - last.index));
+        w = put(w, static_cast<std::uint64_t>(at.line - last.line));
+        w = put(w, static_cast<std::uint64_t>(at.column) * 2 + (dir == 4 ? 1u : 0u));
+        if (dir == 4)
+            *w++ = static_cast<std::uint8_t>(r.dir);
+    }
+    return w;
+}
 
-    const auto packing = std::make_unique<packer>(out);
-    packer& p = *packing;
-    out << "<script type=\"text/plain\" id=\"records\">";
-    // The witness's records among those drawn, as steps in record number.
-    std::vector<std::uint8_t> witness;
-    std::int64_t index = -1, row = 0, col = 0, line = 1, witness_index = -1;
+// The records drawn, packed in the element "records"; the rows and columns
+// they span, and the witness's records among them as steps in record
+// number, kept for the elements after it.
+struct drawn {
     extent span;
+    std::vector<std::uint8_t> witness;
+};
+drawn pack_records(std::ostream& out, packer& p, const scene& s, choice& shown, places& where) {
+    out << "<script type=\"text/plain\" id=\"records\">";
+    drawn d;
+    packed_last last;
+    std::int64_t witness_index = -1;
     const record_log& records = *s.records;
-    places where(s);
     const bool any_witness = !s.witness.empty();
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!shown.take(i))
             continue;
         const record r = records.at(i);
         const segment g = locate(r);
-        span.r0 = std::min({span.r0, g.row, g.far_row});
-        span.r1 = std::max({span.r1, g.row, g.far_row});
-        span.c0 = std::min({span.c0, g.col, g.far_col});
-        span.c1 = std::max({span.c1, g.col, g.far_col});
-        const spot place = where.of(i);
-        const std::int64_t at_line = place.line, at_column = place.column;
-        const int dir = r.dir == 'D' ? 0 : r.dir == 'U' ? 1 : r.dir == 'R' ? 2 : r.dir == 'L' ? 3 : 4;
-        const auto at = static_cast<std::int64_t>(i);
-        const bool apart = dir == 4 || at != index + 1 || at_line != line + 1 || at_column != 1;
-        const std::uint64_t step_row = zigzag(g.row - row), step_col = zigzag(g.col - col);
-        const bool absolute = size_of(step_row) + size_of(step_col) > 8;
-        const bool short_len = r.len >= 0 && r.len <= 6;
-        std::uint8_t* w = p.cursor();
-        *w++ = static_cast<std::uint8_t>((dir & 3) | (apart ? 4 : 0) | (absolute ? 8 : 0) |
-                                         (short_len ? r.len : 7) << 4);
-        if (!short_len)
-            w = put(w, zigzag(r.len));
-        if (absolute) {
-            w = put32(w, static_cast<std::uint32_t>(r.x));
-            w = put32(w, static_cast<std::uint32_t>(r.y));
-        } else {
-            w = put(w, step_row);
-            w = put(w, step_col);
-        }
-        if (apart) {
-            w = put(w, static_cast<std::uint64_t>(at - index));
-            w = put(w, static_cast<std::uint64_t>(at_line - line));
-            w = put(w, static_cast<std::uint64_t>(at_column) * 2 + (dir == 4 ? 1u : 0u));
-            if (dir == 4)
-                *w++ = static_cast<std::uint8_t>(r.dir);
-        }
-        p.spill(w);
-        index = at;
-        row = g.row;
-        col = g.col;
-        line = at_line;
+        d.span.r0 = std::min({d.span.r0, g.row, g.far_row});
+        d.span.r1 = std::max({d.span.r1, g.row, g.far_row});
+        d.span.c0 = std::min({d.span.c0, g.col, g.far_col});
+        d.span.c1 = std::max({d.span.c1, g.col, g.far_col});
+        const spot at = where.of(i);
+        const auto index = static_cast<std::int64_t>(i);
+        p.spill(pack_record(p.cursor(), r, g, index, at, last));
+        last = {index, g.row, g.col, at.line};
         if (any_witness && s.witness[i]) {
-            varint(witness, static_cast<std::uint64_t>(index - witness_index));
+            varint(d.witness, static_cast<std::uint64_t>(index - witness_index));
             witness_index = index;
         }
     }
     p.finish();
-    out << "</script>\n<script type=\"text/plain\" id=\"witness\">";
-    for (std::size_t i = 0; i < witness.size(); ++i) {
-        p.byte(witness[i]);
+    out << "</script>\n";
+    return d;
+}
+
+// The witness's records drawn, as pack_records kept them, in the element
+// "witness"; then its cells and the forced ends within the records' span.
+void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) {
+    out << "<script type=\"text/plain\" id=\"witness\">";
+    for (std::size_t i = 0; i < d.witness.size(); ++i) {
+        p.byte(d.witness[i]);
         if (i % 32 == 31)
             p.spill();
     }
     p.finish();
     out << "</script>\n<script type=\"text/plain\" id=\"witness-cells\">";
-    pack_cells(p, {s.witness_cells.data(), s.witness_cells.size()}, span);
+    pack_cells(p, {s.witness_cells.data(), s.witness_cells.size()}, d.span);
     out << "</script>\n<script type=\"text/plain\" id=\"forced\">";
-    pack_cells(p, s.forced, span);
-    // After the records, so that it can give the rows and columns they span
-    // (first and last), and say whether those fit in 32 bits (the script
-    // then keeps the cells in arrays of 32-bit integers).
-    const bool wide = shown.size() > 0 && (span.r0 < INT32_MIN || span.c0 < INT32_MIN || span.r1 > INT32_MAX ||
-                                           span.c1 > INT32_MAX);
-    out << "</script>\n<script type=\"application/json\" id=\"meta\">{\"title\": ";
-    json_string(out, s.title);
+    pack_cells(p, s.forced, d.span);
+    out << "</script>\n";
+}
+
+// A JSON string inside the page's script element.
+void string_of(std::ostream& out, std::string_view text) { out << '"' << html_json_escaped(text) << '"'; }
+
+// The page's facts, in the element "meta": after the records, so that it
+// can give the rows and columns they span (first and last), and say whether
+// those fit in 32 bits (the script then keeps the cells in arrays of 32-bit
+// integers); and the colours it draws with.
+void write_meta(std::ostream& out, const scene& s, std::size_t shown, const extent& span) {
+    const bool wide =
+        shown > 0 && (span.r0 < INT32_MIN || span.c0 < INT32_MIN || span.r1 > INT32_MAX || span.c1 > INT32_MAX);
+    out << "<script type=\"application/json\" id=\"meta\">{\"title\": ";
+    string_of(out, s.title);
     out << ", \"file\": ";
-    json_string(out, s.file);
+    string_of(out, s.file);
     out << ", \"rows\": " << s.rows << ", \"cols\": " << s.cols << ", \"verdict\": " << (s.verdict ? "true" : "false")
-        << ", \"total\": " << s.records->size() << ", \"shown\": " << shown.size()
+        << ", \"total\": " << s.records->size() << ", \"shown\": " << shown
         << ", \"wide\": " << (wide ? "true" : "false") << ", \"extent\": ";
-    if (shown.size() > 0)
+    if (shown > 0)
         out << "[" << span.r0 << ", " << span.c0 << ", " << span.r1 << ", " << span.c1 << "]";
     else
         out << "null";
@@ -389,9 +391,31 @@ bool write_html(std::ostream& out, const scene& s) {
         out << "[" << s.deciding->row << ", " << s.deciding->col << "]";
     else
         out << "null";
-    out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"text\": ";
-    json_string(out, s.text);
-    out << "}</script>\n<script>" << html_page_js << "</script>\n</body>\n</html>\n";
+    out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"colours\": {";
+    for (const palette::named& c : palette::page) {
+        out << (&c == palette::page ? "" : ", ");
+        string_of(out, c.name);
+        out << ": ";
+        string_of(out, c.value);
+    }
+    out << "}, \"text\": ";
+    string_of(out, s.text);
+    out << "}</script>\n";
+}
+
+}  // namespace
+
+// The steps: the head, the records packed, the witness and its cells, the
+// page's facts, its script.
+bool write_html(std::ostream& out, const scene& s) {
+    write_head(out, s);
+    choice shown(s);
+    places where(s);
+    const auto packing = std::make_unique<packer>(out);
+    const drawn d = pack_records(out, *packing, s, shown, where);
+    pack_witness(out, *packing, s, d);
+    write_meta(out, s, shown.size(), d.span);
+    out << "<script>" << html_page_js << "</script>\n</body>\n</html>\n";
     return !where.lost;
 }
 

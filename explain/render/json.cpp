@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "escape.h"
 #include "render.h"
 #include "words.h"
 
@@ -105,52 +106,17 @@ template <class integer>
     return p + text.size();
 }
 
-// Whether every byte of `bytes` stands in a JSON string as it is:
-// printable ASCII other than a quote or a backslash.
-bool plain_json(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
-    });
-}
+// A JSON string whose value is `text`.
+void string_of(sink& out, std::string_view text) { out << '"' << json_escaped(text) << '"'; }
 
-// `text` inside a JSON string, `text` being printable ASCII already
-// (escaped() or a message built from it): only quotes and backslashes need
-// escaping, and any other byte is made printable as escaped() does.
-void json_chars(sink& out, std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out << '\\' << c;
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            out << c;
-        } else {
-            out << escaped(std::string_view(&c, 1));
-        }
-    }
-}
-
-// A JSON string whose value is `text`, as json_chars takes it.
-void string_of(sink& out, std::string_view text) {
-    out << '"';
-    json_chars(out, text);
-    out << '"';
-}
-
-// escaped(bytes) inside a JSON string: in one piece, without escaping it
-// first, when every byte is printable and neither a quote nor a backslash.
-void escaped_into(sink& out, std::string_view bytes) {
-    if (plain_json(bytes))
-        out << bytes;
-    else
-        json_chars(out, escaped(bytes));
-}
-
-// A JSON string whose value is escaped(bytes), and "..." after it when
-// `cut`.
+// A JSON string whose value is text_escaped(bytes), and "..." after it when
+// `cut`: in one piece, without escaping it first, when it is plain.
 void text_of_bytes(sink& out, std::string_view bytes, bool cut) {
     out << '"';
-    escaped_into(out, bytes);
+    if (json_plain(bytes))
+        out << bytes;
+    else
+        out << json_escaped(text_escaped(bytes));
     if (cut)
         out << "...";
     out << '"';
@@ -166,22 +132,16 @@ void cell_of(sink& out, cell c) {
     out.advance(p);
 }
 
-const char* role_name(role r) {
-    static constexpr const char* names[] = {"makes-inner", "meets", "covers-twice", "end", "both-ends", "forces",
-                                            "joins"};
-    return names[static_cast<int>(r)];
-}
-
 // The room a record's object takes in the block, but for its text and
 // letter when those need escaping: integers of at most 20 bytes, a text of
 // at most quoted_most bytes, and the longest role.
 constexpr std::size_t record_room = 256 + quoted_most;
 
-// A JSON string whose value is escaped(bytes), and "..." after it when
+// A JSON string whose value is text_escaped(bytes), and "..." after it when
 // `cut`, at p in out's room: in place when nothing in it needs escaping,
 // else through text_of_bytes, after which the room is taken again.
 char* text_at(sink& out, char* p, std::string_view bytes, bool cut) {
-    if (!plain_json(bytes)) {
+    if (!json_plain(bytes)) {
         out.advance(p);
         text_of_bytes(out, bytes, cut);
         return out.room(record_room);
@@ -209,7 +169,7 @@ void record_of(sink& out, const explanation& e, std::size_t i, role r, std::size
     p = put(p, ", \"column\": ");
     p = put(p, at.column);
     p = put(p, ", \"text\": ");
-    if (quoted_plainly(e, i) && plain_json(std::string_view(&rec.dir, 1))) {
+    if (quoted_plainly(e, i) && json_plain(std::string_view(&rec.dir, 1))) {
         // Most records: their text is their values, written straight in.
         *p++ = '"';
         p += plain_text(rec, p);
@@ -233,11 +193,6 @@ void record_of(sink& out, const explanation& e, std::size_t i, role r, std::size
     out.advance(p);
 }
 
-void record_of(sink& out, const explanation& e, std::size_t i, role r) {
-    std::size_t near = 0;
-    record_of(out, e, i, r, near);
-}
-
 template <class Item>
 void list_of(sink& out, std::size_t count, Item item) {
     // Written as it goes: a witness's list can be as long as the input.
@@ -252,21 +207,18 @@ void list_of(sink& out, std::size_t count, Item item) {
 
 // A chain's steps, all of one shape: a cell and the record that put it
 // there; the seed first (an inner cell of its record), then each forced end.
-void chain_of(sink& out, const explanation& e, const chain& c, const char* what) {
-    out << "{\"role\": \"" << std::string_view(what) << "\", \"steps\": [{\"cell\": ";
-    cell_of(out, c.seed);
-    out << ", \"record\": ";
+void chain_of(sink& out, const explanation& e, const mention_list& l) {
+    out << "{\"role\": \"" << std::string_view(chain_name(l.which())) << "\", \"steps\": ";
     std::size_t near = 0;
-    record_of(out, e, c.inner_of, role::makes_inner, near);
-    out << "}";
-    for (const chain::step& s : c.steps) {
-        out << ", {\"cell\": ";
-        cell_of(out, s.forced);
+    list_of(out, l.size(), [&](std::size_t i) {
+        const mention m = l[i];
+        out << "{\"cell\": ";
+        cell_of(out, m.at);
         out << ", \"record\": ";
-        record_of(out, e, s.record, role::forces, near);
+        record_of(out, e, m.record, m.what, near);
         out << "}";
-    }
-    out << "]}";
+    });
+    out << "}";
 }
 
 void group_of(sink& out, const group_counts& g) {
@@ -275,82 +227,63 @@ void group_of(sink& out, const group_counts& g) {
     out << ", \"cells\": " << g.cells << ", \"entries\": " << g.entries << "}";
 }
 
-// The members after the verdict, one set per witness.
-struct members {
+// The members a witness has besides its records and chains: the ends on a
+// crowded cell; an unbalanced part's group and cells.
+struct extras {
     sink& out;
-    const explanation& e;
 
-    void operator()(const all_hold& yes) const {
-        out << ", \"summary\": {\"records\": " << e.records.size() << ", \"end_cells\": " << yes.end_cells
-            << ", \"forced_ends\": " << yes.forced_ends << ", \"groups\": " << yes.groups << "}";
-        if (yes.fullest) {
-            out << ", \"fullest\": ";
-            group_of(out, *yes.fullest);
-        }
-    }
-
-    void operator()(const clash& c) const {
-        head(c.at);
-        out << ", \"records\": [";
-        if (c.earlier == c.later) {
-            record_of(out, e, c.later, role::covers_twice);
-        } else {
-            record_of(out, e, c.earlier, role::makes_inner);
-            out << ", ";
-            record_of(out, e, c.later, role::meets);
-        }
-        out << "]";
-    }
-
-    void operator()(const crowd& c) const {
-        const std::vector<ended> ends = ends_of(c);
-        head(c.at);
-        out << ", \"ends\": " << c.ends << ", \"records\": ";
-        std::size_t near = 0;
-        list_of(out, ends.size(), [&](std::size_t i) {
-            record_of(out, e, ends[i].record, ends[i].both ? role::both_ends : role::end, near);
-        });
-    }
-
-    void operator()(const blocked_end& b) const {
-        head(b.at);
-        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder)) {
-            out << ", \"records\": [";
-            record_of(out, e, inner->record, role::makes_inner);
-            out << "], \"chains\": [";
-            chain_of(out, e, b.forcing, "forcing");
-            out << "]";
-            return;
-        }
-        out << ", \"records\": [], \"chains\": [";
-        chain_of(out, e, b.forcing, "forcing");
-        out << ", ";
-        chain_of(out, e, std::get<chain>(b.holder), "holder");
-        out << "]";
-    }
-
+    void operator()(const crowd& c) const { out << ", \"ends\": " << c.ends; }
     void operator()(const imbalance& b) const {
-        head(b.group.first);
         out << ", \"group\": ";
         group_of(out, b.group);
         out << ", \"whole_group\": " << std::string_view(b.whole_group ? "true" : "false") << ", \"cells\": ";
         list_of(out, b.cells.size(), [&](std::size_t i) { cell_of(out, b.cells[i]); });
-        out << ", \"records\": ";
-        std::size_t near = 0;
-        list_of(out, b.records.size(), [&](std::size_t i) { record_of(out, e, b.records[i], role::joins, near); });
     }
-
-    void head(cell at) const {
-        const rule_name r = name_of(*rule_of(e.why));
-        out << ", \"rule\": {\"number\": " << r.number << ", \"name\": \"" << std::string_view(r.name)
-            << "\"}, \"cell\": ";
-        cell_of(out, at);
-    }
+    void operator()(const auto&) const {}
 };
+
+// The members after the verdict: for Yes the summary; for No the rule and
+// its cell, the extras, the records the witness mentions apart from chains
+// (none when it has only chains), and its chains when it has any.
+void members_of(sink& out, const explanation& e) {
+    if (const auto* yes = std::get_if<all_hold>(&e.why)) {
+        out << ", \"summary\": {\"records\": " << e.records.size() << ", \"end_cells\": " << yes->end_cells
+            << ", \"forced_ends\": " << yes->forced_ends << ", \"groups\": " << yes->groups << "}";
+        if (yes->fullest) {
+            out << ", \"fullest\": ";
+            group_of(out, *yes->fullest);
+        }
+        return;
+    }
+    const rule_name r = name_of(*rule_of(e.why));
+    out << ", \"rule\": {\"number\": " << r.number << ", \"name\": \"" << std::string_view(r.name) << "\"}, \"cell\": ";
+    cell_of(out, *deciding_cell(e.why));
+    std::visit(extras{out}, e.why);
+    const std::vector<mention_list> lists = mentions_of(e.why);
+    const auto records = std::find_if(lists.begin(), lists.end(), [](const mention_list& l) { return !l.is_chain(); });
+    out << ", \"records\": ";
+    std::size_t near = 0;
+    list_of(out, records == lists.end() ? 0 : records->size(), [&](std::size_t i) {
+        const mention m = (*records)[i];
+        record_of(out, e, m.record, m.what, near);
+    });
+    if (lists.front().is_chain()) {
+        out << ", \"chains\": [";
+        bool first = true;
+        for (const mention_list& l : lists) {
+            if (!l.is_chain())
+                continue;
+            out << std::string_view(first ? "" : ", ");
+            chain_of(out, e, l);
+            first = false;
+        }
+        out << "]";
+    }
+}
 
 void start_of(sink& out, const std::string& file, int status) {
     out << "{\"version\": " << json_version << ", \"file\": ";
-    string_of(out, escaped(file));
+    string_of(out, text_escaped(file));
     out << ", \"status\": " << status;
 }
 
@@ -359,13 +292,12 @@ void start_of(sink& out, const std::string& file, int status) {
 void write_json(std::ostream& stream, const explanation& e) {
     sink out(stream);
     start_of(out, e.file, e.result.status);
-    out << ", \"verdict\": \"" << std::string_view(e.result.verdict ? "Yes" : "No") << "\"";
-    std::visit(members{out, e}, e.why);
+    out << ", \"verdict\": \"" << std::string_view(verdict_word(e.result.verdict)) << "\"";
+    members_of(out, e);
     out << ", \"notes\": ";
     list_of(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
-        static constexpr const char* kinds[] = {"stays", "other-case", "digit", "more-input"};
-        out << "{\"kind\": \"" << std::string_view(kinds[static_cast<int>(n.what)]) << "\", \"line\": " << n.at.line
+        out << "{\"kind\": \"" << std::string_view(note_name(n.what)) << "\", \"line\": " << n.at.line
             << ", \"column\": " << n.at.column << ", \"record\": " << n.record + 1 << ", \"message\": ";
         string_of(out, hint_of(e, n));
         out << "}";
@@ -400,7 +332,7 @@ namespace ferrow::explain {
 void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t limit) {
     sink out(stream);
     start_of(out, e.file, exit_verdict);
-    out << ", \"verdict\": \"" << std::string_view(r.problems.empty() ? "Yes" : "No") << "\"";
+    out << ", \"verdict\": \"" << std::string_view(verdict_word(r.problems.empty())) << "\"";
     out << ", \"problems\": [";
     std::vector<std::size_t> culprits;
     for (std::size_t i = 0; i < r.problems.size(); ++i) {
@@ -409,7 +341,7 @@ void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t
         std::ostringstream witness;
         {
             sink members_out(witness);
-            std::visit(members{members_out, e}, e.why);
+            members_of(members_out, e);
         }
         out << std::string_view(i > 0 ? ", {" : "{") << witness.view().substr(2)
             << ", \"culprit\": " << p.culprit + 1 << "}";

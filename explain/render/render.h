@@ -42,8 +42,4 @@ void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t li
 // The records the text shows, which cuts long lists.
 std::vector<std::size_t> records_shown(const explanation& e);
 
-// Bytes of the input as both forms show them: printable ASCII as it is, a
-// backslash doubled, and every other byte as \xNN.
-std::string escaped(std::string_view bytes);
-
 }  // namespace ferrow::explain

@@ -6,76 +6,38 @@
 #include <sstream>
 #include <variant>
 
-#include "reading.h"
+#include "escape.h"
+#include "mentions.h"
 #include "render.h"
+#include "words.h"
 
 namespace ferrow::explain {
 
 namespace {
 
-std::string where(cell c) { return "row " + std::to_string(c.row + 1) + ", column " + std::to_string(c.col + 1); }
-
-// The title, the witness's records and cells and the seeds, one witness
-// type at a time.
-struct scene_of {
-    scene& s;
-
-    void add(std::size_t i) {
-        s.witness_size += s.witness[i] ? 0u : 1u;
-        s.witness[i] = true;
-    }
-
-    void add(const chain& c) {
-        s.seeds.push_back(c.seed);
-        add(c.inner_of);
-        s.witness_cells.push_back(c.seed);
-        for (const chain::step& st : c.steps) {
-            add(st.record);
-            s.witness_cells.push_back(st.forced);
+// The witness's records and cells, and the seeds of its chains, from what
+// it mentions.
+void add_witness(scene& s, const answer& a) {
+    const std::vector<mention_list> lists = mentions_of(a);
+    std::size_t chain_cells = 0;
+    for (const mention_list& l : lists)
+        chain_cells += l.is_chain() ? l.size() : 0;
+    s.witness_cells.reserve(chain_cells);
+    for (const mention_list& l : lists) {
+        if (l.is_chain())
+            s.seeds.push_back(l[0].at);
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            const mention m = l[i];
+            s.witness_size += s.witness[m.record] ? 0u : 1u;
+            s.witness[m.record] = true;
+            if (l.is_chain())
+                s.witness_cells.push_back(m.at);
         }
+        const std::span<const cell> cells = l.cells();
+        s.witness_cells.resize(s.witness_cells.size() + cells.size());
+        std::copy(cells.begin(), cells.end(), s.witness_cells.end() - static_cast<std::ptrdiff_t>(cells.size()));
     }
-
-    void operator()(const all_hold& yes) {
-        s.title = "Yes: the three rules hold for " +
-                  count_of(static_cast<std::int64_t>(s.records->size()), "record", "records");
-        if (yes.fullest)
-            s.focus = yes.fullest->first;
-    }
-
-    void operator()(const clash& c) {
-        s.title = "No: rule 1, placement: " + where(c.at) + " is an inner cell of two segments";
-        add(c.earlier);
-        add(c.later);
-    }
-
-    void operator()(const crowd& c) {
-        s.title = "No: rule 2, ends: " + where(c.at) + " carries " + std::to_string(c.ends) +
-                  " segment ends, more than 5";
-        for (const std::size_t i : c.last)
-            add(i);
-    }
-
-    void operator()(const blocked_end& b) {
-        s.title = "No: rule 2, forced ends: " + where(b.at) + " is forced, but it is occupied already";
-        const chain* held = std::get_if<chain>(&b.holder);
-        s.witness_cells.reserve(b.forcing.steps.size() + 1 + (held ? held->steps.size() + 1 : 0));
-        add(b.forcing);
-        if (held)
-            add(*held);
-        else
-            add(std::get<blocked_end::inner_of>(b.holder).record);
-    }
-
-    void operator()(const imbalance& b) {
-        s.title = "No: rule 3, balance: the group from " + where(b.group.first) + " holds " +
-                  count_of(b.group.cells, "cell", "cells") + " and " +
-                  count_of(b.group.entries, "link entry", "link entries");
-        for (const std::size_t i : b.records)
-            add(i);
-        s.witness_cells.resize(b.cells.size());
-        std::copy(b.cells.begin(), b.cells.end(), s.witness_cells.begin());
-    }
-};
+}
 
 }  // namespace
 
@@ -90,17 +52,20 @@ scene make_scene(const explanation& e, std::string file) {
     std::ostringstream text;
     write_text(text, e);
     s.text = text.str();
+    s.title = title_of(e);
     s.deciding = deciding_cell(e.why);
     if (s.deciding) {
         s.focus = *s.deciding;
         s.witness.resize(e.records.size());
+        add_witness(s, e.why);
+    } else if (const std::optional<group_counts>& fullest = std::get<all_hold>(e.why).fullest) {
+        s.focus = fullest->first;
     }
-    std::visit(scene_of{s}, e.why);
     return s;
 }
 
 std::string place_of(const scene& s, std::size_t i) {
-    return s.file + ':' + std::to_string(s.records->line(i)) + ':' + std::to_string(s.records->column(i));
+    return place_words(s.file, {s.records->line(i), s.records->column(i)});
 }
 
 std::string items_of(const scene& s, std::size_t i) {

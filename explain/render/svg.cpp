@@ -16,9 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "escape.h"
+#include "palette.h"
 #include "render.h"
 #include "scene.h"
 #include "svg_layout.h"
+#include "words.h"
 
 namespace ferrow::explain {
 
@@ -26,51 +29,7 @@ namespace {
 
 using namespace picture;
 
-// The Okabe-Ito colours, and greys; all text is black or dark grey on white.
-const char* const deciding_colour = "#cc79a7";  // reddish purple
-const char* const witness_colour = "#d55e00";   // vermillion
-const char* const outline_colour = "#0072b2";   // blue
-const char* const forced_colour = "#e69f00";    // orange
-const char* const inner_colour = "#bbe1f6";     // sky blue, lightened
-const char* const plain_colour = "#555555";
-const char* const grid_colour = "#c8c8c8";
-const char* const text_colour = "#000000";
 const char* const font = "font-family=\"DejaVu Sans, Verdana, sans-serif\"";
-
-// Whether text is well-formed UTF-8, as XML needs it.
-bool utf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-        if (more == 9 || i + more >= text.size() + (more == 0 ? 1 : 0))
-            return false;
-        for (std::size_t k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
-                return false;
-        i += more + 1;
-    }
-    return true;
-}
-
-// Text for XML: markup escaped, control characters (and every byte beyond
-// ASCII, unless the whole is UTF-8) shown as '?'.
-std::string escaped(const std::string& text) {
-    const bool keep = utf8(text);
-    std::string out;
-    for (const char c : text) {
-        if (!keep && static_cast<unsigned char>(c) >= 0x80) {
-            out += '?';
-            continue;
-        }
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else if (static_cast<unsigned char>(c) < 0x20) out += '?';
-        else out += c;
-    }
-    return out;
-}
 
 // A number as the markup writes it: one decimal, none when it is 0.
 std::string num(double v) {
@@ -101,12 +60,12 @@ const char* const legend_text[m_count] = {
 void draw_title(std::ostream& out, const scene& s, const layout& l) {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(l.width) << "\" height=\"" << num(l.height)
         << "\" viewBox=\"0 0 " << num(l.width) << ' ' << num(l.height) << "\">\n"
-        << "<title>" << escaped(s.title) << "</title>\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<title>" << xml_escaped(s.title) << "</title>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"" << palette::ground << "\"/>\n"
         << "<text x=\"" << num(pad) << "\" y=\"" << num(pad + 16) << "\" " << font << " font-size=\"15\" font-weight=\"bold\" fill=\""
-        << text_colour << "\">" << escaped(s.title) << "</text>\n"
-        << "<text x=\"" << num(pad) << "\" y=\"" << num(pad + 36) << "\" " << font << " font-size=\"12\" fill=\"#333333\">"
-        << escaped(l.subtitle) << "</text>\n";
+        << palette::ink << "\">" << xml_escaped(s.title) << "</text>\n"
+        << "<text x=\"" << num(pad) << "\" y=\"" << num(pad + 36) << "\" " << font << " font-size=\"12\" fill=\"" << palette::grey_ink << "\">"
+        << xml_escaped(l.subtitle) << "</text>\n";
 }
 
 // One cell filled with a colour.
@@ -123,27 +82,27 @@ void draw_cells(std::ostream& out, const scene& s, const std::vector<shown>& ite
         if (v.at.inner == 0)
             continue;
         if (!v.at.moves()) {
-            draw_cell(out, v.at.row, v.at.col, inner_colour, "", l);
+            draw_cell(out, v.at.row, v.at.col, palette::inner, "", l);
             continue;
         }
         for (std::int64_t t = std::max<std::int64_t>(v.lo, 1); t <= std::min(v.hi, v.at.inner); ++t)
-            draw_cell(out, v.at.row + t * v.at.dr, v.at.col + t * v.at.dc, inner_colour, "", l);
+            draw_cell(out, v.at.row + t * v.at.dr, v.at.col + t * v.at.dc, palette::inner, "", l);
     }
     if (deciding_in(s, l.w))
-        draw_cell(out, s.deciding->row, s.deciding->col, deciding_colour, "id=\"deciding\" ", l);
+        draw_cell(out, s.deciding->row, s.deciding->col, palette::deciding, "id=\"deciding\" ", l);
 }
 
 // The grid's lines, and the rows and columns of the input on its margins.
 void draw_grid(std::ostream& out, const layout& l) {
     const window& w = l.w;
-    out << "<g stroke=\"" << grid_colour << "\" stroke-width=\"1\">";
+    out << "<g stroke=\"" << palette::picture_grid << "\" stroke-width=\"1\">";
     for (std::int64_t r = 0; r <= w.rows; ++r)
         out << "<line x1=\"" << num(l.gx) << "\" y1=\"" << num(l.y_of(w.row + r)) << "\" x2=\"" << num(l.gx + l.grid_w) << "\" y2=\""
             << num(l.y_of(w.row + r)) << "\"/>";
     for (std::int64_t c = 0; c <= w.cols; ++c)
         out << "<line x1=\"" << num(l.x_of(w.col + c)) << "\" y1=\"" << num(l.gy) << "\" x2=\"" << num(l.x_of(w.col + c))
             << "\" y2=\"" << num(l.gy + l.grid_h) << "\"/>";
-    out << "</g>\n<g " << font << " font-size=\"11\" fill=\"#333333\">";
+    out << "</g>\n<g " << font << " font-size=\"11\" fill=\"" << palette::grey_ink << "\">";
     for (std::int64_t r = w.row; r < w.row + w.rows; ++r)
         out << "<text x=\"" << num(l.gx - zone) << "\" y=\"" << num(l.y_of(r) + l.size / 2 + 4) << "\" text-anchor=\"end\">" << r + 1
             << "</text>";
@@ -158,7 +117,7 @@ void draw_outlines(std::ostream& out, const scene& s, const layout& l) {
     for (const cell c : s.witness_cells)
         if (l.w.holds(c.row, c.col))
             out << "<rect x=\"" << num(l.x_of(c.col) + 3) << "\" y=\"" << num(l.y_of(c.row) + 3) << "\" width=\"" << num(l.size - 6)
-                << "\" height=\"" << num(l.size - 6) << "\" fill=\"none\" stroke=\"" << outline_colour << "\" stroke-width=\"2\"/>\n";
+                << "\" height=\"" << num(l.size - 6) << "\" fill=\"none\" stroke=\"" << palette::outline << "\" stroke-width=\"2\"/>\n";
 }
 
 // The arrow at (x, y) pointing (dx, dy): a triangle just beyond the edge.
@@ -179,10 +138,10 @@ void draw_diamond(std::ostream& out, double x, double y) {
 // first, the witness over them.
 void draw_records(std::ostream& out, const scene& s, const std::vector<shown>& items, const layout& l) {
     for (const shown& v : ordered(items, false)) {
-        const char* colour = v.witness ? witness_colour : plain_colour;
+        const char* colour = v.witness ? palette::witness : palette::plain;
         // A viewer that shows titles names the record, its place and items.
-        out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>record " << v.record + 1 << ", "
-            << escaped(place_of(s, v.record)) << ": " << escaped(items_of(s, v.record));
+        out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>" << record_words(v.record) << ", "
+            << xml_escaped(place_of(s, v.record)) << ": " << xml_escaped(items_of(s, v.record));
         if (v.hidden > 0)
             out << "; and " << v.hidden << " more record" << (v.hidden == 1 ? "" : "s") << " drawn here";
         out << "</title>";
@@ -215,22 +174,22 @@ void draw_forced(std::ostream& out, const scene& s, const layout& l) {
         if (l.w.holds(c.row, c.col)) {
             const ring g = ring_at(c, l);
             out << "<circle cx=\"" << num(g.cx) << "\" cy=\"" << num(g.cy) << "\" r=\"" << num(g.r) << "\" fill=\"none\" stroke=\""
-                << forced_colour << "\" stroke-width=\"2.5\"/>\n";
+                << palette::forced << "\" stroke-width=\"2.5\"/>\n";
         }
 }
 
 // The labels placed: each its leader, if any, then its box and number.
 void draw_labels(std::ostream& out, const std::vector<label>& labels) {
     for (const label& a : labels) {
-        const char* colour = a.witness ? witness_colour : plain_colour;
+        const char* colour = a.witness ? palette::witness : palette::plain;
         out << "<g class=\"label\">";
         if (a.leader)
             out << "<line x1=\"" << num(a.from.x) << "\" y1=\"" << num(a.from.y) << "\" x2=\"" << num(a.to.x) << "\" y2=\""
                 << num(a.to.y) << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>";
         out << "<rect class=\"label\" x=\"" << num(a.at.x0) << "\" y=\"" << num(a.at.y0) << "\" width=\"" << num(a.w) << "\" height=\""
-            << num(a.h) << "\" rx=\"2\" fill=\"white\" stroke=\"" << colour << "\" stroke-width=\"1\"/><text x=\""
+            << num(a.h) << "\" rx=\"2\" fill=\"" << palette::ground << "\" stroke=\"" << colour << "\" stroke-width=\"1\"/><text x=\""
             << num(a.at.x0 + a.w / 2) << "\" y=\"" << num(a.at.y1 - 3.5) << "\" " << font
-            << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << text_colour << "\">" << a.text << "</text></g>\n";
+            << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << palette::ink << "\">" << a.text << "</text></g>\n";
     }
 }
 
@@ -256,7 +215,7 @@ void draw_notes(std::ostream& out, const std::vector<edge_note>& notes, const la
             anchor = "end";
         }
         out << "<text x=\"" << num(x) << "\" y=\"" << num(y) << "\" " << font << " font-size=\"12\" text-anchor=\"" << anchor
-            << "\" fill=\"" << text_colour << "\">" << escaped(n.text) << "</text>\n";
+            << "\" fill=\"" << palette::ink << "\">" << xml_escaped(n.text) << "</text>\n";
     }
 }
 
@@ -265,7 +224,7 @@ void draw_sample(std::ostream& out, mark m, double cx, double cy) {
     switch (m) {
     case m_segment:
     case m_witness: {
-        const char* colour = m == m_witness ? witness_colour : plain_colour;
+        const char* colour = m == m_witness ? palette::witness : palette::plain;
         out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy) << "\" x2=\"" << num(cx + 12) << "\" y2=\"" << num(cy)
             << "\" stroke=\"" << colour << "\" stroke-width=\"" << (m == m_witness ? 3 : 2) << "\"/><circle cx=\"" << num(cx - 12)
             << "\" cy=\"" << num(cy) << "\" r=\"3.5\" fill=\"" << colour << "\"/><circle cx=\"" << num(cx + 12) << "\" cy=\""
@@ -273,37 +232,37 @@ void draw_sample(std::ostream& out, mark m, double cx, double cy) {
         break;
     }
     case m_stay:
-        out << "<path fill=\"" << plain_colour << "\" d=\"";
+        out << "<path fill=\"" << palette::plain << "\" d=\"";
         draw_diamond(out, cx, cy);
         out << "\"/>";
         break;
     case m_inner:
     case m_deciding:
         out << "<rect x=\"" << num(cx - 8) << "\" y=\"" << num(cy - 8) << "\" width=\"16\" height=\"16\" fill=\""
-            << (m == m_inner ? inner_colour : deciding_colour) << "\" stroke=\"" << grid_colour << "\"/>";
+            << (m == m_inner ? palette::inner : palette::deciding) << "\" stroke=\"" << palette::picture_grid << "\"/>";
         break;
     case m_outline:
         out << "<rect x=\"" << num(cx - 8) << "\" y=\"" << num(cy - 8) << "\" width=\"16\" height=\"16\" fill=\"none\" stroke=\""
-            << outline_colour << "\" stroke-width=\"2\"/>";
+            << palette::outline << "\" stroke-width=\"2\"/>";
         break;
     case m_forced:
-        out << "<circle cx=\"" << num(cx) << "\" cy=\"" << num(cy) << "\" r=\"7\" fill=\"none\" stroke=\"" << forced_colour
+        out << "<circle cx=\"" << num(cx) << "\" cy=\"" << num(cy) << "\" r=\"7\" fill=\"none\" stroke=\"" << palette::forced
             << "\" stroke-width=\"2.5\"/>";
         break;
     case m_lanes:
         for (const double d : {-lane_gap, 0.0, lane_gap})
             out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy + d) << "\" x2=\"" << num(cx + 12) << "\" y2=\""
-                << num(cy + d) << "\" stroke=\"" << plain_colour << "\" stroke-width=\"2\"/>";
+                << num(cy + d) << "\" stroke=\"" << palette::plain << "\" stroke-width=\"2\"/>";
         break;
     case m_cut:
         out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy) << "\" x2=\"" << num(cx + 4) << "\" y2=\"" << num(cy)
-            << "\" stroke=\"" << plain_colour << "\" stroke-width=\"2\"/><path fill=\"" << plain_colour << "\" d=\"M" << num(cx + 12)
+            << "\" stroke=\"" << palette::plain << "\" stroke-width=\"2\"/><path fill=\"" << palette::plain << "\" d=\"M" << num(cx + 12)
             << ' ' << num(cy) << " L" << num(cx + 4) << ' ' << num(cy - 5) << " L" << num(cx + 4) << ' ' << num(cy + 5) << "Z\"/>";
         break;
     case m_label:
-        out << "<rect x=\"" << num(cx - 10) << "\" y=\"" << num(cy - 7) << "\" width=\"20\" height=\"14\" rx=\"2\" fill=\"white\" stroke=\""
-            << plain_colour << "\"/><text x=\"" << num(cx) << "\" y=\"" << num(cy + 3.5) << "\" " << font
-            << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << text_colour << "\">7</text>";
+        out << "<rect x=\"" << num(cx - 10) << "\" y=\"" << num(cy - 7) << "\" width=\"20\" height=\"14\" rx=\"2\" fill=\"" << palette::ground << "\" stroke=\""
+            << palette::plain << "\"/><text x=\"" << num(cx) << "\" y=\"" << num(cy + 3.5) << "\" " << font
+            << " font-size=\"11\" text-anchor=\"middle\" fill=\"" << palette::ink << "\">7</text>";
         break;
     default:
         break;
@@ -319,7 +278,7 @@ void draw_legend(std::ostream& out, const std::vector<mark>& legend, const layou
         const double cx = x + 14, cy = y + 8;
         out << "<g>";
         draw_sample(out, legend[k], cx, cy);
-        out << "<text x=\"" << num(x + 34) << "\" y=\"" << num(cy + 4) << "\" " << font << " font-size=\"12\" fill=\"" << text_colour
+        out << "<text x=\"" << num(x + 34) << "\" y=\"" << num(cy + 4) << "\" " << font << " font-size=\"12\" fill=\"" << palette::ink
             << "\">" << legend_text[legend[k]] << "</text></g>\n";
     }
 }

@@ -6,12 +6,11 @@
 #include <queue>
 #include <tuple>
 
+#include "words.h"
+
 namespace ferrow::explain::picture {
 
 namespace {
-
-// A cell's place in words, rows and columns counted from 1.
-std::string where(std::int64_t r, std::int64_t c) { return "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1); }
 
 // The steps t in `t` of a walk from `start` by `step` a step that lie in
 // [first, first + count): empty (hi < lo) when none do.
@@ -191,13 +190,13 @@ std::vector<edge_note> edge_notes(const scene& s, const window& w, const std::ve
             const std::int64_t r = v.at.row + t * v.at.dr, c = v.at.col + t * v.at.dc;
             const int side = side_of(w, r, c);
             notes.push_back({side, along(w, size, side, r, c) + v.offset,
-                             "record " + std::to_string(v.record + 1) + (far ? " leads to " : " starts at ") + where(r, c)});
+                             record_words(v.record) + (far ? " leads to " : " starts at ") + cell_words(r, c)});
         }
     }
     for (const cell c : s.seeds)
         if (!w.holds(c.row, c.col)) {
             const int side = side_of(w, c.row, c.col);
-            notes.push_back({side, along(w, size, side, c.row, c.col), "seed at " + where(c.row, c.col)});
+            notes.push_back({side, along(w, size, side, c.row, c.col), "seed at " + cell_words(c)});
         }
     return notes;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "escape.h"
 #include "reading.h"
 #include "render.h"
 #include "words.h"
@@ -21,16 +22,14 @@ namespace {
 // Lists longer than this show their first and last `shown / 2` entries.
 constexpr std::size_t shown = 10;
 
-std::string where(cell c) { return "row " + std::to_string(c.row + 1) + ", column " + std::to_string(c.col + 1); }
-
 // "FILE:LINE:COLUMN" of record i.
 std::string place(const explanation& e, std::size_t i) {
-    return e.file + ':' + std::to_string(e.records.line(i)) + ':' + std::to_string(e.records.column(i));
+    return place_words(e.file, {e.records.line(i), e.records.column(i)});
 }
 
 // "record R "TEXT"", its text as written when it was quoted.
 std::string named(const explanation& e, std::size_t i) {
-    std::string out = "record " + std::to_string(i + 1);
+    std::string out = record_words(i);
     if (const std::optional<quoted> q = text_of(e, i))
         out += ' ' + quote(q->text(), q->cut);
     return out;
@@ -64,132 +63,81 @@ void each_shown(std::size_t count, Each each) {
     }
 }
 
-// The records each witness shows, as the paragraphs below show them.
-struct shown_of {
-    std::vector<std::size_t>& out;
-
-    void operator()(const all_hold&) const {}
-    void operator()(const clash& c) const {
-        out.push_back(c.earlier);
-        out.push_back(c.later);
-    }
-    void operator()(const crowd& c) const {
-        for (const ended& end : ends_of(c))
-            out.push_back(end.record);
-    }
-    void operator()(const blocked_end& b) const {
-        add(b.forcing);
-        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder))
-            out.push_back(inner->record);
-        else
-            add(std::get<chain>(b.holder));
-    }
-    void operator()(const imbalance& b) const {
-        each_shown(b.records.size(), [&](std::size_t i) { out.push_back(b.records[i]); });
-    }
-    void add(const chain& c) const {
-        out.push_back(c.inner_of);
-        each_shown(c.steps.size(), [&](std::size_t i) { out.push_back(c.steps[i].record); });
-    }
-};
-
-// A chain, a note a step: the seed's record makes it an inner cell, then
-// each record has an end on the cell before and forces its other end.
-void write_chain(std::ostream& out, const explanation& e, const chain& c) {
-    out << note_at(e, c.inner_of,
-                   "makes " + where(c.seed) + " an inner cell, occupied; segment ends lie on it");
-    cell before = c.seed;
-    cut_list(out, c.steps.size(), [&](std::size_t i) {
-        if (i > 0)
-            before = c.steps[i - 1].forced;
-        out << note_at(e, c.steps[i].record,
-                       "has an end on " + where(before) + ", so it forces its other end, " + where(c.steps[i].forced));
-    });
+// The mentions of a list that the text shows, by `each`, cutting the
+// middle by `cut` (each_shown or cut_list): a chain's seed always, then its
+// steps cut; any other list cut whole.
+template <class Cut, class Each>
+void shown_of(const mention_list& l, Cut cut, Each each) {
+    const std::size_t whole = l.is_chain() ? 1 : 0;
+    for (std::size_t i = 0; i < whole; ++i)
+        each(l[i]);
+    cut(l.size() - whole, [&](std::size_t i) { each(l[whole + i]); });
 }
 
-// The headline: "FILE:L:C: No, rule N (name): WHAT" at the deciding record.
-std::string headline(const explanation& e, const std::string& what) {
-    const rule_name r = name_of(*rule_of(e.why));
-    return place(e, *deciding_record(e.why)) + ": No, rule " + std::to_string(r.number) + " (" + r.name + "): " +
-           what + '\n';
-}
-
-// One paragraph per witness, each after the verdict line.
-struct paragraph {
-    std::ostream& out;
-    const explanation& e;
-
-    void operator()(const all_hold& yes) const {
-        out << e.file << ": the three rules hold for "
-            << count_of(static_cast<std::int64_t>(e.records.size()), "record", "records") << "\n"
-            << "  cells that carry segment ends: " << yes.end_cells << '\n'
-            << "  forced ends: " << yes.forced_ends << '\n'
-            << "  groups of linked cells: " << yes.groups
-            << " (each remaining cell, without links, is a group of its own)\n";
-        if (yes.fullest)
-            out << "  the fullest group, the one with the least room under rule 3: "
-                << count_of(yes.fullest->cells, "cell", "cells") << " and "
-                << count_of(yes.fullest->entries, "link entry", "link entries") << ", from "
-                << where(yes.fullest->first) << '\n';
-    }
-
-    void operator()(const clash& c) const {
-        out << headline(e, where(c.at) + " is an inner cell of two segments");
-        if (c.earlier == c.later) {
-            out << note_at(e, c.later, "stays on its start cell and covers it twice");
-        } else {
-            out << note_at(e, c.earlier, "makes it an inner cell");
-            out << note_at(e, c.later, "meets it: the first record to meet an inner cell already taken");
-        }
-    }
-
-    void operator()(const crowd& c) const {
-        out << headline(e, where(c.at) + " carries " + std::to_string(c.ends) +
-                               " segment ends, more than 5; the first such cell by rows");
-        if (c.ends > witness_ends)
+// The lines before a list's notes, that say what the list is.
+void lead_in(std::ostream& out, const explanation& e, const mention_list& l) {
+    switch (l.which()) {
+    case list_kind::clash:
+        break;
+    case list_kind::ends:
+        if (std::get<crowd>(e.why).ends > witness_ends)
             out << "  the last six of them in input order:\n";
-        for (const ended& end : ends_of(c))
-            out << note_at(e, end.record, end.both ? "has an end on it (both ends)" : "has an end on it");
-    }
-
-    void operator()(const blocked_end& b) const {
-        out << headline(e, where(b.at) + " is forced, but it is occupied already");
+        break;
+    case list_kind::inner:
+        out << "  why it is occupied: it is an inner cell\n";
+        break;
+    case list_kind::forcing:
         out << "  how it is forced:\n";
-        write_chain(out, e, b.forcing);
-        if (const auto* inner = std::get_if<blocked_end::inner_of>(&b.holder)) {
-            out << "  why it is occupied: it is an inner cell\n";
-            out << note_at(e, inner->record, "makes it an inner cell");
-        } else {
-            out << "  why it is occupied: it was forced before:\n";
-            write_chain(out, e, std::get<chain>(b.holder));
-        }
-    }
-
-    void operator()(const imbalance& b) const {
+        break;
+    case list_kind::holder:
+        out << "  why it is occupied: it was forced before:\n";
+        break;
+    case list_kind::part: {
+        const imbalance& b = std::get<imbalance>(e.why);
         const auto cells = count_of(static_cast<std::int64_t>(b.cells.size()), "cell", "cells");
         const auto records = count_of(static_cast<std::int64_t>(b.records.size()), "record", "records");
-        out << headline(e, "the group from " + where(b.group.first) + " holds " +
-                               count_of(b.group.cells, "cell", "cells") + " and " +
-                               count_of(b.group.entries, "link entry", "link entries") +
-                               ": fewer cells than half the entries");
         if (b.whole_group)
             out << "  the whole group: " << cells << " and " << records << ":\n";
         else
             out << "  a part of it with one record more than cells: " << cells << " joined by " << records << ":\n";
-        cut_list(out, b.cells.size(), [&](std::size_t i) { out << "  " << where(b.cells[i]) << '\n'; });
-        cut_list(out, b.records.size(), [&](std::size_t i) {
-            const std::size_t r = b.records[i];
-            out << note_at(e, r, "joins " + where(cell_of_end(e.records, 2 * r)) + " and " +
-                                     where(cell_of_end(e.records, 2 * r + 1)));
-        });
+        cut_list(out, b.cells.size(), [&](std::size_t i) { out << "  " << cell_words(b.cells[i]) << '\n'; });
+        break;
     }
-};
+    }
+}
+
+// Yes: the summary of what the rules saw.
+void write_summary(std::ostream& out, const explanation& e, const all_hold& yes) {
+    out << e.file << ": " << headline_of(e) << "\n"
+        << "  cells that carry segment ends: " << yes.end_cells << '\n'
+        << "  forced ends: " << yes.forced_ends << '\n'
+        << "  groups of linked cells: " << yes.groups
+        << " (each remaining cell, without links, is a group of its own)\n";
+    if (yes.fullest)
+        out << "  the fullest group, the one with the least room under rule 3: "
+            << count_of(yes.fullest->cells, "cell", "cells") << " and "
+            << count_of(yes.fullest->entries, "link entry", "link entries") << ", from "
+            << cell_words(yes.fullest->first) << '\n';
+}
+
+// No: the headline at the deciding record, then each list the witness
+// mentions records in, a note a record with what it does.
+void write_witness(std::ostream& out, const explanation& e) {
+    out << place(e, *deciding_record(e.why)) << ": " << headline_of(e) << '\n';
+    for (const mention_list& l : mentions_of(e.why)) {
+        lead_in(out, e, l);
+        shown_of(l, [&](std::size_t count, auto line) { cut_list(out, count, line); },
+                 [&](const mention& m) { out << note_at(e, m.record, role_words(m, l.is_chain(), e.records)); });
+    }
+}
 
 }  // namespace
 
 std::vector<std::size_t> records_shown(const explanation& e) {
     std::vector<std::size_t> which;
-    std::visit(shown_of{which}, e.why);
+    for (const mention_list& l : mentions_of(e.why))
+        shown_of(l, [](std::size_t count, auto each) { each_shown(count, each); },
+                 [&](const mention& m) { which.push_back(m.record); });
     each_shown(e.notes.size(), [&](std::size_t i) {
         if (e.notes[i].what != note::kind::more_input)
             which.push_back(e.notes[i].record);
@@ -200,12 +148,15 @@ std::vector<std::size_t> records_shown(const explanation& e) {
 }
 
 void write_text(std::ostream& out, const explanation& e) {
-    out << (e.result.verdict ? "Yes" : "No") << '\n';
-    std::visit(paragraph{out, e}, e.why);
+    out << verdict_word(e.result.verdict) << '\n';
+    if (const auto* yes = std::get_if<all_hold>(&e.why))
+        write_summary(out, e, *yes);
+    else
+        write_witness(out, e);
     cut_list(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
         if (n.what == note::kind::more_input)
-            out << e.file << ':' << n.at.line << ':' << n.at.column << ": note: " << hint_of(e, n) << '\n';
+            out << place_words(e.file, n.at) << ": note: " << hint_of(e, n) << '\n';
         else
             out << note_at(e, n.record, hint_of(e, n));
     });
@@ -241,15 +192,14 @@ void write_brief(std::ostream& out, const explanation& e) {
         out << e.file << ": Yes\n";
         return;
     }
-    const rule_name r = name_of(*rule_of(e.why));
-    out << place(e, *at) << ": No, rule " << r.number << " (" << r.name << "): " << where(*deciding_cell(e.why))
-        << "; " << list_of_records(records_named(e.why)) << '\n';
+    out << place(e, *at) << ": " << verdict_word(false) << ", " << rule_words(*rule_of(e.why)) << ": "
+        << cell_words(*deciding_cell(e.why)) << "; " << list_of_records(records_named(e.why)) << '\n';
 }
 
 void write_brief_error(std::ostream& out, const std::string& file, const outcome& o) {
     if (o.error) {
         // The place goes in front, where a compiler puts it.
-        out << file << ':' << o.error->line << ':' << o.error->column << ": error: " << message_without_place(*o.error)
+        out << place_words(file, {o.error->line, o.error->column}) << ": error: " << message_without_place(*o.error)
             << '\n';
     } else {
         out << file << ": error: " << o.message << '\n';
@@ -311,12 +261,11 @@ std::string every_record(const std::vector<std::size_t>& records) {
 }  // namespace
 
 void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit) {
-    out << (r.problems.empty() ? "Yes" : "No") << '\n';
+    out << verdict_word(r.problems.empty()) << '\n';
     std::vector<std::size_t> culprits;
     for (const problem& p : r.problems) {
-        const rule_name n = name_of(*rule_of(p.why));
-        out << place(e, p.culprit) << ": rule " << n.number << " (" << n.name << "): " << where(*deciding_cell(p.why))
-            << "; " << short_list_of(p.why, e.records.size()) << "; takes out record " << p.culprit + 1 << '\n';
+        out << place(e, p.culprit) << ": " << rule_words(*rule_of(p.why)) << ": " << cell_words(*deciding_cell(p.why))
+            << "; " << short_list_of(p.why, e.records.size()) << "; takes out " << record_words(p.culprit) << '\n';
         culprits.push_back(p.culprit);
     }
     std::sort(culprits.begin(), culprits.end());

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "memory.h"
+#include "mentions.h"
 
 namespace ferrow::explain {
 
@@ -67,36 +68,6 @@ std::optional<cell> deciding_cell(const answer& a) { return std::visit(cell_of_w
 
 namespace {
 
-struct named_records {
-    const std::function<void(std::size_t)>& each;
-
-    void operator()(const all_hold&) const {}
-    void operator()(const clash& c) const {
-        each(c.earlier);
-        each(c.later);
-    }
-    void operator()(const crowd& c) const {
-        for (const std::uint32_t r : c.last)
-            each(r);
-    }
-    void operator()(const blocked_end& b) const {
-        add(b.forcing);
-        if (const auto* held = std::get_if<chain>(&b.holder))
-            add(*held);
-        else
-            each(std::get<blocked_end::inner_of>(b.holder).record);
-    }
-    void operator()(const imbalance& b) const {
-        for (const std::size_t r : b.records)
-            each(r);
-    }
-    void add(const chain& c) const {
-        each(c.inner_of);
-        for (const chain::step& s : c.steps)
-            each(s.record);
-    }
-};
-
 struct record_deciding {
     std::optional<std::size_t> operator()(const all_hold&) const { return std::nullopt; }
     std::optional<std::size_t> operator()(const clash& c) const { return c.later; }
@@ -110,7 +81,9 @@ struct record_deciding {
 }  // namespace
 
 void for_each_named(const answer& a, const std::function<void(std::size_t)>& each) {
-    std::visit(named_records{each}, a);
+    for (const mention_list& l : mentions_of(a))
+        for (std::size_t i = 0; i < l.size(); ++i)
+            each(l[i].record);
 }
 
 std::vector<std::size_t> records_named(const answer& a) {

@@ -1,16 +1,113 @@
-// ferrow-explain: the words every form says alike (see words.h).
+// ferrow-explain: the phrase book (see words.h).
 #include "words.h"
 
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "escape.h"
 #include "reading.h"
 
 namespace ferrow::explain {
 
+const char* verdict_word(bool yes) { return yes ? "Yes" : "No"; }
+
 rule_name name_of(rule r) {
     static constexpr rule_name names[] = {{1, "placement"}, {2, "ends"}, {2, "forced ends"}, {3, "balance"}};
     return names[static_cast<int>(r)];
+}
+
+std::string rule_words(rule r) {
+    const rule_name n = name_of(r);
+    return "rule " + std::to_string(n.number) + " (" + n.name + ")";
+}
+
+namespace {
+
+// What the deciding rule says of its cell; `whole` adds what the text
+// alone goes on to say.
+struct claim {
+    const explanation& e;
+    bool whole;
+
+    std::string operator()(const all_hold&) const {
+        return "the three rules hold for " + count_of(static_cast<std::int64_t>(e.records.size()), "record", "records");
+    }
+    std::string operator()(const clash& c) const { return cell_words(c.at) + " is an inner cell of two segments"; }
+    std::string operator()(const crowd& c) const {
+        return cell_words(c.at) + " carries " + std::to_string(c.ends) + " segment ends, more than 5" +
+               (whole ? "; the first such cell by rows" : "");
+    }
+    std::string operator()(const blocked_end& b) const {
+        return cell_words(b.at) + " is forced, but it is occupied already";
+    }
+    std::string operator()(const imbalance& b) const {
+        return "the group from " + cell_words(b.group.first) + " holds " + count_of(b.group.cells, "cell", "cells") +
+               " and " + count_of(b.group.entries, "link entry", "link entries") +
+               (whole ? ": fewer cells than half the entries" : "");
+    }
+};
+
+}  // namespace
+
+std::string headline_of(const explanation& e) {
+    const std::string what = std::visit(claim{e, true}, e.why);
+    const std::optional<rule> r = rule_of(e.why);
+    return r ? std::string(verdict_word(false)) + ", " + rule_words(*r) + ": " + what : what;
+}
+
+std::string title_of(const explanation& e) {
+    const std::string what = std::visit(claim{e, false}, e.why);
+    const std::optional<rule> r = rule_of(e.why);
+    if (!r)
+        return std::string(verdict_word(true)) + ": " + what;
+    const rule_name n = name_of(*r);
+    return std::string(verdict_word(false)) + ": rule " + std::to_string(n.number) + ", " + n.name + ": " + what;
+}
+
+std::string cell_words(std::int64_t row, std::int64_t col) {
+    return "row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1);
+}
+
+std::string place_words(std::string_view file, spot at) {
+    return std::string(file) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
+}
+
+std::string record_words(std::size_t i) { return "record " + std::to_string(i + 1); }
+
+const char* role_name(role r) {
+    static constexpr const char* names[] = {"makes-inner", "meets", "covers-twice", "end", "both-ends", "forces",
+                                            "joins"};
+    return names[static_cast<int>(r)];
+}
+
+std::string role_words(const mention& m, bool in_chain, const record_log& records) {
+    switch (m.what) {
+    case role::makes_inner:
+        return in_chain ? "makes " + cell_words(m.at) + " an inner cell, occupied; segment ends lie on it"
+                        : "makes it an inner cell";
+    case role::meets:
+        return "meets it: the first record to meet an inner cell already taken";
+    case role::covers_twice:
+        return "stays on its start cell and covers it twice";
+    case role::end:
+        return "has an end on it";
+    case role::both_ends:
+        return "has an end on it (both ends)";
+    case role::forces:
+        return "has an end on " + cell_words(m.from) + ", so it forces its other end, " + cell_words(m.at);
+    case role::joins:
+        break;
+    }
+    return "joins " + cell_words(cell_of_end(records, 2 * m.record)) + " and " +
+           cell_words(cell_of_end(records, 2 * m.record + 1));
+}
+
+const char* chain_name(list_kind k) { return k == list_kind::holder ? "holder" : "forcing"; }
+
+const char* note_name(note::kind k) {
+    static constexpr const char* names[] = {"stays", "other-case", "digit", "more-input"};
+    return names[static_cast<int>(k)];
 }
 
 namespace {
@@ -28,7 +125,7 @@ std::string hint_of(const explanation& e, const note& n) {
     case note::kind::digit:
         return stays + "; a digit where the letter stands: is a letter missing, and every later record shifted?";
     case note::kind::more_input:
-        return "the input goes on after record " + std::to_string(n.record + 1) + ": is k too small?";
+        return "the input goes on after " + record_words(n.record) + ": is k too small?";
     case note::kind::stays:
         break;
     }

@@ -2,8 +2,8 @@
 // the colour at the deciding cell, a record link that centres its record,
 // zoom about the cursor, panning, pinching, the hover text (of standard
 // input too), witness records on the same cells side by side, every
-// example drawn without a script error, nothing fetched,
-// and the cut beyond a million records.
+// example drawn without a script error, the legend's colours, a path that
+// holds markup, nothing fetched, and the cut beyond a million records.
 //
 //   node --test page.test.js    with FERROW_EXPLAIN (the program) and
 //                               CHROMIUM (default /usr/bin/chromium) set
@@ -286,6 +286,35 @@ test("every example's page opens and draws without a script error", async () => 
     assert.deepStrictEqual(errors, [], name);
     await page.close();
   }
+});
+
+test("the legend shows the colours the drawing uses", async () => {
+  const { page } = await open(page_of("legend", forced_end_taken));
+  // Each swatch's fill, or its edge where it has none: a record, an inner
+  // cell, a witness record, the deciding cell, a witness cell, a forced end,
+  // the record picked.
+  const seen = await page.evaluate(() => Array.from(document.querySelectorAll("#legend span"), s => {
+    const c = getComputedStyle(s);
+    return (c.backgroundColor === "rgba(0, 0, 0, 0)" ? c.borderTopColor : c.backgroundColor).match(/\d+/g).map(Number);
+  }));
+  const want = [[0x55, 0x55, 0x55], [0xbb, 0xe1, 0xf6], [0xd5, 0x5e, 0x00], colours.deciding, [0x00, 0x72, 0xb2],
+                [0xe6, 0x9f, 0x00], colours.picked];
+  assert.deepStrictEqual(seen, want);
+  await page.close();
+});
+
+test("a path that holds markup and control characters is shown as text", async () => {
+  // The page carries the path in a script element, which "</script>" would
+  // end and "<!--" would change, and as JSON, which a tab would break.
+  const folder = path.join(dir, "<", "script>\t<!--&");
+  fs.mkdirSync(folder, { recursive: true });
+  const instance = path.join(folder, "a.txt"), file = path.join(dir, "markup.html");
+  fs.writeFileSync(instance, forced_end_taken);
+  execFileSync(program, ["--html", file, instance], { stdio: ["ignore", "ignore", "inherit"] });
+  const { page } = await open(file);
+  assert.ok((await page.locator("#sub").textContent()).startsWith(instance + ": the grid of 2 x 4"));
+  assert.strictEqual(await page.title(), "ferrow-explain: No");
+  await page.close();
 });
 
 test("the page fetches nothing", async () => {

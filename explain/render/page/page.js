@@ -4,8 +4,10 @@
 "use strict";
 (() => {
   const meta = JSON.parse(document.getElementById("meta").textContent);
-  const colours = { plain: "#555555", inner: "#bbe1f6", witness: "#d55e00", deciding: "#cc79a7",
-                    outline: "#0072b2", forced: "#e69f00", picked: "#56b4e9", grid: "#d0d0d0" };
+  // The colours, as the program gives them; the legend and the style take
+  // them from the same names.
+  const colours = meta.colours;
+  for (const name in colours) document.documentElement.style.setProperty("--" + name, colours[name]);
 
   // The packed blobs: base64 of variable-length integers, 7 bits a byte,
   // low first; signed ones zigzagged.
@@ -277,132 +279,156 @@
     pending = false;
     const dpr = window.devicePixelRatio || 1;
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    // Off the grid, grey; the grid, white.
-    ctx.fillStyle = "#e8e8e8";
-    ctx.fillRect(0, 0, W, H);
-    const gx0 = Math.max(-1, sx(0)), gy0 = Math.max(-1, sy(0));
-    ctx.fillStyle = "#ffffff";
-    ctx.fillRect(gx0, gy0, Math.min(W + 1, sx(meta.cols)) - gx0, Math.min(H + 1, sy(meta.rows)) - gy0);
-    const deciding = meta.deciding;
+    draw_ground();
     const plain = new Path2D(), wit = new Path2D();
-    if (k >= 4) {
-      const inner = new Path2D(), dots = new Path2D();
-      for (let p = 0; p < n; p++) {
-        if (!visible(p, 1)) continue;
-        if (len[p] >= 3) {
-          const dr = Math.sign(frow[p] - row[p]), dc = Math.sign(fcol[p] - col[p]);
-          if (dr === 0 && dc === 0) inner.rect(sx(col[p]), sy(row[p]), k, k);
-          else {
-            const a = row[p] + dr, b = col[p] + dc, c = far_row(p) - dr, d = far_col(p) - dc;
-            const x0 = clampx(sx(Math.min(b, d))), y0 = clampx(sy(Math.min(a, c)));
-            inner.rect(x0, y0, clampx(sx(Math.max(b, d) + 1)) - x0, clampx(sy(Math.max(a, c) + 1)) - y0);
-          }
-        }
-        if (in_witness[p]) witness_path(wit, p);
-        else segment_path(plain, p);
-        if (k >= 8)
-          for (const [r, c] of [[row[p], col[p]], [far_row(p), far_col(p)]]) {
-            dots.moveTo(sx(c + 0.5) + 3, sy(r + 0.5));
-            dots.arc(sx(c + 0.5), sy(r + 0.5), 3, 0, 2 * Math.PI);
-          }
-      }
-      ctx.fillStyle = colours.inner;
-      ctx.fill(inner);
-      if (deciding) { ctx.fillStyle = colours.deciding; ctx.fillRect(sx(deciding[1]), sy(deciding[0]), k, k); }
-      if (k >= 10) {
-        ctx.strokeStyle = colours.grid;
-        ctx.lineWidth = 1;
-        ctx.beginPath();
-        const c0 = Math.max(0, Math.floor(ox)), c1 = Math.min(meta.cols, ox + W / k + 1);
-        const r0 = Math.max(0, Math.floor(oy)), r1 = Math.min(meta.rows, oy + H / k + 1);
-        for (let c = c0; c <= c1; c++) { ctx.moveTo(sx(c), sy(r0)); ctx.lineTo(sx(c), sy(r1)); }
-        for (let r = r0; r <= r1; r++) { ctx.moveTo(sx(c0), sy(r)); ctx.lineTo(sx(c1), sy(r)); }
-        ctx.stroke();
-      }
-      ctx.lineWidth = Math.min(3, Math.max(1, k / 10));
-      ctx.strokeStyle = colours.plain;
-      ctx.stroke(plain);
-      ctx.fillStyle = colours.plain;
-      ctx.fill(dots);
-      if (k >= 8) {
-        ctx.strokeStyle = colours.outline;
-        ctx.lineWidth = 2;
-        for (let i = 0; i < witness_cells.length; i += 2)
-          ctx.strokeRect(sx(witness_cells[i + 1]) + 5, sy(witness_cells[i]) + 5, k - 10, k - 10);
-      }
-    } else {
-      // Zoomed out: a raster of how many short segments each pixel holds.
-      const w = Math.ceil(W), h = Math.ceil(H), count = new Uint16Array(w * h);
-      const bx = (0.5 - ox) * k, by = (0.5 - oy) * k;
-      for (let p = 0; p < n; p++) {
-        const x0 = col[p] * k + bx, y0 = row[p] * k + by, x1 = fcol[p] * k + bx, y1 = frow[p] * k + by;
-        if (Math.max(x0, x1) < 0 || Math.min(x0, x1) >= w || Math.max(y0, y1) < 0 || Math.min(y0, y1) >= h) continue;
-        if (in_witness[p]) { witness_path(wit, p); continue; }
-        const span = Math.abs(x1 - x0) + Math.abs(y1 - y0);
-        if (span < 64) {
-          // A pixel a step of at most one pixel along the segment.
-          const m = Math.max(1, Math.ceil(span));
-          for (let t = 0; t <= m; t++) {
-            const x = Math.floor(x0 + (x1 - x0) * t / m), y = Math.floor(y0 + (y1 - y0) * t / m);
-            if (x >= 0 && x < w && y >= 0 && y < h && count[y * w + x] < 65535) count[y * w + x]++;
-          }
-        } else segment_path(plain, p);
-      }
-      const image = new ImageData(w, h), px = new Uint32Array(image.data.buffer);
-      for (let i = 0; i < count.length; i++) {
-        const c = count[i];
-        if (c === 0) continue;  // left transparent
-        const v = Math.max(40, 170 - 30 * Math.log2(c)) | 0;
-        px[i] = 0xff000000 | (v << 16) | (v << 8) | v;
-      }
-      const off = draw.off || (draw.off = document.createElement("canvas"));
-      off.width = w; off.height = h;
-      off.getContext("2d").putImageData(image, 0, 0);
-      ctx.drawImage(off, 0, 0, w, h);
-      ctx.lineWidth = 1;
-      ctx.strokeStyle = colours.plain;
-      ctx.stroke(plain);
-    }
+    if (k >= 4) draw_near(plain, wit);
+    else draw_far(plain, wit);
     ctx.lineWidth = Math.max(2, Math.min(4, k / 8));
     ctx.strokeStyle = colours.witness;
     if (k >= 4) ctx.stroke(wit);
     else { for (const p of witness) witness_path(wit, p); ctx.stroke(wit); }
-    if (k >= 8) {
-      ctx.strokeStyle = colours.forced;
-      ctx.lineWidth = 2.5;
-      ctx.beginPath();
-      const r0 = oy - 1, r1 = oy + H / k + 1, c0 = ox - 1, c1 = ox + W / k + 1;
-      for (let i = 0; i < forced.length; i += 2) {
-        const r = forced[i], c = forced[i + 1];
-        if (r >= r0 && r <= r1 && c >= c0 && c <= c1) {
-          ctx.moveTo(sx(c + 0.5) + k * 0.3, sy(r + 0.5));
-          ctx.arc(sx(c + 0.5), sy(r + 0.5), k * 0.3, 0, 2 * Math.PI);
-        }
-      }
-      ctx.stroke();
-    }
-    if (deciding && k < 12) {
-      // Below 12 pixels a cell, the deciding cell as a square of 12 pixels.
-      const [x, y, s] = cell_box(deciding[0], deciding[1], 12);
-      ctx.fillStyle = colours.deciding;
-      ctx.fillRect(x, y, s, s);
-      ctx.strokeStyle = "#000000";
-      ctx.lineWidth = 1;
-      ctx.strokeRect(x - 0.5, y - 0.5, s + 1, s + 1);
-    }
-    if (picked >= 0) {
-      const path = new Path2D();
-      if (in_witness[picked]) witness_path(path, picked);
-      else segment_path(path, picked);
-      ctx.lineCap = "round";
-      ctx.strokeStyle = colours.picked;
-      ctx.lineWidth = Math.max(6, Math.min(k / 3, 16));
-      ctx.stroke(path);
-      ctx.lineCap = "butt";
-    }
+    if (k >= 8) draw_forced();
+    if (meta.deciding && k < 12) draw_deciding_mark();
+    if (picked >= 0) draw_picked();
     frames++;
     if (frames === 1) performance.mark("ferrow-drawn");
     if (frames === 1) requestAnimationFrame(() => { api.first_frame = performance.now(); });
+  }
+  // Off the grid, grey; the grid, white.
+  function draw_ground() {
+    ctx.fillStyle = colours["off-grid"];
+    ctx.fillRect(0, 0, W, H);
+    const gx0 = Math.max(-1, sx(0)), gy0 = Math.max(-1, sy(0));
+    ctx.fillStyle = colours.ground;
+    ctx.fillRect(gx0, gy0, Math.min(W + 1, sx(meta.cols)) - gx0, Math.min(H + 1, sy(meta.rows)) - gy0);
+  }
+  // Zoomed in: each record in view, its inner cells shaded and, from 8
+  // pixels a cell, a dot on each end cell; the deciding cell, the grid's
+  // lines from 10 pixels a cell, and the witness's cells outlined. The
+  // witness's segments go into `wit`, for the frame to stroke over the rest.
+  function draw_near(plain, wit) {
+    const inner = new Path2D(), dots = new Path2D();
+    for (let p = 0; p < n; p++) {
+      if (!visible(p, 1)) continue;
+      if (len[p] >= 3) inner_path(inner, p);
+      if (in_witness[p]) witness_path(wit, p);
+      else segment_path(plain, p);
+      if (k >= 8)
+        for (const [r, c] of [[row[p], col[p]], [far_row(p), far_col(p)]]) {
+          dots.moveTo(sx(c + 0.5) + 3, sy(r + 0.5));
+          dots.arc(sx(c + 0.5), sy(r + 0.5), 3, 0, 2 * Math.PI);
+        }
+    }
+    ctx.fillStyle = colours.inner;
+    ctx.fill(inner);
+    const deciding = meta.deciding;
+    if (deciding) { ctx.fillStyle = colours.deciding; ctx.fillRect(sx(deciding[1]), sy(deciding[0]), k, k); }
+    if (k >= 10) draw_grid();
+    ctx.lineWidth = Math.min(3, Math.max(1, k / 10));
+    ctx.strokeStyle = colours.plain;
+    ctx.stroke(plain);
+    ctx.fillStyle = colours.plain;
+    ctx.fill(dots);
+    if (k >= 8) {
+      ctx.strokeStyle = colours.outline;
+      ctx.lineWidth = 2;
+      for (let i = 0; i < witness_cells.length; i += 2)
+        ctx.strokeRect(sx(witness_cells[i + 1]) + 5, sy(witness_cells[i]) + 5, k - 10, k - 10);
+    }
+  }
+  // Record p's inner cells: its one cell, when it stays on it, else the
+  // cells strictly between its ends.
+  function inner_path(inner, p) {
+    const dr = Math.sign(frow[p] - row[p]), dc = Math.sign(fcol[p] - col[p]);
+    if (dr === 0 && dc === 0) { inner.rect(sx(col[p]), sy(row[p]), k, k); return; }
+    const a = row[p] + dr, b = col[p] + dc, c = far_row(p) - dr, d = far_col(p) - dc;
+    const x0 = clampx(sx(Math.min(b, d))), y0 = clampx(sy(Math.min(a, c)));
+    inner.rect(x0, y0, clampx(sx(Math.max(b, d) + 1)) - x0, clampx(sy(Math.max(a, c) + 1)) - y0);
+  }
+  // The grid's lines in view.
+  function draw_grid() {
+    ctx.strokeStyle = colours.grid;
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    const c0 = Math.max(0, Math.floor(ox)), c1 = Math.min(meta.cols, ox + W / k + 1);
+    const r0 = Math.max(0, Math.floor(oy)), r1 = Math.min(meta.rows, oy + H / k + 1);
+    for (let c = c0; c <= c1; c++) { ctx.moveTo(sx(c), sy(r0)); ctx.lineTo(sx(c), sy(r1)); }
+    for (let r = r0; r <= r1; r++) { ctx.moveTo(sx(c0), sy(r)); ctx.lineTo(sx(c1), sy(r)); }
+    ctx.stroke();
+  }
+  // Zoomed out: a raster of how many short segments each pixel holds, and
+  // the long ones stroked over it. The witness's segments in view go into
+  // `wit`.
+  function draw_far(plain, wit) {
+    const w = Math.ceil(W), h = Math.ceil(H), count = new Uint16Array(w * h);
+    const bx = (0.5 - ox) * k, by = (0.5 - oy) * k;
+    for (let p = 0; p < n; p++) {
+      const x0 = col[p] * k + bx, y0 = row[p] * k + by, x1 = fcol[p] * k + bx, y1 = frow[p] * k + by;
+      if (Math.max(x0, x1) < 0 || Math.min(x0, x1) >= w || Math.max(y0, y1) < 0 || Math.min(y0, y1) >= h) continue;
+      if (in_witness[p]) { witness_path(wit, p); continue; }
+      const span = Math.abs(x1 - x0) + Math.abs(y1 - y0);
+      if (span < 64) {
+        // A pixel a step of at most one pixel along the segment.
+        const m = Math.max(1, Math.ceil(span));
+        for (let t = 0; t <= m; t++) {
+          const x = Math.floor(x0 + (x1 - x0) * t / m), y = Math.floor(y0 + (y1 - y0) * t / m);
+          if (x >= 0 && x < w && y >= 0 && y < h && count[y * w + x] < 65535) count[y * w + x]++;
+        }
+      } else segment_path(plain, p);
+    }
+    draw_raster(count, w, h);
+    ctx.lineWidth = 1;
+    ctx.strokeStyle = colours.plain;
+    ctx.stroke(plain);
+  }
+  // The raster of counts, each pixel darker the more segments it holds.
+  function draw_raster(count, w, h) {
+    const image = new ImageData(w, h), px = new Uint32Array(image.data.buffer);
+    for (let i = 0; i < count.length; i++) {
+      const c = count[i];
+      if (c === 0) continue;  // left transparent
+      const v = Math.max(40, 170 - 30 * Math.log2(c)) | 0;
+      px[i] = 0xff000000 | (v << 16) | (v << 8) | v;
+    }
+    const off = draw.off || (draw.off = document.createElement("canvas"));
+    off.width = w; off.height = h;
+    off.getContext("2d").putImageData(image, 0, 0);
+    ctx.drawImage(off, 0, 0, w, h);
+  }
+  // The forced ends in view, ringed.
+  function draw_forced() {
+    ctx.strokeStyle = colours.forced;
+    ctx.lineWidth = 2.5;
+    ctx.beginPath();
+    const r0 = oy - 1, r1 = oy + H / k + 1, c0 = ox - 1, c1 = ox + W / k + 1;
+    for (let i = 0; i < forced.length; i += 2) {
+      const r = forced[i], c = forced[i + 1];
+      if (r >= r0 && r <= r1 && c >= c0 && c <= c1) {
+        ctx.moveTo(sx(c + 0.5) + k * 0.3, sy(r + 0.5));
+        ctx.arc(sx(c + 0.5), sy(r + 0.5), k * 0.3, 0, 2 * Math.PI);
+      }
+    }
+    ctx.stroke();
+  }
+  // Below 12 pixels a cell, the deciding cell as a square of 12 pixels.
+  function draw_deciding_mark() {
+    const [x, y, s] = cell_box(meta.deciding[0], meta.deciding[1], 12);
+    ctx.fillStyle = colours.deciding;
+    ctx.fillRect(x, y, s, s);
+    ctx.strokeStyle = colours.ink;
+    ctx.lineWidth = 1;
+    ctx.strokeRect(x - 0.5, y - 0.5, s + 1, s + 1);
+  }
+  // The record picked in the text, over everything.
+  function draw_picked() {
+    const path = new Path2D();
+    if (in_witness[picked]) witness_path(path, picked);
+    else segment_path(path, picked);
+    ctx.lineCap = "round";
+    ctx.strokeStyle = colours.picked;
+    ctx.lineWidth = Math.max(6, Math.min(k / 3, 16));
+    ctx.stroke(path);
+    ctx.lineCap = "butt";
   }
   function redraw() {
     if (!pending) { pending = true; requestAnimationFrame(draw); }
