@@ -42,6 +42,7 @@ constexpr std::size_t default_limit = 100;
 // What the command line asks for.
 struct settings {
     bool json = false, brief = false, help = false, version = false;
+    bool fail_on_no = false;         // a No exits with exit_no
     bool all = false;                // every problem, by the greedy repair
     std::size_t limit = 0;           // problems at most, with --all; 0 for the default
     std::string repaired;            // where to write the repaired instance
@@ -92,6 +93,8 @@ const option options[] = {
      [](settings& s, const std::string& v) { return keep_file(s.svg, v, "--svg needs a PICTURE"); }},
     {"--html", nullptr, "PAGE", "also write into PAGE a page that draws the whole instance",
      [](settings& s, const std::string& v) { return keep_file(s.html, v, "--html needs a PAGE"); }},
+    {"--fail-on-no", nullptr, nullptr, "exit with 3 when an instance gets No",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.fail_on_no = true; return {}; }},
     {"--brief", nullptr, nullptr, "one line a FILE, even for one FILE",
      [](settings& s, const std::string&) -> std::optional<std::string> { s.brief = true; return {}; }},
     {"--jobs", "-j", "N", "check N files at a time (default: one per core)",
@@ -147,8 +150,9 @@ std::string help_text() {
     return text +
            "\n"
            "Exit status: 0 every verdict was explained, 1 an input breaks the format,\n"
-           "2 memory ran out or a file could not be read or written, 64 the command\n"
-           "line is wrong; for many FILEs, the highest of theirs.\n";
+           "2 memory ran out or a file could not be read or written, 3 an instance got\n"
+           "No under --fail-on-no, 64 the command line is wrong; for many FILEs, the\n"
+           "gravest of theirs: 2, then 1, then 3, then 0.\n";
 }
 
 int fail(std::ostream& err, int status, const std::string& message) {
@@ -226,6 +230,10 @@ std::optional<identity> identity_of(int fd) {
 }
 
 bool is_stdin(const std::string& file) { return file == "-"; }
+
+// The status of an instance that got a verdict: exit_no for a No when the
+// command line asks for it.
+int verdict_status(const settings& s, bool yes) { return s.fail_on_no && !yes ? exit_no : exit_verdict; }
 
 std::string shown_name(const std::string& file) { return is_stdin(file) ? "<stdin>" : file; }
 
@@ -427,16 +435,17 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
         }
         if (s.svg == "-") {
             write_svg(out, drawn);
-            return finish(out, err, exit_verdict);
+            return finish(out, err, verdict_status(s, e.result.verdict));
         }
         if (const std::optional<picture_failure> wrong = write_pictures(s, drawn, src))
             return fail_instance(s, e.file, out, err, wrong->result, wrong->named);
     }
+    const int status = verdict_status(s, e.result.verdict);
     if (s.json)
-        write_json(out, e);
+        write_json(out, e, status);
     else
         write_text(out, e);
-    return finish(out, err, exit_verdict);
+    return finish(out, err, status);
 }
 
 // The instance read for the repair: up to the rule-1 culprit past the
@@ -510,20 +519,26 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     errno = 0;
     if (const std::optional<std::string> wrong = place_problems(fd, src.start(), e, r, s.json))
         return fail_instance(s, e.file, out, err, {exit_system, false, *wrong}, !is_stdin(file));
+    const int status = verdict_status(s, r.problems.empty());
     if (s.json)
-        write_all_json(out, e, r, limit);
+        write_all_json(out, e, r, limit, status);
     else
         write_all_text(out, e, r, limit);
-    return finish(out, err, exit_verdict);
+    return finish(out, err, status);
+}
+
+// The status of one instance among many.
+int status_of(const settings& s, const explanation& e) {
+    return e.result.status == exit_verdict ? verdict_status(s, e.result.verdict) : e.result.status;
 }
 
 // One line about one instance: its JSON document, its brief verdict, or
 // its error.
-std::string line_of(const explanation& e, bool json) {
+std::string line_of(const settings& s, const explanation& e) {
     std::ostringstream line;
-    if (json) {
+    if (s.json) {
         if (e.result.status == exit_verdict)
-            write_json(line, e);
+            write_json(line, e, status_of(s, e));
         else
             write_json_error(line, e.file, e.result);
     } else if (e.result.status == exit_verdict) {
@@ -599,7 +614,7 @@ void each_in_order(std::size_t count, unsigned jobs, const std::vector<std::size
 }
 
 // Many instances, a line each in the order given, checked `jobs` at a time,
-// the largest file left first. Returns the highest status of the files.
+// the largest file left first. Returns the gravest status of the files.
 int explain_many(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::size_t count = s.files.size();
     const unsigned jobs = s.jobs != 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -611,16 +626,22 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
         [&](std::size_t i) {
             input_source src(s.files[i], in, fd_of(in), q != quoting::none);
             const explanation e = explain_file(src, s.files[i], false, q, false);
-            return file_result{line_of(e, s.json), e.result.status};
+            return file_result{line_of(s, e), status_of(s, e)};
         },
         [&](const file_result& r) {
-            status = std::max(status, r.status);
+            status = graver(status, r.status);
             out << r.line;
         });
     return finish(out, err, status);
 }
 
 }  // namespace
+
+int graver(int a, int b) {
+    // Ranks from the least grave: a Yes, a No, a format error, a system error.
+    const auto rank = [](int status) { return status == exit_no ? 1 : status == exit_verdict ? 0 : status + 1; };
+    return rank(a) >= rank(b) ? a : b;
+}
 
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
     settings s;

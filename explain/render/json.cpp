@@ -289,9 +289,9 @@ void start_of(sink& out, const std::string& file, int status) {
 
 }  // namespace
 
-void write_json(std::ostream& stream, const explanation& e) {
+void write_json(std::ostream& stream, const explanation& e, int status) {
     sink out(stream);
-    start_of(out, e.file, e.result.status);
+    start_of(out, e.file, status);
     out << ", \"verdict\": \"" << std::string_view(verdict_word(e.result.verdict)) << "\"";
     members_of(out, e);
     out << ", \"notes\": ";
@@ -329,9 +329,9 @@ void write_json_error(std::ostream& stream, const std::string& file, const outco
 
 namespace ferrow::explain {
 
-void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t limit) {
+void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t limit, int status) {
     sink out(stream);
-    start_of(out, e.file, exit_verdict);
+    start_of(out, e.file, status);
     out << ", \"verdict\": \"" << std::string_view(verdict_word(r.problems.empty())) << "\"";
     out << ", \"problems\": [";
     std::vector<std::size_t> culprits;
