@@ -15,11 +15,13 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "escape.h"
 #include "explain.h"
 #include "explain_run.h"
 #include "input.h"
@@ -101,7 +103,7 @@ const option options[] = {
      [](settings& s, const std::string& v) -> std::optional<std::string> {
          const auto n = count_in(v, 4096);
          if (!n)
-             return "--jobs needs a number from 1 to 4096, not '" + v + "'";
+             return "--jobs needs a number from 1 to 4096, not '" + text_escaped(v) + "'";
          s.jobs = static_cast<unsigned>(*n);
          return {};
      }},
@@ -112,7 +114,7 @@ const option options[] = {
      [](settings& s, const std::string& v) -> std::optional<std::string> {
          const auto n = count_in(v, 2147483647);
          if (!n)
-             return "--limit needs a number from 1 to 2147483647, not '" + v + "'";
+             return "--limit needs a number from 1 to 2147483647, not '" + text_escaped(v) + "'";
          s.limit = static_cast<std::size_t>(*n);
          return {};
      }},
@@ -161,18 +163,77 @@ int fail(std::ostream& err, int status, const std::string& message) {
     return status;
 }
 
-// The option called `arg` (or `arg` up to an "="), or none.
-const option* option_named(const std::string& arg) {
-    for (const option& o : options) {
-        const std::string name = o.name;
-        if (arg == name || (o.alias && arg == o.alias) || (o.value && arg.rfind(name + "=", 0) == 0) ||
-            (o.value && o.alias && arg.size() > 2 && arg.rfind(o.alias, 0) == 0))
+// The option whose long name is `name`, or whose short name is `name`;
+// none when there is none.
+const option* option_named(std::string_view name) {
+    for (const option& o : options)
+        if (name == o.name || (o.alias && name == o.alias))
             return &o;
-    }
     return nullptr;
 }
 
+// The edit distance between a and b (insertions, deletions and changes of
+// one byte), by the table of Levenshtein's distances row by row: time
+// O(|a| |b|), memory O(|b|).
+std::size_t distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The long option an unknown one likely meant: the one it begins, when it
+// begins exactly one ("--rep" for --repaired), else the one nearest by edit
+// distance, when that is at most 2 (a third of the name's length, when
+// longer) and no other is as near ("--jsn" for --json); none otherwise. An abbreviation is never taken for the option
+// itself, so that an option added later cannot change what a command does.
+const option* meant(std::string_view name) {
+    const option* begun = nullptr;
+    std::size_t begins = 0;
+    for (const option& o : options)
+        if (name.size() > 2 && std::string_view(o.name).starts_with(name)) {
+            begun = &o;
+            ++begins;
+        }
+    if (begins == 1)
+        return begun;
+    const option* nearest = nullptr;
+    std::size_t best = std::max<std::size_t>(2, name.size() / 3) + 1;
+    bool tie = false;
+    for (const option& o : options) {
+        const std::size_t d = distance(name, o.name);
+        if (d < best) {
+            nearest = &o;
+            best = d;
+            tie = false;
+        } else if (d == best) {
+            tie = true;
+        }
+    }
+    return tie ? nullptr : nearest;
+}
+
+// "unknown option '--jsn'; did you mean --json?"
+std::string unknown(std::string_view name) {
+    std::string text = "unknown option '" + text_escaped(name) + "'";
+    if (name.starts_with("--"))
+        if (const option* o = meant(name))
+            text += std::string("; did you mean ") + o->name + "?";
+    return text;
+}
+
 // Reads the command line into s; a message when it cannot be followed.
+// Options are GNU's: "--name value" or "--name=value" for a long option that
+// takes a value, "-j N" or "-jN" for a short one.
 std::optional<std::string> parse(int argc, char** argv, settings& s) {
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
@@ -185,16 +246,21 @@ std::optional<std::string> parse(int argc, char** argv, settings& s) {
             options_end = true;
             continue;
         }
-        const option* o = option_named(arg);
+        const bool long_form = arg.starts_with("--");
+        const std::size_t equals = long_form ? arg.find('=') : std::string::npos;
+        // A short option is two bytes; what follows is its value.
+        const std::string name = long_form ? arg.substr(0, equals) : arg.substr(0, 2);
+        const option* o = option_named(name);
         if (o == nullptr)
-            return "unknown option " + arg;
+            return unknown(name);
         std::string value;
+        const bool glued = long_form ? equals != std::string::npos : arg.size() > 2;
+        if (!o->value && glued)
+            return long_form ? "option '" + std::string(o->name) + "' doesn't allow an argument"
+                             : unknown(arg);
         if (o->value) {
-            const std::string name = o->name;
-            if (arg.rfind(name + "=", 0) == 0)
-                value = arg.substr(name.size() + 1);
-            else if (o->alias && arg != o->alias && arg != name)
-                value = arg.substr(std::strlen(o->alias));
+            if (glued)
+                value = long_form ? arg.substr(equals + 1) : arg.substr(2);
             else if (i + 1 < argc)
                 value = argv[++i];
             else
@@ -271,7 +337,8 @@ std::optional<std::string> conflict(const settings& s, bool many) {
         if (target.empty() || (out && target == "-"))
             continue;
         if (overwrites(target, file_of(s)))
-            return std::string(name) + " " + target + " would overwrite the input " + shown_name(file_of(s));
+            return std::string(name) + " " + text_escaped(target) + " would overwrite the input " +
+                   text_escaped(shown_name(file_of(s)));
     }
     return std::nullopt;
 }
@@ -308,7 +375,7 @@ int fail_instance(const settings& s, const std::string& file, std::ostream& out,
         write_json_error(out, file, o);
         out.flush();
     }
-    return fail(err, o.status, named ? file + ": " + o.message : o.message);
+    return fail(err, o.status, named ? text_escaped(file) + ": " + o.message : o.message);
 }
 
 // Which records a form quotes as written: none, those the text shows, or
@@ -406,7 +473,8 @@ std::optional<picture_failure> write_pictures(const settings& s, const scene& dr
         const bool placed = !picture || (write(picture, drawn) && (drawn.input < 0 || src.unchanged()));
         picture.close();
         if (!picture)
-            return picture_failure{{exit_system, false, name + ": " + std::strerror(errno != 0 ? errno : EIO)}, false};
+            return picture_failure{
+                {exit_system, false, text_escaped(name) + ": " + std::strerror(errno != 0 ? errno : EIO)}, false};
         if (!placed)
             return picture_failure{{exit_system, false, "changed while it was read"}, !is_stdin(file_of(s))};
     }
@@ -511,7 +579,7 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     const int fd = src.again();
     if (!s.repaired.empty())
         if (const std::optional<std::string> why = write_repaired_file(s.repaired, fd, src.start(), w, r))
-            return fail_instance(s, e.file, out, err, {exit_system, false, s.repaired + ": " + *why}, false);
+            return fail_instance(s, e.file, out, err, {exit_system, false, text_escaped(s.repaired) + ": " + *why}, false);
     e.rows = w.head.n;
     e.cols = w.head.m;
     e.records = std::move(w.records);

@@ -24,7 +24,7 @@ constexpr std::size_t shown = 10;
 
 // "FILE:LINE:COLUMN" of record i.
 std::string place(const explanation& e, std::size_t i) {
-    return place_words(e.file, {e.records.line(i), e.records.column(i)});
+    return place_words(file_words(e.file), {e.records.line(i), e.records.column(i)});
 }
 
 // "record R "TEXT"", its text as written when it was quoted.
@@ -108,7 +108,7 @@ void lead_in(std::ostream& out, const explanation& e, const mention_list& l) {
 
 // Yes: the summary of what the rules saw.
 void write_summary(std::ostream& out, const explanation& e, const all_hold& yes) {
-    out << e.file << ": " << headline_of(e) << "\n"
+    out << file_words(e.file) << ": " << headline_of(e) << "\n"
         << "  cells that carry segment ends: " << yes.end_cells << '\n'
         << "  forced ends: " << yes.forced_ends << '\n'
         << "  groups of linked cells: " << yes.groups
@@ -156,7 +156,7 @@ void write_text(std::ostream& out, const explanation& e) {
     cut_list(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
         if (n.what == note::kind::more_input)
-            out << place_words(e.file, n.at) << ": note: " << hint_of(e, n) << '\n';
+            out << place_words(file_words(e.file), n.at) << ": note: " << hint_of(e, n) << '\n';
         else
             out << note_at(e, n.record, hint_of(e, n));
     });
@@ -189,7 +189,7 @@ std::string list_of_records(const std::vector<std::size_t>& records) { return li
 void write_brief(std::ostream& out, const explanation& e) {
     const std::optional<std::size_t> at = deciding_record(e.why);
     if (!at) {
-        out << e.file << ": Yes\n";
+        out << file_words(e.file) << ": Yes\n";
         return;
     }
     out << place(e, *at) << ": " << verdict_word(false) << ", " << rule_words(*rule_of(e.why)) << ": "
@@ -199,10 +199,10 @@ void write_brief(std::ostream& out, const explanation& e) {
 void write_brief_error(std::ostream& out, const std::string& file, const outcome& o) {
     if (o.error) {
         // The place goes in front, where a compiler puts it.
-        out << place_words(file, {o.error->line, o.error->column}) << ": error: " << message_without_place(*o.error)
+        out << place_words(file_words(file), {o.error->line, o.error->column}) << ": error: " << message_without_place(*o.error)
             << '\n';
     } else {
-        out << file << ": error: " << o.message << '\n';
+        out << file_words(file) << ": error: " << o.message << '\n';
     }
 }
 
@@ -271,11 +271,11 @@ void write_all_text(std::ostream& out, const explanation& e, const repair& r, st
     std::sort(culprits.begin(), culprits.end());
     const std::string taken = count_of(static_cast<std::int64_t>(culprits.size()), "record", "records");
     if (culprits.empty())
-        out << e.file << ": no problems: the three rules hold\n";
+        out << file_words(e.file) << ": no problems: the three rules hold\n";
     else if (r.passes)
-        out << e.file << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass\n";
+        out << file_words(e.file) << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass\n";
     else
-        out << e.file << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
+        out << file_words(e.file) << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
             << " taken out so far: " << every_record(culprits).substr(culprits.size() == 1 ? 7 : 8) << '\n';
 }
 

@@ -69,6 +69,8 @@ std::string cell_words(std::int64_t row, std::int64_t col) {
     return "row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1);
 }
 
+std::string file_words(std::string_view file) { return text_escaped(file); }
+
 std::string place_words(std::string_view file, spot at) {
     return std::string(file) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
 }

@@ -40,6 +40,11 @@ std::string title_of(const explanation& e);
 std::string cell_words(std::int64_t row, std::int64_t col);
 inline std::string cell_words(cell c) { return cell_words(c.row, c.col); }
 
+// FILE as a line of text names it: escaped (text_escaped), so that a line
+// feed or another control byte in a path can neither break the line nor
+// forge another.
+std::string file_words(std::string_view file);
+
 // "FILE:LINE:COLUMN", where a person finds a place in the input.
 std::string place_words(std::string_view file, spot at);
 
