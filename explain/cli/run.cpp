@@ -330,10 +330,13 @@ std::optional<std::string> conflict(const settings& s, bool many) {
         return "--svg and --html draw one instance: give one FILE";
     if (s.svg == "-" && s.json)
         return "--svg - and --json would both write to standard output";
-    // "-" is standard output for a picture, and a file for --repaired.
-    for (const auto& [name, target, out] : {std::tuple<const char*, std::string, bool>{"--repaired", s.repaired, false},
+    if (s.repaired == "-" && s.json)
+        return "--repaired - and --json would both write to standard output";
+    // "-" is standard output for the picture and the repaired instance; the
+    // page is a file.
+    for (const auto& [name, target, out] : {std::tuple<const char*, std::string, bool>{"--repaired", s.repaired, true},
                                             {"--svg", s.svg, true},
-                                            {"--html", s.html, true}}) {
+                                            {"--html", s.html, false}}) {
         if (target.empty() || (out && target == "-"))
             continue;
         if (overwrites(target, file_of(s)))
@@ -529,14 +532,16 @@ whole_instance read_for_repair(const settings& s, input_source& src, std::size_t
     return read_whole(*src.stream(), src.again_possible(), stop_past);
 }
 
-// Writes the repaired instance into `path`, copying the records left from
-// the input read again (fd); why it could not, or none.
-std::optional<std::string> write_repaired_file(const std::string& path, int fd, std::int64_t start,
-                                               const whole_instance& w, const repair& r) {
+// Writes the repaired instance into `path` ("-": to `out`), copying the
+// records left from the input read again (fd); why it could not, or none.
+std::optional<std::string> write_repaired_file(const std::string& path, std::ostream& out, int fd,
+                                               std::int64_t start, const whole_instance& w, const repair& r) {
     const char* const lost = "the input cannot be read again to copy its records";
     if (fd < 0)
         return lost;
     errno = 0;
+    if (path == "-")
+        return write_repaired(out, fd, start, w, r) ? std::nullopt : std::optional<std::string>(lost);
     std::ofstream fixed(path, std::ios::binary);
     if (!fixed)
         return std::strerror(errno != 0 ? errno : EIO);
@@ -575,11 +580,20 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     whole_instance w = read_for_repair(s, src, limit);
     if (w.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, w.result, !is_stdin(file));
-    repair r = repair_all(w.records, limit);
+    // The repaired instance takes out every culprit, however many: the
+    // limit caps the problems shown. (Each problem takes out a record, so
+    // there are at most as many as records.)
+    repair r = repair_all(w.records, s.repaired.empty() ? limit : std::max<std::size_t>(limit, w.records.size()));
     const int fd = src.again();
-    if (!s.repaired.empty())
-        if (const std::optional<std::string> why = write_repaired_file(s.repaired, fd, src.start(), w, r))
-            return fail_instance(s, e.file, out, err, {exit_system, false, text_escaped(s.repaired) + ": " + *why}, false);
+    if (!s.repaired.empty()) {
+        errno = 0;
+        if (const std::optional<std::string> why = write_repaired_file(s.repaired, out, fd, src.start(), w, r))
+            return fail_instance(s, e.file, out, err,
+                                 {exit_system, false, (s.repaired == "-" ? "standard output" : text_escaped(s.repaired)) + ": " + *why}, false);
+        // On standard output, the repaired instance stands in place of the text.
+        if (s.repaired == "-")
+            return finish(out, err, verdict_status(s, r.problems.empty()));
+    }
     e.rows = w.head.n;
     e.cols = w.head.m;
     e.records = std::move(w.records);

@@ -337,6 +337,10 @@ void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t
     std::vector<std::size_t> culprits;
     for (std::size_t i = 0; i < r.problems.size(); ++i) {
         problem& p = r.problems[i];
+        culprits.push_back(p.culprit);
+        // A repair past the limit (with --repaired) shows only the limit's.
+        if (i >= limit)
+            continue;
         std::swap(e.why, p.why);
         std::ostringstream witness;
         {
@@ -346,7 +350,6 @@ void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t
         out << std::string_view(i > 0 ? ", {" : "{") << witness.view().substr(2)
             << ", \"culprit\": " << p.culprit + 1 << "}";
         std::swap(e.why, p.why);
-        culprits.push_back(p.culprit);
     }
     std::sort(culprits.begin(), culprits.end());
     out << "], \"culprits\": ";

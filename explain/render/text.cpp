@@ -247,36 +247,58 @@ std::string short_list_of(const answer& a, std::size_t k) {
     return list_of_records(first, count);
 }
 
-// Every record of a list, in the text's words: "record 4", "records 2, 5 and 7".
-std::string every_record(const std::vector<std::size_t>& records) {
-    std::string out = records.size() == 1 ? "record " : "records ";
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0)
+// The numbers of a list of records on one line, cut as every list is, to
+// its first and last shown / 2 with how many it leaves out: "4", "2, 5 and
+// 7", "1, 2, 3, 4, 5, ... 20 more ..., 26, 27, 28, 29 and 30".
+std::string numbers_of(const std::vector<std::size_t>& records) {
+    std::string out;
+    std::size_t written = 0;
+    each_shown(records.size(), [&](std::size_t i) {
+        if (written > 0)
             out += i + 1 == records.size() ? " and " : ", ";
+        if (records.size() > shown && written == shown / 2)
+            out += "... " + std::to_string(records.size() - shown) + " more ..., ";
         out += std::to_string(records[i] + 1);
-    }
+        ++written;
+    });
     return out;
+}
+
+// Every record of a list, in the text's words: "record 4", "records 2, 5 and
+// 7", a long list cut.
+std::string every_record(const std::vector<std::size_t>& records) {
+    return (records.size() == 1 ? "record " : "records ") + numbers_of(records);
 }
 
 }  // namespace
 
 void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit) {
     out << verdict_word(r.problems.empty()) << '\n';
+    const std::string file = file_words(e.file);
     std::vector<std::size_t> culprits;
     for (const problem& p : r.problems) {
-        out << place(e, p.culprit) << ": " << rule_words(*rule_of(p.why)) << ": " << cell_words(*deciding_cell(p.why))
-            << "; " << short_list_of(p.why, e.records.size()) << "; takes out " << record_words(p.culprit) << '\n';
+        if (culprits.size() < limit)
+            out << place(e, p.culprit) << ": " << rule_words(*rule_of(p.why)) << ": "
+                << cell_words(*deciding_cell(p.why)) << "; " << short_list_of(p.why, e.records.size())
+                << "; takes out " << record_words(p.culprit) << '\n';
         culprits.push_back(p.culprit);
     }
+    // A repair past the limit (with --repaired) shows only the limit's.
+    if (culprits.size() > limit)
+        out << file << ": the limit of " << limit << " is reached; "
+            << count_of(static_cast<std::int64_t>(culprits.size() - limit), "more problem", "more problems")
+            << " not shown\n";
     std::sort(culprits.begin(), culprits.end());
     const std::string taken = count_of(static_cast<std::int64_t>(culprits.size()), "record", "records");
+    const char* const whole = culprits.size() > shown ? "; --json lists them all" : "";
     if (culprits.empty())
-        out << file_words(e.file) << ": no problems: the three rules hold\n";
+        out << file << ": no problems: the three rules hold\n";
     else if (r.passes)
-        out << file_words(e.file) << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass\n";
+        out << file << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass" << whole
+            << '\n';
     else
-        out << file_words(e.file) << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
-            << " taken out so far: " << every_record(culprits).substr(culprits.size() == 1 ? 7 : 8) << '\n';
+        out << file << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
+            << " taken out so far: " << numbers_of(culprits) << whole << '\n';
 }
 
 }  // namespace ferrow::explain
