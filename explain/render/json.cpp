@@ -298,7 +298,10 @@ void write_json(std::ostream& stream, const explanation& e, int status) {
     list_of(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
         out << "{\"kind\": \"" << std::string_view(note_name(n.what)) << "\", \"line\": " << n.at.line
-            << ", \"column\": " << n.at.column << ", \"record\": " << n.record + 1 << ", \"message\": ";
+            << ", \"column\": " << n.at.column;
+        if (n.record != note::no_record)
+            out << ", \"record\": " << n.record + 1;
+        out << ", \"message\": ";
         string_of(out, hint_of(e, n));
         out << "}";
     });

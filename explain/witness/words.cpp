@@ -127,6 +127,8 @@ std::string hint_of(const explanation& e, const note& n) {
     case note::kind::digit:
         return stays + "; a digit where the letter stands: is a letter missing, and every later record shifted?";
     case note::kind::more_input:
+        if (n.record == note::no_record)
+            return "the input goes on after the header, whose k of 0 or less asks for no records: is k too small?";
         return "the input goes on after " + record_words(n.record) + ": is k too small?";
     case note::kind::stays:
         break;
