@@ -106,10 +106,19 @@ void lead_in(std::ostream& out, const explanation& e, const mention_list& l) {
     }
 }
 
+// The help right under the headline, at each record whose letter is one
+// of d, u, r and l in the other case: "FILE:L:C: help: did you mean R?".
+void write_help(std::ostream& out, const explanation& e) {
+    for (const note& n : e.notes)
+        if (n.what == note::kind::other_case)
+            out << place(e, n.record) << ": help: " << help_of(e, n) << '\n';
+}
+
 // Yes: the summary of what the rules saw.
 void write_summary(std::ostream& out, const explanation& e, const all_hold& yes) {
-    out << file_words(e.file) << ": " << headline_of(e) << "\n"
-        << "  cells that carry segment ends: " << yes.end_cells << '\n'
+    out << file_words(e.file) << ": " << headline_of(e) << "\n";
+    write_help(out, e);
+    out << "  cells that carry segment ends: " << yes.end_cells << '\n'
         << "  forced ends: " << yes.forced_ends << '\n'
         << "  groups of linked cells: " << yes.groups
         << " (each remaining cell, without links, is a group of its own)\n";
@@ -124,6 +133,7 @@ void write_summary(std::ostream& out, const explanation& e, const all_hold& yes)
 // mentions records in, a note a record with what it does.
 void write_witness(std::ostream& out, const explanation& e) {
     out << place(e, *deciding_record(e.why)) << ": " << headline_of(e) << '\n';
+    write_help(out, e);
     for (const mention_list& l : mentions_of(e.why)) {
         lead_in(out, e, l);
         shown_of(l, [&](std::size_t count, auto line) { cut_list(out, count, line); },
@@ -188,12 +198,17 @@ std::string list_of_records(const std::vector<std::size_t>& records) { return li
 
 void write_brief(std::ostream& out, const explanation& e) {
     const std::optional<std::size_t> at = deciding_record(e.why);
-    if (!at) {
-        out << file_words(e.file) << ": Yes\n";
-        return;
-    }
-    out << place(e, *at) << ": " << verdict_word(false) << ", " << rule_words(*rule_of(e.why)) << ": "
-        << cell_words(*deciding_cell(e.why)) << "; " << list_of_records(records_named(e.why)) << '\n';
+    if (!at)
+        out << file_words(e.file) << ": Yes";
+    else
+        out << place(e, *at) << ": " << verdict_word(false) << ", " << rule_words(*rule_of(e.why)) << ": "
+            << cell_words(*deciding_cell(e.why)) << "; " << list_of_records(records_named(e.why));
+    // The help in short: the first record's whose letter is in the other case.
+    const auto help = std::find_if(e.notes.begin(), e.notes.end(),
+                                   [](const note& n) { return n.what == note::kind::other_case; });
+    if (help != e.notes.end())
+        out << "; help: " << help_of(e, *help) << " (" << record_words(help->record) << ')';
+    out << '\n';
 }
 
 void write_brief_error(std::ostream& out, const std::string& file, const outcome& o) {

@@ -118,12 +118,16 @@ std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 
 }  // namespace
 
+std::string help_of(const explanation& e, const note& n) {
+    return std::string("did you mean ") + static_cast<char>(e.records.at(n.record).dir - 'a' + 'A') + "?";
+}
+
 std::string hint_of(const explanation& e, const note& n) {
     const char dir = n.what == note::kind::more_input ? 0 : e.records.at(n.record).dir;
     const std::string stays = "has the letter " + letter(dir) + ", none of D, U, R and L: it stays on its start cell";
     switch (n.what) {
     case note::kind::other_case:
-        return stays + "; did you mean " + static_cast<char>(dir - 'a' + 'A') + "?";
+        return stays + "; " + help_of(e, n);
     case note::kind::digit:
         return stays + "; a digit where the letter stands: is a letter missing, and every later record shifted?";
     case note::kind::more_input:

@@ -66,6 +66,10 @@ const char* chain_name(list_kind k);
 // A note's kind as the JSON names it: "stays", "other-case", ...
 const char* note_name(note::kind k);
 
+// What an other_case note proposes: "did you mean R?"; the text says it
+// right under the headline too.
+std::string help_of(const explanation& e, const note& n);
+
 // What a note says, in the same words in the text and the JSON.
 std::string hint_of(const explanation& e, const note& n);
 
