@@ -33,7 +33,12 @@ struct claim {
     std::string operator()(const all_hold&) const {
         return "the three rules hold for " + count_of(static_cast<std::int64_t>(e.records.size()), "record", "records");
     }
-    std::string operator()(const clash& c) const { return cell_words(c.at) + " is an inner cell of two segments"; }
+    std::string operator()(const clash& c) const {
+        // One record that stays on its start cell is that inner cell twice.
+        if (c.earlier == c.later)
+            return cell_words(c.at) + " is an inner cell twice of one segment, which stays on its start cell";
+        return cell_words(c.at) + " is an inner cell of two segments";
+    }
     std::string operator()(const crowd& c) const {
         return cell_words(c.at) + " carries " + std::to_string(c.ends) + " segment ends, more than 5" +
                (whole ? "; the first such cell by rows" : "");
