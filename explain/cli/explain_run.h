@@ -6,8 +6,16 @@
 namespace ferrow::explain {
 
 // Exit status of a command line that cannot be followed; the others are
-// ferrow's.
+// ferrow's, and exit_no.
 inline constexpr int exit_usage = 64;
+
+// Exit status of a No under --fail-on-no: apart from every error's, and
+// below them in a run's precedence (see graver).
+inline constexpr int exit_no = 3;
+
+// The status of a run of many instances that give a and b: an error over
+// a No, a system error over a format error, a No over a Yes.
+int graver(int a, int b);
 
 // ferrow-explain [OPTION]... [FILE]: reads FILE, or `in` when there is none
 // or it is "-", writes the verdict line and the explanation on out (or one

@@ -15,11 +15,13 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "escape.h"
 #include "explain.h"
 #include "explain_run.h"
 #include "input.h"
@@ -42,6 +44,7 @@ constexpr std::size_t default_limit = 100;
 // What the command line asks for.
 struct settings {
     bool json = false, brief = false, help = false, version = false;
+    bool fail_on_no = false;         // a No exits with exit_no
     bool all = false;                // every problem, by the greedy repair
     std::size_t limit = 0;           // problems at most, with --all; 0 for the default
     std::string repaired;            // where to write the repaired instance
@@ -92,13 +95,15 @@ const option options[] = {
      [](settings& s, const std::string& v) { return keep_file(s.svg, v, "--svg needs a PICTURE"); }},
     {"--html", nullptr, "PAGE", "also write into PAGE a page that draws the whole instance",
      [](settings& s, const std::string& v) { return keep_file(s.html, v, "--html needs a PAGE"); }},
+    {"--fail-on-no", nullptr, nullptr, "exit with 3 when an instance gets No",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.fail_on_no = true; return {}; }},
     {"--brief", nullptr, nullptr, "one line a FILE, even for one FILE",
      [](settings& s, const std::string&) -> std::optional<std::string> { s.brief = true; return {}; }},
     {"--jobs", "-j", "N", "check N files at a time (default: one per core)",
      [](settings& s, const std::string& v) -> std::optional<std::string> {
          const auto n = count_in(v, 4096);
          if (!n)
-             return "--jobs needs a number from 1 to 4096, not '" + v + "'";
+             return "--jobs needs a number from 1 to 4096, not '" + text_escaped(v) + "'";
          s.jobs = static_cast<unsigned>(*n);
          return {};
      }},
@@ -109,7 +114,7 @@ const option options[] = {
      [](settings& s, const std::string& v) -> std::optional<std::string> {
          const auto n = count_in(v, 2147483647);
          if (!n)
-             return "--limit needs a number from 1 to 2147483647, not '" + v + "'";
+             return "--limit needs a number from 1 to 2147483647, not '" + text_escaped(v) + "'";
          s.limit = static_cast<std::size_t>(*n);
          return {};
      }},
@@ -147,8 +152,9 @@ std::string help_text() {
     return text +
            "\n"
            "Exit status: 0 every verdict was explained, 1 an input breaks the format,\n"
-           "2 memory ran out or a file could not be read or written, 64 the command\n"
-           "line is wrong; for many FILEs, the highest of theirs.\n";
+           "2 memory ran out or a file could not be read or written, 3 an instance got\n"
+           "No under --fail-on-no, 64 the command line is wrong; for many FILEs, the\n"
+           "gravest of theirs: 2, then 1, then 3, then 0.\n";
 }
 
 int fail(std::ostream& err, int status, const std::string& message) {
@@ -157,18 +163,77 @@ int fail(std::ostream& err, int status, const std::string& message) {
     return status;
 }
 
-// The option called `arg` (or `arg` up to an "="), or none.
-const option* option_named(const std::string& arg) {
-    for (const option& o : options) {
-        const std::string name = o.name;
-        if (arg == name || (o.alias && arg == o.alias) || (o.value && arg.rfind(name + "=", 0) == 0) ||
-            (o.value && o.alias && arg.size() > 2 && arg.rfind(o.alias, 0) == 0))
+// The option whose long name is `name`, or whose short name is `name`;
+// none when there is none.
+const option* option_named(std::string_view name) {
+    for (const option& o : options)
+        if (name == o.name || (o.alias && name == o.alias))
             return &o;
-    }
     return nullptr;
 }
 
+// The edit distance between a and b (insertions, deletions and changes of
+// one byte), by the table of Levenshtein's distances row by row: time
+// O(|a| |b|), memory O(|b|).
+std::size_t distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The long option an unknown one likely meant: the one it begins, when it
+// begins exactly one ("--rep" for --repaired), else the one nearest by edit
+// distance, when that is at most 2 (a third of the name's length, when
+// longer) and no other is as near ("--jsn" for --json); none otherwise. An abbreviation is never taken for the option
+// itself, so that an option added later cannot change what a command does.
+const option* meant(std::string_view name) {
+    const option* begun = nullptr;
+    std::size_t begins = 0;
+    for (const option& o : options)
+        if (name.size() > 2 && std::string_view(o.name).starts_with(name)) {
+            begun = &o;
+            ++begins;
+        }
+    if (begins == 1)
+        return begun;
+    const option* nearest = nullptr;
+    std::size_t best = std::max<std::size_t>(2, name.size() / 3) + 1;
+    bool tie = false;
+    for (const option& o : options) {
+        const std::size_t d = distance(name, o.name);
+        if (d < best) {
+            nearest = &o;
+            best = d;
+            tie = false;
+        } else if (d == best) {
+            tie = true;
+        }
+    }
+    return tie ? nullptr : nearest;
+}
+
+// "unknown option '--jsn'; did you mean --json?"
+std::string unknown(std::string_view name) {
+    std::string text = "unknown option '" + text_escaped(name) + "'";
+    if (name.starts_with("--"))
+        if (const option* o = meant(name))
+            text += std::string("; did you mean ") + o->name + "?";
+    return text;
+}
+
 // Reads the command line into s; a message when it cannot be followed.
+// Options are GNU's: "--name value" or "--name=value" for a long option that
+// takes a value, "-j N" or "-jN" for a short one.
 std::optional<std::string> parse(int argc, char** argv, settings& s) {
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
@@ -181,16 +246,21 @@ std::optional<std::string> parse(int argc, char** argv, settings& s) {
             options_end = true;
             continue;
         }
-        const option* o = option_named(arg);
+        const bool long_form = arg.starts_with("--");
+        const std::size_t equals = long_form ? arg.find('=') : std::string::npos;
+        // A short option is two bytes; what follows is its value.
+        const std::string name = long_form ? arg.substr(0, equals) : arg.substr(0, 2);
+        const option* o = option_named(name);
         if (o == nullptr)
-            return "unknown option " + arg;
+            return unknown(name);
         std::string value;
+        const bool glued = long_form ? equals != std::string::npos : arg.size() > 2;
+        if (!o->value && glued)
+            return long_form ? "option '" + std::string(o->name) + "' doesn't allow an argument"
+                             : unknown(arg);
         if (o->value) {
-            const std::string name = o->name;
-            if (arg.rfind(name + "=", 0) == 0)
-                value = arg.substr(name.size() + 1);
-            else if (o->alias && arg != o->alias && arg != name)
-                value = arg.substr(std::strlen(o->alias));
+            if (glued)
+                value = long_form ? arg.substr(equals + 1) : arg.substr(2);
             else if (i + 1 < argc)
                 value = argv[++i];
             else
@@ -227,6 +297,10 @@ std::optional<identity> identity_of(int fd) {
 
 bool is_stdin(const std::string& file) { return file == "-"; }
 
+// The status of an instance that got a verdict: exit_no for a No when the
+// command line asks for it.
+int verdict_status(const settings& s, bool yes) { return s.fail_on_no && !yes ? exit_no : exit_verdict; }
+
 std::string shown_name(const std::string& file) { return is_stdin(file) ? "<stdin>" : file; }
 
 // The one FILE of a run over one instance: "-" for standard input.
@@ -256,14 +330,18 @@ std::optional<std::string> conflict(const settings& s, bool many) {
         return "--svg and --html draw one instance: give one FILE";
     if (s.svg == "-" && s.json)
         return "--svg - and --json would both write to standard output";
-    // "-" is standard output for a picture, and a file for --repaired.
-    for (const auto& [name, target, out] : {std::tuple<const char*, std::string, bool>{"--repaired", s.repaired, false},
+    if (s.repaired == "-" && s.json)
+        return "--repaired - and --json would both write to standard output";
+    // "-" is standard output for the picture and the repaired instance; the
+    // page is a file.
+    for (const auto& [name, target, out] : {std::tuple<const char*, std::string, bool>{"--repaired", s.repaired, true},
                                             {"--svg", s.svg, true},
-                                            {"--html", s.html, true}}) {
+                                            {"--html", s.html, false}}) {
         if (target.empty() || (out && target == "-"))
             continue;
         if (overwrites(target, file_of(s)))
-            return std::string(name) + " " + target + " would overwrite the input " + shown_name(file_of(s));
+            return std::string(name) + " " + text_escaped(target) + " would overwrite the input " +
+                   text_escaped(shown_name(file_of(s)));
     }
     return std::nullopt;
 }
@@ -300,7 +378,7 @@ int fail_instance(const settings& s, const std::string& file, std::ostream& out,
         write_json_error(out, file, o);
         out.flush();
     }
-    return fail(err, o.status, named ? file + ": " + o.message : o.message);
+    return fail(err, o.status, named ? text_escaped(file) + ": " + o.message : o.message);
 }
 
 // Which records a form quotes as written: none, those the text shows, or
@@ -398,7 +476,8 @@ std::optional<picture_failure> write_pictures(const settings& s, const scene& dr
         const bool placed = !picture || (write(picture, drawn) && (drawn.input < 0 || src.unchanged()));
         picture.close();
         if (!picture)
-            return picture_failure{{exit_system, false, name + ": " + std::strerror(errno != 0 ? errno : EIO)}, false};
+            return picture_failure{
+                {exit_system, false, text_escaped(name) + ": " + std::strerror(errno != 0 ? errno : EIO)}, false};
         if (!placed)
             return picture_failure{{exit_system, false, "changed while it was read"}, !is_stdin(file_of(s))};
     }
@@ -427,16 +506,17 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
         }
         if (s.svg == "-") {
             write_svg(out, drawn);
-            return finish(out, err, exit_verdict);
+            return finish(out, err, verdict_status(s, e.result.verdict));
         }
         if (const std::optional<picture_failure> wrong = write_pictures(s, drawn, src))
             return fail_instance(s, e.file, out, err, wrong->result, wrong->named);
     }
+    const int status = verdict_status(s, e.result.verdict);
     if (s.json)
-        write_json(out, e);
+        write_json(out, e, status);
     else
         write_text(out, e);
-    return finish(out, err, exit_verdict);
+    return finish(out, err, status);
 }
 
 // The instance read for the repair: up to the rule-1 culprit past the
@@ -452,14 +532,16 @@ whole_instance read_for_repair(const settings& s, input_source& src, std::size_t
     return read_whole(*src.stream(), src.again_possible(), stop_past);
 }
 
-// Writes the repaired instance into `path`, copying the records left from
-// the input read again (fd); why it could not, or none.
-std::optional<std::string> write_repaired_file(const std::string& path, int fd, std::int64_t start,
-                                               const whole_instance& w, const repair& r) {
+// Writes the repaired instance into `path` ("-": to `out`), copying the
+// records left from the input read again (fd); why it could not, or none.
+std::optional<std::string> write_repaired_file(const std::string& path, std::ostream& out, int fd,
+                                               std::int64_t start, const whole_instance& w, const repair& r) {
     const char* const lost = "the input cannot be read again to copy its records";
     if (fd < 0)
         return lost;
     errno = 0;
+    if (path == "-")
+        return write_repaired(out, fd, start, w, r) ? std::nullopt : std::optional<std::string>(lost);
     std::ofstream fixed(path, std::ios::binary);
     if (!fixed)
         return std::strerror(errno != 0 ? errno : EIO);
@@ -498,11 +580,20 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     whole_instance w = read_for_repair(s, src, limit);
     if (w.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, w.result, !is_stdin(file));
-    repair r = repair_all(w.records, limit);
+    // The repaired instance takes out every culprit, however many: the
+    // limit caps the problems shown. (Each problem takes out a record, so
+    // there are at most as many as records.)
+    repair r = repair_all(w.records, s.repaired.empty() ? limit : std::max<std::size_t>(limit, w.records.size()));
     const int fd = src.again();
-    if (!s.repaired.empty())
-        if (const std::optional<std::string> why = write_repaired_file(s.repaired, fd, src.start(), w, r))
-            return fail_instance(s, e.file, out, err, {exit_system, false, s.repaired + ": " + *why}, false);
+    if (!s.repaired.empty()) {
+        errno = 0;
+        if (const std::optional<std::string> why = write_repaired_file(s.repaired, out, fd, src.start(), w, r))
+            return fail_instance(s, e.file, out, err,
+                                 {exit_system, false, (s.repaired == "-" ? "standard output" : text_escaped(s.repaired)) + ": " + *why}, false);
+        // On standard output, the repaired instance stands in place of the text.
+        if (s.repaired == "-")
+            return finish(out, err, verdict_status(s, r.problems.empty()));
+    }
     e.rows = w.head.n;
     e.cols = w.head.m;
     e.records = std::move(w.records);
@@ -510,20 +601,26 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     errno = 0;
     if (const std::optional<std::string> wrong = place_problems(fd, src.start(), e, r, s.json))
         return fail_instance(s, e.file, out, err, {exit_system, false, *wrong}, !is_stdin(file));
+    const int status = verdict_status(s, r.problems.empty());
     if (s.json)
-        write_all_json(out, e, r, limit);
+        write_all_json(out, e, r, limit, status);
     else
         write_all_text(out, e, r, limit);
-    return finish(out, err, exit_verdict);
+    return finish(out, err, status);
+}
+
+// The status of one instance among many.
+int status_of(const settings& s, const explanation& e) {
+    return e.result.status == exit_verdict ? verdict_status(s, e.result.verdict) : e.result.status;
 }
 
 // One line about one instance: its JSON document, its brief verdict, or
 // its error.
-std::string line_of(const explanation& e, bool json) {
+std::string line_of(const settings& s, const explanation& e) {
     std::ostringstream line;
-    if (json) {
+    if (s.json) {
         if (e.result.status == exit_verdict)
-            write_json(line, e);
+            write_json(line, e, status_of(s, e));
         else
             write_json_error(line, e.file, e.result);
     } else if (e.result.status == exit_verdict) {
@@ -599,7 +696,7 @@ void each_in_order(std::size_t count, unsigned jobs, const std::vector<std::size
 }
 
 // Many instances, a line each in the order given, checked `jobs` at a time,
-// the largest file left first. Returns the highest status of the files.
+// the largest file left first. Returns the gravest status of the files.
 int explain_many(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::size_t count = s.files.size();
     const unsigned jobs = s.jobs != 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -611,16 +708,22 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
         [&](std::size_t i) {
             input_source src(s.files[i], in, fd_of(in), q != quoting::none);
             const explanation e = explain_file(src, s.files[i], false, q, false);
-            return file_result{line_of(e, s.json), e.result.status};
+            return file_result{line_of(s, e), status_of(s, e)};
         },
         [&](const file_result& r) {
-            status = std::max(status, r.status);
+            status = graver(status, r.status);
             out << r.line;
         });
     return finish(out, err, status);
 }
 
 }  // namespace
+
+int graver(int a, int b) {
+    // Ranks from the least grave: a Yes, a No, a format error, a system error.
+    const auto rank = [](int status) { return status == exit_no ? 1 : status == exit_verdict ? 0 : status + 1; };
+    return rank(a) >= rank(b) ? a : b;
+}
 
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
     settings s;

@@ -309,16 +309,19 @@ void start_of(sink& out, const std::string& file, int status) {
 
 }  // namespace
 
-void write_json(std::ostream& stream, const explanation& e) {
+void write_json(std::ostream& stream, const explanation& e, int status) {
     sink out(stream);
-    start_of(out, e.file, e.result.status);
+    start_of(out, e.file, status);
     out << ", \"verdict\": \"" << std::string_view(verdict_word(e.result.verdict)) << "\"";
     members_of(out, e);
     out << ", \"notes\": ";
     list_of(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
         out << "{\"kind\": \"" << std::string_view(note_name(n.what)) << "\", \"line\": " << n.at.line
-            << ", \"column\": " << n.at.column << ", \"record\": " << n.record + 1 << ", \"message\": ";
+            << ", \"column\": " << n.at.column;
+        if (n.record != note::no_record)
+            out << ", \"record\": " << n.record + 1;
+        out << ", \"message\": ";
         string_of(out, hint_of(e, n));
         out << "}";
     });
@@ -349,14 +352,18 @@ void write_json_error(std::ostream& stream, const std::string& file, const outco
 
 namespace ferrow::explain {
 
-void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t limit) {
+void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t limit, int status) {
     sink out(stream);
-    start_of(out, e.file, exit_verdict);
+    start_of(out, e.file, status);
     out << ", \"verdict\": \"" << std::string_view(verdict_word(r.problems.empty())) << "\"";
     out << ", \"problems\": [";
     std::vector<std::size_t> culprits;
     for (std::size_t i = 0; i < r.problems.size(); ++i) {
         problem& p = r.problems[i];
+        culprits.push_back(p.culprit);
+        // A repair past the limit (with --repaired) shows only the limit's.
+        if (i >= limit)
+            continue;
         std::swap(e.why, p.why);
         std::ostringstream witness;
         {
@@ -366,7 +373,6 @@ void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t
         out << std::string_view(i > 0 ? ", {" : "{") << witness.view().substr(2)
             << ", \"culprit\": " << p.culprit + 1 << "}";
         std::swap(e.why, p.why);
-        culprits.push_back(p.culprit);
     }
     std::sort(culprits.begin(), culprits.end());
     out << "], \"culprits\": ";

@@ -18,9 +18,10 @@ namespace ferrow::explain {
 // or type does.
 inline constexpr int json_version = 1;
 
-// The three forms.
+// The three forms. The JSON names the exit status the instance gives:
+// exit_verdict, or another for No when a No fails the run.
 void write_text(std::ostream& out, const explanation& e);
-void write_json(std::ostream& out, const explanation& e);
+void write_json(std::ostream& out, const explanation& e, int status = exit_verdict);
 void write_svg(std::ostream& out, const explanation& e);
 
 // One line about an instance among many: "FILE: Yes", or "FILE:LINE:COLUMN:
@@ -37,7 +38,7 @@ void write_json_error(std::ostream& out, const std::string& file, const outcome&
 // document.
 void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit);
 // The JSON lends each problem's witness to e in turn.
-void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit);
+void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit, int status = exit_verdict);
 
 // The records the text shows, which cuts long lists.
 std::vector<std::size_t> records_shown(const explanation& e);

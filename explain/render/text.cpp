@@ -24,7 +24,7 @@ constexpr std::size_t shown = 10;
 
 // "FILE:LINE:COLUMN" of record i.
 std::string place(const explanation& e, std::size_t i) {
-    return place_words(e.file, {e.records.line(i), e.records.column(i)});
+    return place_words(file_words(e.file), {e.records.line(i), e.records.column(i)});
 }
 
 // "record R "TEXT"", its text as written when it was quoted.
@@ -106,10 +106,19 @@ void lead_in(std::ostream& out, const explanation& e, const mention_list& l) {
     }
 }
 
+// The help right under the headline, at each record whose letter is one
+// of d, u, r and l in the other case: "FILE:L:C: help: did you mean R?".
+void write_help(std::ostream& out, const explanation& e) {
+    for (const note& n : e.notes)
+        if (n.what == note::kind::other_case)
+            out << place(e, n.record) << ": help: " << help_of(e, n) << '\n';
+}
+
 // Yes: the summary of what the rules saw.
 void write_summary(std::ostream& out, const explanation& e, const all_hold& yes) {
-    out << e.file << ": " << headline_of(e) << "\n"
-        << "  cells that carry segment ends: " << yes.end_cells << '\n'
+    out << file_words(e.file) << ": " << headline_of(e) << "\n";
+    write_help(out, e);
+    out << "  cells that carry segment ends: " << yes.end_cells << '\n'
         << "  forced ends: " << yes.forced_ends << '\n'
         << "  groups of linked cells: " << yes.groups
         << " (each remaining cell, without links, is a group of its own)\n";
@@ -124,6 +133,7 @@ void write_summary(std::ostream& out, const explanation& e, const all_hold& yes)
 // mentions records in, a note a record with what it does.
 void write_witness(std::ostream& out, const explanation& e) {
     out << place(e, *deciding_record(e.why)) << ": " << headline_of(e) << '\n';
+    write_help(out, e);
     for (const mention_list& l : mentions_of(e.why)) {
         lead_in(out, e, l);
         shown_of(l, [&](std::size_t count, auto line) { cut_list(out, count, line); },
@@ -156,7 +166,7 @@ void write_text(std::ostream& out, const explanation& e) {
     cut_list(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
         if (n.what == note::kind::more_input)
-            out << place_words(e.file, n.at) << ": note: " << hint_of(e, n) << '\n';
+            out << place_words(file_words(e.file), n.at) << ": note: " << hint_of(e, n) << '\n';
         else
             out << note_at(e, n.record, hint_of(e, n));
     });
@@ -188,21 +198,26 @@ std::string list_of_records(const std::vector<std::size_t>& records) { return li
 
 void write_brief(std::ostream& out, const explanation& e) {
     const std::optional<std::size_t> at = deciding_record(e.why);
-    if (!at) {
-        out << e.file << ": Yes\n";
-        return;
-    }
-    out << place(e, *at) << ": " << verdict_word(false) << ", " << rule_words(*rule_of(e.why)) << ": "
-        << cell_words(*deciding_cell(e.why)) << "; " << list_of_records(records_named(e.why)) << '\n';
+    if (!at)
+        out << file_words(e.file) << ": Yes";
+    else
+        out << place(e, *at) << ": " << verdict_word(false) << ", " << rule_words(*rule_of(e.why)) << ": "
+            << cell_words(*deciding_cell(e.why)) << "; " << list_of_records(records_named(e.why));
+    // The help in short: the first record's whose letter is in the other case.
+    const auto help = std::find_if(e.notes.begin(), e.notes.end(),
+                                   [](const note& n) { return n.what == note::kind::other_case; });
+    if (help != e.notes.end())
+        out << "; help: " << help_of(e, *help) << " (" << record_words(help->record) << ')';
+    out << '\n';
 }
 
 void write_brief_error(std::ostream& out, const std::string& file, const outcome& o) {
     if (o.error) {
         // The place goes in front, where a compiler puts it.
-        out << place_words(file, {o.error->line, o.error->column}) << ": error: " << message_without_place(*o.error)
+        out << place_words(file_words(file), {o.error->line, o.error->column}) << ": error: " << message_without_place(*o.error)
             << '\n';
     } else {
-        out << file << ": error: " << o.message << '\n';
+        out << file_words(file) << ": error: " << o.message << '\n';
     }
 }
 
@@ -247,36 +262,58 @@ std::string short_list_of(const answer& a, std::size_t k) {
     return list_of_records(first, count);
 }
 
-// Every record of a list, in the text's words: "record 4", "records 2, 5 and 7".
-std::string every_record(const std::vector<std::size_t>& records) {
-    std::string out = records.size() == 1 ? "record " : "records ";
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0)
+// The numbers of a list of records on one line, cut as every list is, to
+// its first and last shown / 2 with how many it leaves out: "4", "2, 5 and
+// 7", "1, 2, 3, 4, 5, ... 20 more ..., 26, 27, 28, 29 and 30".
+std::string numbers_of(const std::vector<std::size_t>& records) {
+    std::string out;
+    std::size_t written = 0;
+    each_shown(records.size(), [&](std::size_t i) {
+        if (written > 0)
             out += i + 1 == records.size() ? " and " : ", ";
+        if (records.size() > shown && written == shown / 2)
+            out += "... " + std::to_string(records.size() - shown) + " more ..., ";
         out += std::to_string(records[i] + 1);
-    }
+        ++written;
+    });
     return out;
+}
+
+// Every record of a list, in the text's words: "record 4", "records 2, 5 and
+// 7", a long list cut.
+std::string every_record(const std::vector<std::size_t>& records) {
+    return (records.size() == 1 ? "record " : "records ") + numbers_of(records);
 }
 
 }  // namespace
 
 void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit) {
     out << verdict_word(r.problems.empty()) << '\n';
+    const std::string file = file_words(e.file);
     std::vector<std::size_t> culprits;
     for (const problem& p : r.problems) {
-        out << place(e, p.culprit) << ": " << rule_words(*rule_of(p.why)) << ": " << cell_words(*deciding_cell(p.why))
-            << "; " << short_list_of(p.why, e.records.size()) << "; takes out " << record_words(p.culprit) << '\n';
+        if (culprits.size() < limit)
+            out << place(e, p.culprit) << ": " << rule_words(*rule_of(p.why)) << ": "
+                << cell_words(*deciding_cell(p.why)) << "; " << short_list_of(p.why, e.records.size())
+                << "; takes out " << record_words(p.culprit) << '\n';
         culprits.push_back(p.culprit);
     }
+    // A repair past the limit (with --repaired) shows only the limit's.
+    if (culprits.size() > limit)
+        out << file << ": the limit of " << limit << " is reached; "
+            << count_of(static_cast<std::int64_t>(culprits.size() - limit), "more problem", "more problems")
+            << " not shown\n";
     std::sort(culprits.begin(), culprits.end());
     const std::string taken = count_of(static_cast<std::int64_t>(culprits.size()), "record", "records");
+    const char* const whole = culprits.size() > shown ? "; --json lists them all" : "";
     if (culprits.empty())
-        out << e.file << ": no problems: the three rules hold\n";
+        out << file << ": no problems: the three rules hold\n";
     else if (r.passes)
-        out << e.file << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass\n";
+        out << file << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass" << whole
+            << '\n';
     else
-        out << e.file << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
-            << " taken out so far: " << every_record(culprits).substr(culprits.size() == 1 ? 7 : 8) << '\n';
+        out << file << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
+            << " taken out so far: " << numbers_of(culprits) << whole << '\n';
 }
 
 }  // namespace ferrow::explain

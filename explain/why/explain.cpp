@@ -141,8 +141,10 @@ explanation explain(std::streambuf& in, bool picture, bool places_later) {
                                                       : note::kind::stays,
                            i, places_later ? spot{0, 0} : spot{e.records.line(i), e.records.column(i)}});
     }
-    if (const std::optional<spot> after = t.text_after(); after && e.records.size() > 0)
-        e.notes.push_back({note::kind::more_input, e.records.size() - 1, *after});
+    // Text after a header that asks for no records (k 0 or less) is as
+    // likely a k too small as text after the last record.
+    if (const std::optional<spot> after = t.text_after())
+        e.notes.push_back({note::kind::more_input, e.records.size() > 0 ? e.records.size() - 1 : note::no_record, *after});
     if (picture)
         e.forced_cells = t.forced_cells();
     e.why = std::move(t).witness();

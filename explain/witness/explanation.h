@@ -139,7 +139,9 @@ cell cell_of_end(const record_log& records, std::uint64_t e);
 struct note {
     enum class kind { stays, other_case, digit, more_input };
     kind what;
-    std::size_t record;  // the record, or for more_input the last one
+    // No record: a more_input note after a header that asks for none.
+    static constexpr std::size_t no_record = static_cast<std::size_t>(-1);
+    std::size_t record;  // the record, or for more_input the last one (or no_record)
     spot at;             // for more_input: where the text after it begins
 };
 

@@ -33,7 +33,12 @@ struct claim {
     std::string operator()(const all_hold&) const {
         return "the three rules hold for " + count_of(static_cast<std::int64_t>(e.records.size()), "record", "records");
     }
-    std::string operator()(const clash& c) const { return cell_words(c.at) + " is an inner cell of two segments"; }
+    std::string operator()(const clash& c) const {
+        // One record that stays on its start cell is that inner cell twice.
+        if (c.earlier == c.later)
+            return cell_words(c.at) + " is an inner cell twice of one segment, which stays on its start cell";
+        return cell_words(c.at) + " is an inner cell of two segments";
+    }
     std::string operator()(const crowd& c) const {
         return cell_words(c.at) + " carries " + std::to_string(c.ends) + " segment ends, more than 5" +
                (whole ? "; the first such cell by rows" : "");
@@ -68,6 +73,8 @@ std::string title_of(const explanation& e) {
 std::string cell_words(std::int64_t row, std::int64_t col) {
     return "row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1);
 }
+
+std::string file_words(std::string_view file) { return text_escaped(file); }
 
 std::string place_words(std::string_view file, spot at) {
     return std::string(file) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
@@ -116,15 +123,21 @@ std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 
 }  // namespace
 
+std::string help_of(const explanation& e, const note& n) {
+    return std::string("did you mean ") + static_cast<char>(e.records.at(n.record).dir - 'a' + 'A') + "?";
+}
+
 std::string hint_of(const explanation& e, const note& n) {
     const char dir = n.what == note::kind::more_input ? 0 : e.records.at(n.record).dir;
     const std::string stays = "has the letter " + letter(dir) + ", none of D, U, R and L: it stays on its start cell";
     switch (n.what) {
     case note::kind::other_case:
-        return stays + "; did you mean " + static_cast<char>(dir - 'a' + 'A') + "?";
+        return stays + "; " + help_of(e, n);
     case note::kind::digit:
         return stays + "; a digit where the letter stands: is a letter missing, and every later record shifted?";
     case note::kind::more_input:
+        if (n.record == note::no_record)
+            return "the input goes on after the header, whose k of 0 or less asks for no records: is k too small?";
         return "the input goes on after " + record_words(n.record) + ": is k too small?";
     case note::kind::stays:
         break;

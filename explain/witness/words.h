@@ -40,6 +40,11 @@ std::string title_of(const explanation& e);
 std::string cell_words(std::int64_t row, std::int64_t col);
 inline std::string cell_words(cell c) { return cell_words(c.row, c.col); }
 
+// FILE as a line of text names it: escaped (text_escaped), so that a line
+// feed or another control byte in a path can neither break the line nor
+// forge another.
+std::string file_words(std::string_view file);
+
 // "FILE:LINE:COLUMN", where a person finds a place in the input.
 std::string place_words(std::string_view file, spot at);
 
@@ -60,6 +65,10 @@ const char* chain_name(list_kind k);
 
 // A note's kind as the JSON names it: "stays", "other-case", ...
 const char* note_name(note::kind k);
+
+// What an other_case note proposes: "did you mean R?"; the text says it
+// right under the headline too.
+std::string help_of(const explanation& e, const note& n);
 
 // What a note says, in the same words in the text and the JSON.
 std::string hint_of(const explanation& e, const note& n);
