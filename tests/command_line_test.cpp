@@ -57,7 +57,9 @@ TEST(command_line, counts_out_of_range_or_not_plain_are_refused) {
             const std::string where = std::string(o.option) + " '" + value + "'";
             EXPECT_EQ(r.status, ferrow::explain::exit_usage) << where;
             EXPECT_EQ(r.out, "") << where;
-            EXPECT_EQ(r.err, "ferrow-explain: " + std::string(o.needs) + ", not '" + value +
+            // A tab is shown as \x09, as every control byte of a message.
+            const std::string shown = value == "\t1" ? "\\x091" : value;
+            EXPECT_EQ(r.err, "ferrow-explain: " + std::string(o.needs) + ", not '" + shown +
                                  "' (ferrow-explain --help tells more)\n")
                 << where;
         }
