@@ -571,6 +571,12 @@ std::optional<std::string> place_problems(int fd, std::int64_t start, explanatio
 
 // Every problem of one instance, by the greedy repair, and the repaired
 // instance when asked for; the records to quote or to copy are read again.
+// Why --repaired wrote nothing: the limit came before the instance passed.
+std::string unrepaired(std::size_t limit) {
+    return "--repaired: nothing written: the limit of " + std::to_string(limit) +
+           " problems is reached before the instance passes (a larger --limit repairs further)";
+}
+
 int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::string file = file_of(s);
     const std::size_t limit = s.limit != 0 ? s.limit : default_limit;
@@ -580,11 +586,13 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     whole_instance w = read_for_repair(s, src, limit);
     if (w.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, w.result, !is_stdin(file));
-    // The repaired instance takes out every culprit, however many: the
-    // limit caps the problems shown. (Each problem takes out a record, so
-    // there are at most as many as records.)
-    repair r = repair_all(w.records, s.repaired.empty() ? limit : std::max<std::size_t>(limit, w.records.size()));
+    repair r = repair_all(w.records, limit);
     const int fd = src.again();
+    // A repaired instance is written only when it passes. Repairing on past
+    // the limit could cost a pass over a whole part for each of the
+    // input's problems, and keep every witness: the limit bounds both.
+    if (!s.repaired.empty() && !r.passes)
+        return fail(err, exit_usage, unrepaired(limit));
     if (!s.repaired.empty()) {
         errno = 0;
         if (const std::optional<std::string> why = write_repaired_file(s.repaired, out, fd, src.start(), w, r))

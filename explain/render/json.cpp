@@ -361,9 +361,6 @@ void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t
     for (std::size_t i = 0; i < r.problems.size(); ++i) {
         problem& p = r.problems[i];
         culprits.push_back(p.culprit);
-        // A repair past the limit (with --repaired) shows only the limit's.
-        if (i >= limit)
-            continue;
         std::swap(e.why, p.why);
         std::ostringstream witness;
         {

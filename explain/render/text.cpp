@@ -292,17 +292,10 @@ void write_all_text(std::ostream& out, const explanation& e, const repair& r, st
     const std::string file = file_words(e.file);
     std::vector<std::size_t> culprits;
     for (const problem& p : r.problems) {
-        if (culprits.size() < limit)
-            out << place(e, p.culprit) << ": " << rule_words(*rule_of(p.why)) << ": "
-                << cell_words(*deciding_cell(p.why)) << "; " << short_list_of(p.why, e.records.size())
-                << "; takes out " << record_words(p.culprit) << '\n';
+        out << place(e, p.culprit) << ": " << rule_words(*rule_of(p.why)) << ": " << cell_words(*deciding_cell(p.why))
+            << "; " << short_list_of(p.why, e.records.size()) << "; takes out " << record_words(p.culprit) << '\n';
         culprits.push_back(p.culprit);
     }
-    // A repair past the limit (with --repaired) shows only the limit's.
-    if (culprits.size() > limit)
-        out << file << ": the limit of " << limit << " is reached; "
-            << count_of(static_cast<std::int64_t>(culprits.size() - limit), "more problem", "more problems")
-            << " not shown\n";
     std::sort(culprits.begin(), culprits.end());
     const std::string taken = count_of(static_cast<std::int64_t>(culprits.size()), "record", "records");
     const char* const whole = culprits.size() > shown ? "; --json lists them all" : "";
