@@ -20,6 +20,7 @@
 #include "mentions.h"
 #include "quote.h"
 #include "repair.h"
+#include "scratch.h"
 #include "model.h"
 #include "outcome.h"
 #include "trickle_buf.h"
@@ -701,8 +702,8 @@ TEST(repair, short_lists_of_long_witnesses_name_every_record_once) {
 TEST(repair, repaired_file_passes_and_keeps_each_record_as_written) {
     const std::uint64_t seed = 20261220;
     instance_maker make{std::mt19937_64(seed)};
-    const std::string dir = ::testing::TempDir();
-    const std::string input_path = dir + "repair-input.txt", fixed_path = dir + "repair-fixed.txt";
+    const scratch input_file("repair-input.txt"), fixed_file("repair-fixed.txt");
+    const std::string &input_path = input_file.path, &fixed_path = fixed_file.path;
     int written = 0;
     for (int i = 0; i < 600; ++i) {
         const std::string input = make.make(i % 2 ? 8 : 4, i % 3 == 0 ? 40 : 14);

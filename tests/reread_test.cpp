@@ -3,6 +3,7 @@
 // what was checked must give the message that says so, never a place or a
 // text made up from what is there now.
 #include <gtest/gtest.h>
+#include "scratch.h"
 
 #include <unistd.h>
 
@@ -157,7 +158,8 @@ struct stdin_buf : std::streambuf {
 // standard input, opened there: the program's own run, on std::cin.
 std::string page_of_stdin(const std::string& text, long at) {
     const temporary file(text);
-    const std::string path = ::testing::TempDir() + "reread-stdin-page.html";
+    const scratch written("reread-stdin-page.html");
+    const std::string& path = written.path;
     const int saved = dup(STDIN_FILENO);
     dup2(file.fd(), STDIN_FILENO);
     lseek(STDIN_FILENO, at, SEEK_SET);

@@ -4,6 +4,7 @@
 // layout: labels that never meet, text that stands out, a window that holds
 // the witness, records on the same cells apart, and a legend of the marks.
 #include <gtest/gtest.h>
+#include "scratch.h"
 #include <zlib.h>
 
 #include <algorithm>
@@ -107,7 +108,8 @@ std::string svg_of_example(const char* name) {
 
 // Renders svg and returns the colour inside the deciding cell.
 std::string deciding_colour(const std::string& svg, const std::string& name) {
-    const std::string svg_path = testing::TempDir() + name + ".svg", png_path = testing::TempDir() + name + ".png";
+    const scratch svg_file(name + ".svg"), png_file(name + ".png");
+    const std::string &svg_path = svg_file.path, &png_path = png_file.path;
     std::ofstream(svg_path) << svg;
     const std::string command = std::string(RSVG_CONVERT) + " -o '" + png_path + "' '" + svg_path + "'";
     if (std::system(command.c_str()) != 0)
