@@ -368,6 +368,30 @@ void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) 
 // A JSON string inside the page's script element.
 void string_of(std::ostream& out, std::string_view text) { out << '"' << html_json_escaped(text) << '"'; }
 
+// The text in pieces, where it names records as the text form says: plain
+// strings, and for each "record R" {"record": R, "text": "record R"}, R
+// counted from 1; the page links those, and reads no record from the prose.
+void write_pieces(std::ostream& out, const scene& s) {
+    const std::string_view text = s.text;
+    std::size_t from = 0;
+    out << '[';
+    const auto plain = [&](std::size_t to) {
+        if (to > from) {
+            out << (from > 0 ? ", " : "");
+            string_of(out, text.substr(from, to - from));
+        }
+    };
+    for (const record_span& r : s.named) {
+        plain(r.at);
+        out << (r.at > 0 ? ", " : "") << "{\"record\": " << r.record + 1 << ", \"text\": ";
+        string_of(out, text.substr(r.at, r.size));
+        out << '}';
+        from = r.at + r.size;
+    }
+    plain(text.size());
+    out << ']';
+}
+
 // The page's facts, in the element "meta": after the records, so that it
 // can give the rows and columns they span (first and last), and say whether
 // those fit in 32 bits (the script then keeps the cells in arrays of 32-bit
@@ -399,7 +423,7 @@ void write_meta(std::ostream& out, const scene& s, std::size_t shown, const exte
         string_of(out, c.value);
     }
     out << "}, \"text\": ";
-    string_of(out, s.text);
+    write_pieces(out, s);
     out << "}</script>\n";
 }
 

@@ -18,9 +18,16 @@ namespace ferrow::explain {
 // or type does.
 inline constexpr int json_version = 1;
 
+// Where the text names a record: its bytes [at, at + size) are the words
+// "record R" of record `record` (from 0).
+struct record_span {
+    std::size_t at, size, record;
+};
+
 // The three forms. The JSON names the exit status the instance gives:
-// exit_verdict, or another for No when a No fails the run.
-void write_text(std::ostream& out, const explanation& e);
+// exit_verdict, or another for No when a No fails the run. The text tells
+// `named`, when given, where it names each record, in the order written.
+void write_text(std::ostream& out, const explanation& e, std::vector<record_span>* named = nullptr);
 void write_json(std::ostream& out, const explanation& e, int status = exit_verdict);
 void write_svg(std::ostream& out, const explanation& e);
 

@@ -50,7 +50,7 @@ scene make_scene(const explanation& e, std::string file) {
     s.verdict = e.result.verdict;
     s.forced = {e.forced_cells.data(), e.forced_cells.size()};
     std::ostringstream text;
-    write_text(text, e);
+    write_text(text, e, &s.named);
     s.text = text.str();
     s.title = title_of(e);
     s.deciding = deciding_cell(e.why);

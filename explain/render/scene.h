@@ -14,6 +14,7 @@
 #include "cell_keys.h"
 #include "explanation.h"
 #include "record_log.h"
+#include "render.h"
 
 namespace ferrow::explain {
 
@@ -31,6 +32,7 @@ struct scene {
     std::vector<cell> seeds;          // where the forcing chains start
     std::span<const cell> forced;     // every forced end, kept by the explanation
     std::string text;                 // the explanation, as the text form writes it
+    std::vector<record_span> named;   // where the text names each record, in order
     // The input open again (-1 when it is not), from input_start on, where
     // records are kept without their lines and columns: the page finds them
     // there.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "escape.h"
@@ -27,22 +29,52 @@ std::string place(const explanation& e, std::size_t i) {
     return place_words(file_words(e.file), {e.records.line(i), e.records.column(i)});
 }
 
-// "record R "TEXT"", its text as written when it was quoted.
-std::string named(const explanation& e, std::size_t i) {
-    std::string out = record_words(i);
-    if (const std::optional<quoted> q = text_of(e, i))
-        out += ' ' + quote(q->text(), q->cut);
-    return out;
-}
+// The text as it is written: it counts the bytes, so that it can tell
+// `named` (when given) where it names each record.
+class sink {
+public:
+    sink(std::ostream& out, std::vector<record_span>* named) : out_(out), named_(named) {}
 
-// A note at record i's place: "FILE:L:C: note: record R "TEXT" WHAT".
-std::string note_at(const explanation& e, std::size_t i, const std::string& what) {
-    return place(e, i) + ": note: " + named(e, i) + ' ' + what + '\n';
+    sink& operator<<(std::string_view s) {
+        out_ << s;
+        written_ += s.size();
+        return *this;
+    }
+    sink& operator<<(char c) { return *this << std::string_view(&c, 1); }
+    template <class Number>
+        requires std::is_integral_v<Number>
+    sink& operator<<(Number n) {
+        return *this << std::string_view(std::to_string(n));
+    }
+
+    // Words that name record i at byte `at` of them (npos: none).
+    void words(std::string_view s, std::size_t at, std::size_t i) {
+        if (named_ && at != std::string_view::npos)
+            named_->push_back({written_ + at, record_words(i).size(), i});
+        *this << s;
+    }
+    // "record R".
+    void record(std::size_t i) { words(record_words(i), 0, i); }
+
+private:
+    std::ostream& out_;
+    std::vector<record_span>* named_;
+    std::size_t written_ = 0;
+};
+
+// A note at record i's place: "FILE:L:C: note: record R "TEXT" WHAT", its
+// text as written when it was quoted.
+void note_at(sink& out, const explanation& e, std::size_t i, const std::string& what) {
+    out << place(e, i) << ": note: ";
+    out.record(i);
+    if (const std::optional<quoted> q = text_of(e, i))
+        out << ' ' << quote(q->text(), q->cut);
+    out << ' ' << what << '\n';
 }
 
 // Writes the entries [0, count) by `line`, cutting the middle of a long list.
 template <class Line>
-void cut_list(std::ostream& out, std::size_t count, Line line) {
+void cut_list(sink& out, std::size_t count, Line line) {
     for (std::size_t i = 0; i < count; ++i) {
         if (count > shown && i == shown / 2) {
             out << "  ... " << count - shown << " more ...\n";
@@ -75,7 +107,7 @@ void shown_of(const mention_list& l, Cut cut, Each each) {
 }
 
 // The lines before a list's notes, that say what the list is.
-void lead_in(std::ostream& out, const explanation& e, const mention_list& l) {
+void lead_in(sink& out, const explanation& e, const mention_list& l) {
     switch (l.which()) {
     case list_kind::clash:
         break;
@@ -108,14 +140,14 @@ void lead_in(std::ostream& out, const explanation& e, const mention_list& l) {
 
 // The help right under the headline, at each record whose letter is one
 // of d, u, r and l in the other case: "FILE:L:C: help: did you mean R?".
-void write_help(std::ostream& out, const explanation& e) {
+void write_help(sink& out, const explanation& e) {
     for (const note& n : e.notes)
         if (n.what == note::kind::other_case)
             out << place(e, n.record) << ": help: " << help_of(e, n) << '\n';
 }
 
 // Yes: the summary of what the rules saw.
-void write_summary(std::ostream& out, const explanation& e, const all_hold& yes) {
+void write_summary(sink& out, const explanation& e, const all_hold& yes) {
     out << file_words(e.file) << ": " << headline_of(e) << "\n";
     write_help(out, e);
     out << "  cells that carry segment ends: " << yes.end_cells << '\n'
@@ -131,13 +163,13 @@ void write_summary(std::ostream& out, const explanation& e, const all_hold& yes)
 
 // No: the headline at the deciding record, then each list the witness
 // mentions records in, a note a record with what it does.
-void write_witness(std::ostream& out, const explanation& e) {
+void write_witness(sink& out, const explanation& e) {
     out << place(e, *deciding_record(e.why)) << ": " << headline_of(e) << '\n';
     write_help(out, e);
     for (const mention_list& l : mentions_of(e.why)) {
         lead_in(out, e, l);
         shown_of(l, [&](std::size_t count, auto line) { cut_list(out, count, line); },
-                 [&](const mention& m) { out << note_at(e, m.record, role_words(m, l.is_chain(), e.records)); });
+                 [&](const mention& m) { note_at(out, e, m.record, role_words(m, l.is_chain(), e.records)); });
     }
 }
 
@@ -157,7 +189,8 @@ std::vector<std::size_t> records_shown(const explanation& e) {
     return which;
 }
 
-void write_text(std::ostream& out, const explanation& e) {
+void write_text(std::ostream& to, const explanation& e, std::vector<record_span>* named) {
+    sink out(to, named);
     out << verdict_word(e.result.verdict) << '\n';
     if (const auto* yes = std::get_if<all_hold>(&e.why))
         write_summary(out, e, *yes);
@@ -165,10 +198,15 @@ void write_text(std::ostream& out, const explanation& e) {
         write_witness(out, e);
     cut_list(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
-        if (n.what == note::kind::more_input)
-            out << place_words(file_words(e.file), n.at) << ": note: " << hint_of(e, n) << '\n';
-        else
-            out << note_at(e, n.record, hint_of(e, n));
+        if (n.what == note::kind::more_input) {
+            std::size_t at = 0;
+            const std::string hint = hint_of(e, n, &at);
+            out << place_words(file_words(e.file), n.at) << ": note: ";
+            out.words(hint, at, n.record);
+            out << '\n';
+        } else {
+            note_at(out, e, n.record, hint_of(e, n));
+        }
     });
 }
 

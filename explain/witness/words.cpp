@@ -127,7 +127,9 @@ std::string help_of(const explanation& e, const note& n) {
     return std::string("did you mean ") + static_cast<char>(e.records.at(n.record).dir - 'a' + 'A') + "?";
 }
 
-std::string hint_of(const explanation& e, const note& n) {
+std::string hint_of(const explanation& e, const note& n, std::size_t* named) {
+    if (named)
+        *named = std::string::npos;
     const char dir = n.what == note::kind::more_input ? 0 : e.records.at(n.record).dir;
     const std::string stays = "has the letter " + letter(dir) + ", none of D, U, R and L: it stays on its start cell";
     switch (n.what) {
@@ -135,10 +137,14 @@ std::string hint_of(const explanation& e, const note& n) {
         return stays + "; " + help_of(e, n);
     case note::kind::digit:
         return stays + "; a digit where the letter stands: is a letter missing, and every later record shifted?";
-    case note::kind::more_input:
+    case note::kind::more_input: {
         if (n.record == note::no_record)
             return "the input goes on after the header, whose k of 0 or less asks for no records: is k too small?";
-        return "the input goes on after " + record_words(n.record) + ": is k too small?";
+        const std::string lead = "the input goes on after ";
+        if (named)
+            *named = lead.size();
+        return lead + record_words(n.record) + ": is k too small?";
+    }
     case note::kind::stays:
         break;
     }

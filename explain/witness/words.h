@@ -70,7 +70,9 @@ const char* note_name(note::kind k);
 // right under the headline too.
 std::string help_of(const explanation& e, const note& n);
 
-// What a note says, in the same words in the text and the JSON.
-std::string hint_of(const explanation& e, const note& n);
+// What a note says, in the same words in the text and the JSON. `named`,
+// when given, is told where in them the note names a record (a note of more
+// input names the record the input goes on after), or npos.
+std::string hint_of(const explanation& e, const note& n, std::size_t* named = nullptr);
 
 }  // namespace ferrow::explain

@@ -3,6 +3,7 @@
 // zoom about the cursor, panning, pinching, the hover text (of standard
 // input too), witness records on the same cells side by side, each lane's
 // hover naming the record drawn in it, every mention of a record marked,
+// the side text the text form with each record it names a link to it,
 // every example drawn without a script error, the legend's colours, a path
 // that holds markup, nothing fetched, and the cut beyond a million records.
 //
@@ -14,7 +15,7 @@ const assert = require("node:assert");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { execFileSync } = require("node:child_process");
+const { execFileSync, spawnSync } = require("node:child_process");
 const { chromium } = require("playwright-core");
 
 const program = process.env.FERROW_EXPLAIN;
@@ -282,6 +283,29 @@ test("clicking a record named twice in the text marks every mention of it, and o
   await page.locator('#text a[data-record="1"]').first().click();
   assert.deepStrictEqual(await marked(), ["1"]);
   await page.close();
+});
+
+test("the side text is the text form, and each \"record N\" in it is a link to record N", async () => {
+  // Witnesses of each rule, a note naming a record twice, a Yes that names
+  // none, and the note of more input, which names a record inside its hint.
+  const six_ends = fs.readFileSync(path.join(examples, "six-ends.txt"), "latin1");
+  for (const [name, input] of [
+    ["six-ends", six_ends], ["forced", forced_end_taken], ["tiles-text", tiles(4)],
+    ["yes", fs.readFileSync(path.join(examples, "forced-chain.txt"), "latin1")],
+    ["unbalanced", fs.readFileSync(path.join(examples, "unbalanced.txt"), "latin1")],
+    ["more-input", six_ends + "1 1 1 R\n"]]) {
+    const file = page_of(name, input);
+    const text = spawnSync(program, [file.replace(/\.html$/, ".txt")], { encoding: "latin1" }).stdout;
+    const { page } = await open(file);
+    const [shown, links] = await page.evaluate(() => {
+      const side = document.getElementById("text");
+      return [side.textContent, Array.from(side.querySelectorAll("a"), a => [a.textContent, a.dataset.record, a.hash])];
+    });
+    assert.strictEqual(shown, text, name);
+    const named = Array.from(text.matchAll(/record (\d+)/g), m => [m[0], m[1], "#record-" + m[1]]);
+    assert.deepStrictEqual(links, named, name);
+    await page.close();
+  }
 });
 
 test("a page of standard input names its records' places, whether it is a file read again or a pipe", async () => {

@@ -194,19 +194,18 @@
     document.getElementById("cut").textContent =
       `Drawn: the ${meta.shown.toLocaleString("en")} records nearest the witness, of ${meta.total.toLocaleString("en")}; the rest are left out.`;
   const text = document.getElementById("text");
-  {
-    const re = /record (\d+)/g;
-    let last = 0, m;
-    while ((m = re.exec(meta.text)) !== null) {
-      text.append(meta.text.slice(last, m.index));
-      const a = document.createElement("a");
-      a.href = "#record-" + m[1];
-      a.textContent = m[0];
-      a.dataset.record = m[1];
-      text.append(a);
-      last = re.lastIndex;
+  // The text comes in pieces: plain strings, and the records it names, each
+  // {record, text}, made links.
+  for (const piece of meta.text) {
+    if (typeof piece === "string") {
+      text.append(piece);
+      continue;
     }
-    text.append(meta.text.slice(last));
+    const a = document.createElement("a");
+    a.href = "#record-" + piece.record;
+    a.textContent = piece.text;
+    a.dataset.record = String(piece.record);
+    text.append(a);
   }
 
   // The view: k pixels a cell, (ox, oy) the column and row at the canvas's
