@@ -587,12 +587,12 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     if (w.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, w.result, !is_stdin(file));
     repair r = repair_all(w.records, limit);
-    const int fd = src.again();
     // A repaired instance is written only when it passes. Repairing on past
     // the limit could cost a pass over a whole part for each of the
     // input's problems, and keep every witness: the limit bounds both.
     if (!s.repaired.empty() && !r.passes)
         return fail(err, exit_usage, unrepaired(limit));
+    const int fd = src.again();
     if (!s.repaired.empty()) {
         errno = 0;
         if (const std::optional<std::string> why = write_repaired_file(s.repaired, out, fd, src.start(), w, r))
