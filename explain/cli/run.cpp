@@ -742,6 +742,9 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
         out << (s.help ? help_text() : "ferrow-explain " FERROW_VERSION "\n");
         return finish(out, err, exit_verdict);
     }
+    // With no FILE, standard input is the one file, in the brief form too.
+    if (s.files.empty())
+        s.files.push_back("-");
     const bool many = s.brief || s.files.size() > 1;
     if (auto wrong = conflict(s, many))
         return fail(err, exit_usage, *wrong + see_help);
