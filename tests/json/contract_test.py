@@ -143,7 +143,7 @@ if not list(problems(validator, b'{"version": 2, "file": {"text": "\xff"}, "stat
 # (2,1) twice; D, U and L leave the grid; whitespace leaves dir missing.
 def back(value):
     """The bytes a {"text"} or {"bytes"} object gives back."""
-    return value["text"].encode("utf-8") if "text" in value else base64.b64decode(value["bytes"], validate=True)
+    return value["text"].encode("utf-8", "surrogatepass") if "text" in value else base64.b64decode(value["bytes"], validate=True)
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -196,6 +196,14 @@ with tempfile.TemporaryDirectory() as tmp:
             failures.append(f"{where}: status {status}, text {records[-1]['written']!r} for {text!r}")
 
 
+def is_utf8(data):
+    try:
+        data.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
 # 4. File names beyond ASCII: UTF-8, and bytes that are no UTF-8 (a name
 # is bytes on Linux): each document's "file" gives the path back, byte for
 # byte, whether one file, many (JSON Lines), --all, or a file not there.
@@ -203,13 +211,17 @@ shared = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "shared
 with tempfile.TemporaryDirectory() as tmp:
     with open(shared, "rb") as f:
         instance = f.read()
-    names = [os.fsencode(os.path.join(tmp, "donn\u00e9es.txt")), os.path.join(tmp, "bad-\xff-name.txt").encode("latin-1"),
-             os.path.join(tmp, "\U0001f600 \"quoted\\\".txt").encode("utf-8")]
+    # UTF-8 of two, three and four bytes, quotes and a backslash; then
+    # bytes that are no UTF-8: a lone byte, an overlong form, a surrogate,
+    # beyond U+10FFFF, a character cut short; and base64's three tails.
+    stems = ["donn\u00e9es".encode(), "\u20ac \U0001f600 \"quoted\\\"".encode(), b"bad-\xff-name",
+             b"\xc0\xaf", b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"cut-\xe2\x82", b"\xff", b"\xff\xfe", b"\xff\xfe\xfd"]
+    names = [os.path.join(os.fsencode(tmp), stem + b".txt") for stem in stems]
     for name in names:
         with open(name, "wb") as f:
             f.write(instance)
     gone = os.path.join(tmp, "gone-\xe9.txt").encode("latin-1")
-    runs = [[name] for name in names] + [names, [b"--all", names[1]], [gone]]
+    runs = [[name] for name in names] + [names, [b"--all", names[2]], [gone]]
     for args in runs:
         got = subprocess.run([program.encode(), b"--json"] + args, capture_output=True)
         for number, message in problems(validator, got.stdout):
@@ -219,6 +231,8 @@ with tempfile.TemporaryDirectory() as tmp:
         given = [back(d["file"]) for d in lines]
         if given != paths:
             failures.append(f"file names: {given!r} given back for {paths!r}")
+        if [("text" in d["file"]) for d in lines] != [is_utf8(p) for p in paths]:
+            failures.append(f"file names: {[d['file'] for d in lines]!r}: text for UTF-8 alone, bytes else")
 
 
 # 5. The records in their order, and the chains pointing at them.
@@ -341,7 +355,7 @@ with tempfile.TemporaryDirectory() as tmp:
     cases = [(b"3 3 1\n1 1 x\xffy R\n", (b"x\xffy", False)),
              (b"3 3 1\n1 1 " + b"9" * 200 + b" R\n", None),
              (b"3 3 1\n1 1 " + b"z" * 200 + b" R\n", None),
-             (b"3 3 1\n1 1 2.5 R\n", (b"2.5", False)),
+             (b"3 3 1\n1 2.5 2 R\n", (b"2.5", False)),
              (b"\xef\xbb\xbf3 3 0\n", (b"\xef\xbb\xbf", False))]
     for text, want in cases:
         file = os.path.join(tmp, "case.txt")
@@ -352,6 +366,7 @@ with tempfile.TemporaryDirectory() as tmp:
             failures.append(f"found in {text[:30]!r}: {message}")
         error = json.loads(out).get("error")
         if error is None:
+            failures.append(f"found in {text[:30]!r}: no format error: {out[:200]!r}")
             continue
         found = error["found"]
         got = back(found)
