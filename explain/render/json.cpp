@@ -143,9 +143,10 @@ void place_of(sink& out, spot at) {
 }
 
 // The room a record's object takes in the block, but for its text and
-// letter when those are not plain: integers of at most 20 bytes, a text of
-// at most quoted_most bytes, three cells and the longest role.
-constexpr std::size_t record_room = 512 + quoted_most;
+// letter when those are not plain: its keys, integers of at most 20 bytes,
+// a text of at most quoted_most bytes, three cells and the longest role
+// come to less than 500 bytes with the text.
+constexpr std::size_t record_room = 640 + quoted_most;
 
 // Bytes as bytes_of gives them, at p in out's room: in place when they are
 // plain, else through bytes_of, after which the room is taken again.
