@@ -1,6 +1,7 @@
 // ferrow: the escapers, one a language (see escape.h).
 #include "escape.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace ferrow {
@@ -88,6 +89,73 @@ std::string quote(std::string_view text, bool more) {
 }
 
 std::string json_escaped(std::string_view text) { return json_of(text, false); }
+
+std::optional<std::string> json_text(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto escape = [&out](std::uint32_t unit) {
+        char hex[7];
+        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(unit));
+        out += hex;
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (printable(c)) {
+                out += static_cast<char>(c);
+            } else {
+                escape(c);
+            }
+            ++i;
+            continue;
+        }
+        // A lead byte, its continuation bytes, and the least code point
+        // that needs that many: a smaller one is an overlong form.
+        const std::size_t more = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
+        if (more == 0 || bytes.size() - i <= more)
+            return std::nullopt;
+        std::uint32_t point = c & (0x3f >> more);
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next >> 6) != 2)
+                return std::nullopt;
+            point = point << 6 | (next & 0x3f);
+        }
+        static constexpr std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (point < least[more] || point > 0x10ffff || (point >= 0xd800 && point < 0xe000))
+            return std::nullopt;
+        if (point < 0x10000) {
+            escape(point);
+        } else {
+            escape(0xd800 + ((point - 0x10000) >> 10));
+            escape(0xdc00 + ((point - 0x10000) & 0x3ff));
+        }
+        i += more + 1;
+    }
+    return out;
+}
+
+std::string base64(std::string_view bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (left > 1)
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (left > 2)
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        out += digits[group >> 18 & 63];
+        out += digits[group >> 12 & 63];
+        out += left > 1 ? digits[group >> 6 & 63] : '=';
+        out += left > 2 ? digits[group & 63] : '=';
+    }
+    return out;
+}
 
 std::string xml_escaped(std::string_view text) {
     const bool keep = utf8(text);

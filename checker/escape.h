@@ -3,6 +3,7 @@
 // form), JSON, XML (the picture), and HTML (the data a page carries).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,18 @@ inline bool json_plain(std::string_view bytes) {
             return false;
     return true;
 }
+
+// JSON: what stands between the double quotes of a JSON string whose value
+// is the text that `bytes` encode, when they are well-formed UTF-8 (no
+// overlong form, no surrogate, nothing beyond U+10FFFF), in printable ASCII:
+// a double quote and a backslash escaped with a backslash, every other
+// character outside printable ASCII written \uXXXX (a pair of them beyond
+// U+FFFF). None when the bytes are not well-formed UTF-8. Time linear.
+std::optional<std::string> json_text(std::string_view bytes);
+
+// Base64 (RFC 4648, with its padding): bytes that are not text, for JSON.
+// Time linear.
+std::string base64(std::string_view bytes);
 
 // XML: text for character data or an attribute value: &, <, > and " as
 // entities; a control character, and every byte beyond ASCII unless the

@@ -38,6 +38,11 @@ struct format_error {
     std::int64_t record = 0;
     std::string item, expected, found;
     std::variant<mismatch, glued, byte_order_mark> form;
+    // The input's bytes that `found` quotes, alone, and whether they go on
+    // beyond them; none when `found` tells of no bytes as written (the end
+    // of the input, a value, a byte order mark).
+    std::optional<std::string> found_bytes = {};
+    bool found_cut = false;
 };
 
 // ferrow's message about e: "line L, column C: " and then the message

@@ -81,7 +81,14 @@ outcome reader::outcome_of(failure f) {
 }
 
 failure reader::bad(spot where, std::int64_t index, const char* what, std::string expected, std::string found) {
-    return broken({where.line, where.column, index + 1, what, std::move(expected), std::move(found), {}});
+    return broken({where.line, where.column, index + 1, what, std::move(expected), std::move(found), {}, {}, false});
+}
+
+failure reader::quoting(spot where, std::int64_t index, const char* what, std::string expected, std::string bytes,
+                        bool cut) {
+    std::string found = quote(bytes, cut);
+    return broken({where.line, where.column, index + 1, what, std::move(expected), std::move(found), {},
+                   std::move(bytes), cut});
 }
 
 // A person looks for the token as written: where an item runs into the
@@ -93,7 +100,7 @@ failure reader::not_integer(const char* what, const char* before, std::int64_t i
     if (before == nullptr) {
         if (lex_.start(0) == spot{} && found.starts_with("\xEF\xBB\xBF"))
             return broken({1, 1, 0, what, "an integer", "a UTF-8 byte order mark (the bytes EF BB BF)",
-                           format_error::byte_order_mark{}});
+                           format_error::byte_order_mark{}, "\xEF\xBB\xBF", false});
     } else if (std::string token = lex_.glued_before(); !token.empty()) {
         const bool new_record = std::string_view(what) == "x";
         token += found;
@@ -102,9 +109,9 @@ failure reader::not_integer(const char* what, const char* before, std::int64_t i
         const spot at = lex_.start(1);
         return broken({at.line, at.column, new_record ? index : index + 1, before,
                        std::string_view(before) == "dir" ? "a direction letter" : "an integer", quote(token, more),
-                       format_error::glued{what, new_record ? index + 1 : 0, found.substr(0, 1)}});
+                       format_error::glued{what, new_record ? index + 1 : 0, found.substr(0, 1)}, token, more});
     }
-    return bad(lex_.start(0), index, what, "an integer", quote(found, lex_.found_more()));
+    return quoting(lex_.start(0), index, what, "an integer", found, lex_.found_more());
 }
 
 failure reader::missing(std::int64_t index, const char* what, const char* expected) {
@@ -124,8 +131,8 @@ std::optional<failure> reader::item(const char* what, const char* before, std::i
     case lex::not_a_number:
         return not_integer(what, before, index);
     case lex::out_of_range:
-        return bad(lex_.start(0), index, what, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi),
-                   quote(lex_.found(), lex_.found_more()));
+        return quoting(lex_.start(0), index, what, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi),
+                       lex_.found(), lex_.found_more());
     case lex::read_error:
         break;
     }
@@ -182,9 +189,8 @@ std::optional<failure> reader::read_record(std::int64_t index, record& r, segmen
     // segment is longer than they allow (a length of 2 or less takes one).
     const std::int64_t room = s.dr > 0 ? h_.n - 1 - s.row : s.dr < 0 ? s.row : s.dc > 0 ? h_.m - 1 - s.col : s.col;
     if (room == 0)
-        return bad(lex_.start(0), index, "dir",
-                   "a direction that stays on " + grid_of(h_) + " from " + cell_at(x, y),
-                   quote(std::string_view(&r.dir, 1), false));
+        return quoting(lex_.start(0), index, "dir", "a direction that stays on " + grid_of(h_) + " from " + cell_at(x, y),
+                       std::string(1, r.dir), false);
     return bad(lex_.start(1), index, "len",
                "at most " + std::to_string(room + 1) + " going " + r.dir + " from " + cell_at(x, y) + " on " +
                    grid_of(h_),

@@ -76,6 +76,10 @@ private:
     // found FOUND" about item `what` of record index (from 0; without the
     // record for the header, index -1) at `where`.
     failure bad(spot where, std::int64_t index, const char* what, std::string expected, std::string found);
+    // The same, where what was found is the input's `bytes` (cut short of
+    // more when `cut`), quoted in the message and kept alone besides.
+    failure quoting(spot where, std::int64_t index, const char* what, std::string expected, std::string bytes,
+                    bool cut);
     // The item `what`, which should have been `expected`, is missing: the
     // input ends. The message points just past the last item.
     failure missing(std::int64_t index, const char* what, const char* expected);

@@ -1,7 +1,7 @@
 // ferrow-explain: the JSON form: one document per instance, the same
 // contract for every rule and for errors (ferrow-explain.schema.json).
-// Every key has one type wherever it appears; keys that do not apply to a
-// document are left out, never null.
+// Every key has one meaning and one type wherever it appears; keys that do
+// not apply to a document are left out, never null.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -15,6 +15,7 @@
 
 #include "escape.h"
 #include "render.h"
+#include "segment.h"
 #include "words.h"
 
 namespace ferrow::explain {
@@ -109,117 +110,110 @@ template <class integer>
 // A JSON string whose value is `text`.
 void string_of(sink& out, std::string_view text) { out << '"' << json_escaped(text) << '"'; }
 
-// A JSON string whose value is text_escaped(bytes), and "..." after it when
-// `cut`: in one piece, without escaping it first, when it is plain.
-void text_of_bytes(sink& out, std::string_view bytes, bool cut) {
-    out << '"';
-    if (json_plain(bytes))
-        out << bytes;
-    else
-        out << json_escaped(text_escaped(bytes));
-    if (cut)
-        out << "...";
-    out << '"';
-}
-
-void cell_of(sink& out, cell c) {
-    char* p = out.room(64);
-    p = put(p, "{\"row\": ");
-    p = put(p, c.row + std::int64_t{1});
-    p = put(p, ", \"col\": ");
-    p = put(p, c.col + std::int64_t{1});
-    *p++ = '}';
-    out.advance(p);
-}
-
-// The room a record's object takes in the block, but for its text and
-// letter when those need escaping: integers of at most 20 bytes, a text of
-// at most quoted_most bytes, and the longest role.
-constexpr std::size_t record_room = 256 + quoted_most;
-
-// A JSON string whose value is text_escaped(bytes), and "..." after it when
-// `cut`, at p in out's room: in place when nothing in it needs escaping,
-// else through text_of_bytes, after which the room is taken again.
-char* text_at(sink& out, char* p, std::string_view bytes, bool cut) {
-    if (!json_plain(bytes)) {
-        out.advance(p);
-        text_of_bytes(out, bytes, cut);
-        return out.room(record_room);
+// Bytes as the documents give a name or a text taken from the input:
+// {"text": T} when they are well-formed UTF-8, else {"bytes": B} in
+// base64, so that a script gets the bytes back either way; "cut": true
+// after them when they go on beyond what is shown. Linear in the bytes.
+void bytes_of(sink& out, std::string_view bytes, bool cut = false) {
+    if (json_plain(bytes)) {
+        out << "{\"text\": \"" << bytes << '"';
+    } else if (const std::optional<std::string> text = json_text(bytes)) {
+        out << "{\"text\": \"" << *text << '"';
+    } else {
+        out << "{\"bytes\": \"" << base64(bytes) << '"';
     }
-    *p++ = '"';
-    p = put(p, bytes);
-    if (cut)
-        p = put(p, "...");
-    *p++ = '"';
+    out << std::string_view(cut ? ", \"cut\": true}" : "}");
+}
+
+// A cell of the grid: {"row", "col"}, from 1.
+char* cell_at(char* p, std::int64_t row, std::int64_t col) {
+    p = put(p, "{\"row\": ");
+    p = put(p, row + 1);
+    p = put(p, ", \"col\": ");
+    p = put(p, col + 1);
+    *p++ = '}';
     return p;
 }
 
-// Record i's object. `near` is where the last record's place was found,
-// for the next one's to be looked for there first. A witness can name every
-// record of the input, so the object is written into room taken once for
-// all of it, not piece by piece.
-void record_of(sink& out, const explanation& e, std::size_t i, role r, std::size_t& near) {
+void cell_of(sink& out, cell c) { out.advance(cell_at(out.room(64), c.row, c.col)); }
+
+// A place in the text: {"line", "column"}, from 1, a column counting bytes.
+void place_of(sink& out, spot at) {
+    out << "{\"line\": " << at.line << ", \"column\": " << at.column << "}";
+}
+
+// The room a record's object takes in the block, but for its text and
+// letter when those are not plain: its keys, integers of at most 20 bytes,
+// a text of at most quoted_most bytes, three cells and the longest role
+// come to less than 500 bytes with the text.
+constexpr std::size_t record_room = 640 + quoted_most;
+
+// Bytes as bytes_of gives them, at p in out's room: in place when they are
+// plain, else through bytes_of, after which the room is taken again.
+char* bytes_at(sink& out, char* p, std::string_view bytes, bool cut) {
+    if (!json_plain(bytes)) {
+        out.advance(p);
+        bytes_of(out, bytes, cut);
+        return out.room(record_room);
+    }
+    p = put(p, "{\"text\": \"");
+    p = put(p, bytes);
+    p = put(p, cut ? std::string_view("\", \"cut\": true}") : std::string_view("\"}"));
+    return p;
+}
+
+// The object of the record of m: its number, its place in the text, its
+// text as written, its items under the input's names, its two end cells,
+// its role and the cell it plays it on (but for joins, which joins its end
+// cells). `near` is where the last record's place was found, for the next
+// one's to be looked for there first. A witness can name every record of
+// the input, so the object is written into room taken once for all of it,
+// not piece by piece.
+void record_of(sink& out, const explanation& e, const mention& m, std::size_t& near) {
+    const std::size_t i = m.record;
     const record rec = e.records.at(i);
     const spot at = e.records.where(i, near);
     char* p = out.room(record_room);
     p = put(p, "{\"number\": ");
     p = put(p, i + 1);
-    p = put(p, ", \"line\": ");
+    p = put(p, ", \"place\": {\"line\": ");
     p = put(p, at.line);
     p = put(p, ", \"column\": ");
     p = put(p, at.column);
-    p = put(p, ", \"text\": ");
+    p = put(p, ", \"offset\": ");
+    p = put(p, e.records.offset(i));
+    p = put(p, "}");
     if (quoted_plainly(e, i) && json_plain(std::string_view(&rec.dir, 1))) {
         // Most records: their text is their values, written straight in.
-        *p++ = '"';
+        p = put(p, ", \"written\": {\"text\": \"");
         p += plain_text(rec, p);
-        *p++ = '"';
+        p = put(p, "\"}");
     } else if (const std::optional<quoted> q = text_of(e, i)) {
-        p = text_at(out, p, q->text(), q->cut);
-    } else {
-        p = put(p, "\"\"");
+        p = put(p, ", \"written\": ");
+        p = bytes_at(out, p, q->text(), q->cut);
     }
-    p = put(p, ", \"x\": ");
+    p = put(p, ", \"items\": {\"x\": ");
     p = put(p, rec.x);
     p = put(p, ", \"y\": ");
     p = put(p, rec.y);
     p = put(p, ", \"len\": ");
     p = put(p, rec.len);
     p = put(p, ", \"dir\": ");
-    p = text_at(out, p, std::string_view(&rec.dir, 1), false);
-    p = put(p, ", \"role\": \"");
-    p = put(p, std::string_view(role_name(r)));
-    p = put(p, "\"}");
+    p = bytes_at(out, p, std::string_view(&rec.dir, 1), false);
+    const segment s = locate(rec);
+    p = put(p, "}, \"end_cells\": [");
+    p = cell_at(p, s.row, s.col);
+    p = put(p, ", ");
+    p = cell_at(p, s.far_row, s.far_col);
+    p = put(p, "], \"role\": \"");
+    p = put(p, std::string_view(role_name(m.what)));
+    p = put(p, "\"");
+    if (m.what != role::joins) {
+        p = put(p, ", \"cell\": ");
+        p = cell_at(p, m.at.row, m.at.col);
+    }
+    *p++ = '}';
     out.advance(p);
-}
-
-// The list of l's mentions: each one's record object, or for a chain each
-// step's object, its cell and its record. Written as it goes: a chain or a
-// part can be as long as the input.
-void mentions_of_list(sink& out, const explanation& e, const mention_list& l) {
-    out << '[';
-    const bool steps = l.is_chain();
-    std::size_t near = 0;
-    bool first = true;
-    // Inlined into each of the walk's loops: a call a mention would cost
-    // more than the record's object takes to write.
-    l.each([&](const mention& m) __attribute__((always_inline)) {
-        if (steps) {
-            if (first)
-                out << "{\"cell\": ";
-            else
-                out << ", {\"cell\": ";
-            cell_of(out, m.at);
-            out << ", \"record\": ";
-        } else if (!first) {
-            out << ", ";
-        }
-        first = false;
-        record_of(out, e, m.record, m.what, near);
-        if (steps)
-            out << "}";
-    });
-    out << ']';
 }
 
 template <class Item>
@@ -234,18 +228,61 @@ void list_of(sink& out, std::size_t count, Item item) {
     out << ']';
 }
 
-// A chain's steps, all of one shape: a cell and the record that put it
-// there; the seed first (an inner cell of its record), then each forced end.
-void chain_of(sink& out, const explanation& e, const mention_list& l) {
-    out << "{\"role\": \"" << std::string_view(chain_name(l.which())) << "\", \"steps\": ";
-    mentions_of_list(out, e, l);
-    out << "}";
+// Calls f on each mention of l in the order the documents give them: a
+// part's records in the order of its walk, when it has one; any other list
+// as it stands (a chain seed first, in forcing order).
+template <class Each>
+void in_order(const explanation& e, const mention_list& l, Each f) {
+    if (l.which() == list_kind::part) {
+        const imbalance& b = std::get<imbalance>(e.why);
+        if (!b.walk.empty()) {
+            for (const std::uint32_t k : b.walk)
+                f(l[k]);
+            return;
+        }
+    }
+    l.each(f);
+}
+
+// The records of every list of mentions, one after the other as the lists
+// come (mentions_of), and the chains, each as the positions in `records`
+// (from 0) of its steps: a record named in two lists is there once for each.
+void records_of(sink& out, const explanation& e, const std::vector<mention_list>& lists) {
+    out << ", \"records\": [";
+    std::size_t near = 0;
+    bool first = true;
+    for (const mention_list& l : lists)
+        // Inlined into each of the walk's loops: a call a mention would
+        // cost more than the record's object takes to write.
+        in_order(e, l, [&](const mention& m) __attribute__((always_inline)) {
+            if (!first)
+                out << ", ";
+            first = false;
+            record_of(out, e, m, near);
+        });
+    out << ']';
+    if (!lists.front().is_chain())
+        return;
+    out << ", \"chains\": [";
+    std::size_t from = 0;
+    bool first_chain = true;
+    for (const mention_list& l : lists) {
+        if (l.is_chain()) {
+            out << std::string_view(first_chain ? "" : ", ") << "{\"role\": \"" << std::string_view(chain_name(l.which()))
+                << "\", \"steps\": ";
+            list_of(out, l.size(), [&](std::size_t k) { out << from + k; });
+            out << '}';
+            first_chain = false;
+        }
+        from += l.size();
+    }
+    out << ']';
 }
 
 void group_of(sink& out, const group_counts& g) {
-    out << "{\"cell\": ";
+    out << "{\"first\": ";
     cell_of(out, g.first);
-    out << ", \"cells\": " << g.cells << ", \"entries\": " << g.entries << "}";
+    out << ", \"cell_count\": " << g.cells << ", \"entry_count\": " << g.entries << "}";
 }
 
 // The members a witness has besides its records and chains: the ends on a
@@ -253,7 +290,7 @@ void group_of(sink& out, const group_counts& g) {
 struct extras {
     sink& out;
 
-    void operator()(const crowd& c) const { out << ", \"ends\": " << c.ends; }
+    void operator()(const crowd& c) const { out << ", \"end_count\": " << c.ends; }
     void operator()(const imbalance& b) const {
         out << ", \"group\": ";
         group_of(out, b.group);
@@ -264,46 +301,30 @@ struct extras {
 };
 
 // The members after the verdict: for Yes the summary; for No the rule and
-// its cell, the extras, the records the witness mentions apart from chains
-// (none when it has only chains), and its chains when it has any.
+// its cell, the extras, every record the witness names and its chains when
+// it has any.
 void members_of(sink& out, const explanation& e) {
     if (const auto* yes = std::get_if<all_hold>(&e.why)) {
-        out << ", \"summary\": {\"records\": " << e.records.size() << ", \"end_cells\": " << yes->end_cells
-            << ", \"forced_ends\": " << yes->forced_ends << ", \"groups\": " << yes->groups << "}";
+        out << ", \"summary\": {\"record_count\": " << e.records.size()
+            << ", \"end_cell_count\": " << yes->end_cells << ", \"forced_end_count\": " << yes->forced_ends
+            << ", \"group_count\": " << yes->groups << "}";
         if (yes->fullest) {
             out << ", \"fullest\": ";
             group_of(out, *yes->fullest);
         }
         return;
     }
-    const rule_name r = name_of(*rule_of(e.why));
-    out << ", \"rule\": {\"number\": " << r.number << ", \"name\": \"" << std::string_view(r.name) << "\"}, \"cell\": ";
+    const rule r = *rule_of(e.why);
+    out << ", \"rule\": {\"number\": " << name_of(r).number << ", \"name\": \"" << std::string_view(rule_key(r))
+        << "\"}, \"cell\": ";
     cell_of(out, *deciding_cell(e.why));
     std::visit(extras{out}, e.why);
-    const std::vector<mention_list> lists = mentions_of(e.why);
-    const auto records = std::find_if(lists.begin(), lists.end(), [](const mention_list& l) { return !l.is_chain(); });
-    out << ", \"records\": ";
-    if (records == lists.end())
-        out << "[]";
-    else
-        mentions_of_list(out, e, *records);
-    if (lists.front().is_chain()) {
-        out << ", \"chains\": [";
-        bool first = true;
-        for (const mention_list& l : lists) {
-            if (!l.is_chain())
-                continue;
-            out << std::string_view(first ? "" : ", ");
-            chain_of(out, e, l);
-            first = false;
-        }
-        out << "]";
-    }
+    records_of(out, e, mentions_of(e.why));
 }
 
 void start_of(sink& out, const std::string& file, int status) {
     out << "{\"version\": " << json_version << ", \"file\": ";
-    string_of(out, text_escaped(file));
+    bytes_of(out, file);
     out << ", \"status\": " << status;
 }
 
@@ -317,8 +338,8 @@ void write_json(std::ostream& stream, const explanation& e, int status) {
     out << ", \"notes\": ";
     list_of(out, e.notes.size(), [&](std::size_t i) {
         const note& n = e.notes[i];
-        out << "{\"kind\": \"" << std::string_view(note_name(n.what)) << "\", \"line\": " << n.at.line
-            << ", \"column\": " << n.at.column;
+        out << "{\"kind\": \"" << std::string_view(note_name(n.what)) << "\", \"place\": ";
+        place_of(out, n.at);
         if (n.record != note::no_record)
             out << ", \"record\": " << n.record + 1;
         out << ", \"message\": ";
@@ -335,15 +356,21 @@ void write_json_error(std::ostream& stream, const std::string& file, const outco
         << "\", \"message\": ";
     string_of(out, o.message);
     if (const std::optional<format_error>& f = o.error) {
-        out << ", \"line\": " << f->line << ", \"column\": " << f->column;
+        out << ", \"place\": ";
+        place_of(out, {f->line, f->column});
         if (f->record > 0)
             out << ", \"record\": " << f->record;
         out << ", \"item\": ";
         string_of(out, f->item);
         out << ", \"expected\": ";
         string_of(out, f->expected);
+        // The input's bytes found, alone; or, where no bytes stand for
+        // what was found (the end of the input), the words that tell it.
         out << ", \"found\": ";
-        string_of(out, f->found);
+        if (f->found_bytes)
+            bytes_of(out, *f->found_bytes, f->found_cut);
+        else
+            bytes_of(out, f->found);
     }
     out << "}}\n";
 }

@@ -16,7 +16,7 @@ namespace ferrow::explain {
 
 // The version of the JSON documents' form; it changes when a key's meaning
 // or type does.
-inline constexpr int json_version = 1;
+inline constexpr int json_version = 2;
 
 // Where the text names a record: its bytes [at, at + size) are the words
 // "record R" of record `record` (from 0).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "balance.h"
@@ -11,6 +12,7 @@
 #include "explanation.h"
 #include "forest.h"
 #include "link_ends.h"
+#include "part_walk.h"
 
 namespace ferrow::explain {
 
@@ -81,7 +83,7 @@ std::vector<loop> search(const G& g, node root, S& s, Order& order) {
 // reached and every record it holds.
 template <class G, class Order>
 imbalance whole_group(const G& g, const group& counts, const Order& order) {
-    imbalance out{{g.cell_of(counts.root), counts.cells, counts.entries}, {}, {}, true};
+    imbalance out{{g.cell_of(counts.root), counts.cells, counts.entries}, {}, {}, true, {}};
     out.cells.reserve(order.size());
     out.records.reserve(2 * order.size());
     for (const node u : order) {
@@ -96,12 +98,16 @@ imbalance whole_group(const G& g, const group& counts, const Order& order) {
 
 // The bicycle of two loops: the tree paths that join the four ends meet at
 // their lowest common ancestor; together with the two loops' records they
-// form it, of at most `most` cells.
+// form it, of at most `most` cells. Its walk is found as walk_along finds
+// it, in O(c log c) for its c cells.
 template <class G, class S>
 imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& loops, std::size_t most, S& s) {
-    imbalance out{{g.cell_of(counts.root), counts.cells, counts.entries}, {}, {}, false};
+    imbalance out{{g.cell_of(counts.root), counts.cells, counts.entries}, {}, {}, false, {}};
     out.cells.reserve(most);
     out.records.reserve(most + 1);
+    // The two cells each record joins, for the walk along them.
+    std::vector<std::pair<cell, cell>> ends;
+    ends.reserve(most + 1);
     const auto up = [&s](node v) { return s.parent(v); };
     const node top = meet(meet(loops[0].a, loops[0].b, up), meet(loops[1].a, loops[1].b, up), up);
     for (node u : {loops[0].a, loops[0].b, loops[1].a, loops[1].b})
@@ -111,9 +117,13 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
             if (u == top)
                 break;
             out.records.push_back(s.by(u));
+            ends.emplace_back(g.cell_of(u), g.cell_of(s.parent(u)));
         }
-    out.records.push_back(loops[0].record);
-    out.records.push_back(loops[1].record);
+    for (const loop& l : loops) {
+        out.records.push_back(l.record);
+        ends.emplace_back(g.cell_of(l.a), g.cell_of(l.b));
+    }
+    out.walk = walk_along(ends);
     return out;
 }
 

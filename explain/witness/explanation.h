@@ -79,12 +79,16 @@ struct blocked_end {
 
 // Rule 3: the group from `group.first` holds fewer cells than half its link
 // entries; `cells` and `records` are a connected part of it with one record
-// more than it has cells, or the whole group (`whole_group`).
+// more than it has cells, or the whole group (`whole_group`). `walk` is
+// the part's records in the order of one walk along the loops and paths
+// they make, taking each once, as positions in `records`; empty for a whole
+// group, whose records are in input order.
 struct imbalance {
     group_counts group;
     buffer<cell> cells;  // a witness can be as large as the input
     buffer<std::size_t> records;
     bool whole_group = false;
+    buffer<std::uint32_t> walk;
 };
 
 // Yes: what the rules saw. Every cell without links is a group of its own,

@@ -17,6 +17,11 @@ rule_name name_of(rule r) {
     return names[static_cast<int>(r)];
 }
 
+const char* rule_key(rule r) {
+    static constexpr const char* keys[] = {"placement", "ends", "forced-ends", "balance"};
+    return keys[static_cast<int>(r)];
+}
+
 std::string rule_words(rule r) {
     const rule_name n = name_of(r);
     return "rule " + std::to_string(n.number) + " (" + n.name + ")";

@@ -23,6 +23,11 @@ struct rule_name {
 };
 rule_name name_of(rule r);
 
+// A rule as the JSON names it, in the one spelling of the JSON's names
+// (lower case, words joined by hyphens): "placement", "ends",
+// "forced-ends", "balance".
+const char* rule_key(rule r);
+
 // "rule 1 (placement)", as the text names a rule.
 std::string rule_words(rule r);
 

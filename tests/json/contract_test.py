@@ -10,8 +10,16 @@
    (a byte that cannot be a letter gives a format error document instead).
 3. Each whitespace byte but the space (tab, line feed, VT, FF, CR) between a
    record's items: the document parses and gives the record's text back.
+4. File names that are UTF-8 beyond ASCII, or no UTF-8 at all: "file" gives
+   the exact path back, for one file, many, --all and a file that is missing.
+5. The witness's records as the documents order them: a chain's records in
+   forcing order, each step's record forcing the cell after the one before,
+   and the chains pointing at them; rule 3's records one walk, each taken
+   once, on parts of every shape two loops make.
+6. A format error's "found": the input's bytes alone, a cut flagged apart.
 Prints each failure and exits 1 when there is any.
 """
+import base64
 import copy
 import json
 import os
@@ -56,16 +64,31 @@ def broken(name, change, base=None):
 
 faults = [
     broken("no version", lambda d: d.pop("version")),
-    broken("version 2", lambda d: d.update(version=2)),
+    broken("version 1", lambda d: d.update(version=1)),
+    broken("the file as a plain string", lambda d: d.update(file="examples/x.txt")),
+    broken("the file as both text and bytes", lambda d: d["file"].update(bytes="eA==")),
+    broken("the file's bytes not base64", lambda d: d.update(file={"bytes": "x.txt"})),
     broken("rule as a name alone", lambda d: d.update(rule="placement")),
     broken("rule number that is not the rule's", lambda d: d["rule"].update(number=2)),
+    broken("a rule name with a space", lambda d: d["rule"].update(name="forced ends")),
     broken("a record number as a string", lambda d: d["records"][0].update(number="1")),
     broken("a record without its role", lambda d: d["records"][0].pop("role")),
     broken("a role outside the vocabulary", lambda d: d["records"][0].update(role="earlier")),
-    broken("a raw byte as the letter", lambda d: d["records"][0].update(dir="\u00ff")),
-    broken("a control character as the letter", lambda d: d["records"][0].update(dir="\u0001")),
-    broken("two letters", lambda d: d["records"][0].update(dir="RR")),
-    broken("a lone backslash as the letter", lambda d: d["records"][0].update(dir="\\")),
+    broken("a role spelt with an underscore", lambda d: d["records"][0].update(role="makes_inner")),
+    broken("the records in the wrong order", lambda d: d["records"].reverse()),
+    broken("a record's items loose in it", lambda d: d["records"][0].update(x=2)),
+    broken("a record's place in a cell's keys",
+           lambda d: d["records"][0].update(place={"row": 2, "col": 1, "offset": 6})),
+    broken("a cell in a place's keys", lambda d: d.update(cell={"line": 2, "column": 3})),
+    broken("a record's text as a string", lambda d: d["records"][0].update(written="2 1 5 R")),
+    broken("a cut marker in place of its key",
+           lambda d: d["records"][0].update(written={"text": "2 1 5 R", "cut": False})),
+    broken("a raw byte as the letter", lambda d: d["records"][0]["items"].update(dir={"text": "\u00ff"})),
+    broken("a letter of two bytes", lambda d: d["records"][0]["items"].update(dir={"bytes": "//8="})),
+    broken("two letters", lambda d: d["records"][0]["items"].update(dir={"text": "RR"})),
+    broken("a letter as a string", lambda d: d["records"][0]["items"].update(dir="R")),
+    broken("one end cell", lambda d: d["records"][0]["end_cells"].pop()),
+    broken("a record that meets without its cell", lambda d: d["records"][1].pop("cell")),
     broken("a null where a key does not apply", lambda d: d.update(summary=None)),
     broken("a cell counted from 0", lambda d: d["cell"].update(row=0)),
     broken("a count where cells are listed", lambda d: d.update(cells=3)),
@@ -81,7 +104,8 @@ if errors_of(crowded):
 faults += [
     broken("seven records for a crowded cell",
            lambda d: d["records"].extend(copy.deepcopy(d["records"][:2])), crowded),
-    broken("a crowded cell of five ends", lambda d: d.update(ends=5), crowded),
+    broken("a crowded cell of five ends", lambda d: d.update(end_count=5), crowded),
+    broken("the count under the old key", lambda d: d.update(ends=d.pop("end_count")), crowded),
 ]
 for name, document in faults:
     if not errors_of(document):
@@ -99,7 +123,7 @@ all_faults = [
     broken("a problem without its culprit", lambda d: d["problems"][0].pop("culprit"), every),
     broken("a culprit counted from 0", lambda d: d["problems"][0].update(culprit=0), every),
     broken("a problem without its records", lambda d: d["problems"][0].pop("records"), every),
-    broken("a problem with another rule's witness", lambda d: d["problems"][0].update(ends=6), every),
+    broken("a problem with another rule's witness", lambda d: d["problems"][0].update(end_count=6), every),
     broken("a problem with a verdict", lambda d: d["problems"][0].update(verdict="No"), every),
     broken("culprits left out", lambda d: d.pop("culprits"), every),
     broken("passes as a string", lambda d: d.update(passes="yes"), every),
@@ -110,27 +134,16 @@ faults += all_faults
 for name, document in all_faults:
     if not errors_of(document):
         failures.append(f"the schema accepts a document with {name}")
-if not list(problems(validator, b'{"version": 1, "file": "\xff", "status": 0}')):
+if not list(problems(validator, b'{"version": 2, "file": {"text": "\xff"}, "status": 0}')):
     failures.append("the validator accepts a byte beyond ASCII")
 
 
 # 2. Every byte as a letter: "3 3 2", a record down through (2,2), then one
 # from (2,1) with the letter: R meets (2,2); a letter that stays covers
 # (2,1) twice; D, U and L leave the grid; whitespace leaves dir missing.
-def unescape(text):
-    out, i = bytearray(), 0
-    while i < len(text):
-        if text[i] == "\\":
-            if text[i + 1] == "\\":
-                out.append(0x5C)
-                i += 2
-            else:
-                out.append(int(text[i + 2:i + 4], 16))
-                i += 4
-        else:
-            out.append(ord(text[i]))
-            i += 1
-    return bytes(out)
+def back(value):
+    """The bytes a {"text"} or {"bytes"} object gives back."""
+    return value["text"].encode("utf-8", "surrogatepass") if "text" in value else base64.b64decode(value["bytes"], validate=True)
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -158,8 +171,8 @@ with tempfile.TemporaryDirectory() as tmp:
         if status != 0 or not records:
             failures.append(f"{where}: expected a verdict with records, got status {status}")
             continue
-        if unescape(records[-1]["dir"]) != bytes([byte]):
-            failures.append(f"{where}: dir {records[-1]['dir']!r} does not give the byte back")
+        if back(records[-1]["items"]["dir"]) != bytes([byte]):
+            failures.append(f"{where}: dir {records[-1]['items']['dir']!r} does not give the byte back")
 
 # 3. The same clash, its second record's items apart by another whitespace
 # byte each time: written as it stands in the input, the text would break
@@ -179,10 +192,192 @@ with tempfile.TemporaryDirectory() as tmp:
             continue
         for number, message in problems(validator, out):
             failures.append(f"{where}: {message}")
-        if status != 0 or unescape(records[-1]["text"]) != text:
-            failures.append(f"{where}: status {status}, text {records[-1]['text']!r} for {text!r}")
+        if status != 0 or back(records[-1]["written"]) != text:
+            failures.append(f"{where}: status {status}, text {records[-1]['written']!r} for {text!r}")
+
+
+def is_utf8(data):
+    try:
+        data.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
+# 4. File names beyond ASCII: UTF-8, and bytes that are no UTF-8 (a name
+# is bytes on Linux): each document's "file" gives the path back, byte for
+# byte, whether one file, many (JSON Lines), --all, or a file not there.
+shared = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "shared-inner-cell.txt")
+with tempfile.TemporaryDirectory() as tmp:
+    with open(shared, "rb") as f:
+        instance = f.read()
+    # UTF-8 of two, three and four bytes, quotes and a backslash; then
+    # bytes that are no UTF-8: a lone byte, an overlong form, a surrogate,
+    # beyond U+10FFFF, a character cut short; and base64's three tails.
+    stems = ["donn\u00e9es".encode(), "\u20ac \U0001f600 \"quoted\\\"".encode(), b"bad-\xff-name",
+             b"\xc0\xaf", b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"cut-\xe2\x82", b"\xff", b"\xff\xfe", b"\xff\xfe\xfd"]
+    names = [os.path.join(os.fsencode(tmp), stem + b".txt") for stem in stems]
+    for name in names:
+        with open(name, "wb") as f:
+            f.write(instance)
+    gone = os.path.join(tmp, "gone-\xe9.txt").encode("latin-1")
+    runs = [[name] for name in names] + [names, [b"--all", names[2]], [gone]]
+    for args in runs:
+        got = subprocess.run([program.encode(), b"--json"] + args, capture_output=True)
+        for number, message in problems(validator, got.stdout):
+            failures.append(f"file names {args!r}: {message}")
+        lines = [json.loads(line) for line in got.stdout.split(b"\n") if line]
+        paths = [a for a in args if not a.startswith(b"--")]
+        given = [back(d["file"]) for d in lines]
+        if given != paths:
+            failures.append(f"file names: {given!r} given back for {paths!r}")
+        if [("text" in d["file"]) for d in lines] != [is_utf8(p) for p in paths]:
+            failures.append(f"file names: {[d['file'] for d in lines]!r}: text for UTF-8 alone, bytes else")
+
+
+# 5. The records in their order, and the chains pointing at them.
+def walk_of(records):
+    """The cells of one walk along the records in their order, taking each
+    record from the cell the walk stands on to its other end; None when
+    there is none from either end of the first record."""
+    def cell(c):
+        return (c["row"], c["col"])
+    for start in (0, 1):
+        at = cell(records[0]["end_cells"][start])
+        cells = [at]
+        for r in records:
+            a, b = (cell(c) for c in r["end_cells"])
+            if at not in (a, b):
+                break
+            at = b if at == a else a
+            cells.append(at)
+        else:
+            return cells
+    return None
+
+
+def forced_ends(document, where):
+    """The chains of a forced-ends document against its records."""
+    records, chains = document["records"], document["chains"]
+    listed = [k for c in chains for k in c["steps"]]
+    if listed != list(range(len(listed))):
+        failures.append(f"{where}: the chains' steps {listed} are not the records in turn")
+        return
+    if len(records) - len(listed) not in (0 if len(chains) == 2 else 1,):
+        failures.append(f"{where}: {len(records)} records for chains of {len(listed)} steps")
+    for c in chains:
+        steps = [records[k] for k in c["steps"]]
+        if [r["role"] for r in steps] != ["makes-inner"] + ["forces"] * (len(steps) - 1):
+            failures.append(f"{where}: the {c['role']} chain's roles {[r['role'] for r in steps]}")
+        for before, r in zip(steps, steps[1:]):
+            ends = r["end_cells"]
+            # Each forcing record has an end on the cell before and forces
+            # its other end.
+            if before["cell"] not in ends or r["cell"] not in ends or r["cell"] == before["cell"] and ends[0] != ends[1]:
+                failures.append(f"{where}: record {r['number']} does not force on from record {before['number']}")
+        if steps[-1]["cell"] != document["cell"]:
+            failures.append(f"{where}: the {c['role']} chain does not end on the cell")
+    if len(chains) == 1 and (records[-1]["role"] != "makes-inner" or records[-1]["cell"] != document["cell"]):
+        failures.append(f"{where}: no record whose inner cell is occupied")
+
+
+def balance(document, where):
+    records = document["records"]
+    numbers = [r["number"] for r in records]
+    if len(set(numbers)) != len(numbers):
+        failures.append(f"{where}: a record twice in {numbers}")
+    if document["whole_group"]:
+        if numbers != sorted(numbers):
+            failures.append(f"{where}: the whole group's records {numbers} not in input order")
+        return
+    cells = walk_of(records)
+    if cells is None:
+        failures.append(f"{where}: the records {numbers} make no walk")
+    elif {(c["row"], c["col"]) for c in document["cells"]} != set(cells):
+        failures.append(f"{where}: the walk's cells are not the part's")
+    if len(records) != len(document["cells"]) + 1:
+        failures.append(f"{where}: {len(records)} records for {len(document['cells'])} cells")
+
+
+def instance(rows, cols, records):
+    return f"{rows} {cols} {len(records)}\n" + "".join(f"{x} {y} {n} {d}\n" for x, y, n, d in records)
+
+
+def square(x, y):
+    """Four length-2 records around the square of cells from (x, y)."""
+    return [(x, y, 2, "R"), (x, y + 1, 2, "D"), (x + 1, y + 1, 2, "L"), (x + 1, y, 2, "U")]
+
+
+def path(x, y, length):
+    return [(x, c, 2, "R") for c in range(y, y + length)]
+
+
+shapes = {
+    # Two loops that share a cell.
+    "figure eight": instance(3, 3, square(1, 1) + square(2, 2)),
+    # Two loops joined by a path.
+    "dumbbell": instance(1, 9, [(1, 1, 2, "R")] + path(1, 1, 7) + [(1, 7, 2, "R")]),
+    "loops apart": instance(4, 9, square(1, 1) + path(2, 2, 5) + square(2, 7)),
+    # A loop with a record twice: three paths between two cells.
+    "ring": instance(2, 6, path(1, 1, 5) + [(1, 6, 2, "D")] + [(2, c, 2, "L") for c in range(6, 1, -1)]
+                     + [(2, 1, 2, "U"), (2, 6, 2, "L")]),
+    "theta": instance(3, 3, square(1, 1) + [(2, 1, 2, "D"), (3, 1, 2, "R"), (3, 2, 2, "U")]),
+    "mesh": instance(4, 4, [(r, c, 2, "R") for r in range(1, 5) for c in range(1, 4)]
+                     + [(r, c, 2, "D") for r in range(1, 4) for c in range(1, 5)]),
+    "records twice": instance(1, 3, [(1, 1, 2, "R"), (1, 2, 2, "R"), (1, 1, 2, "R"), (1, 2, 2, "R")]),
+    "a record that stays": instance(1, 3, [(1, 1, 2, "R"), (1, 2, 2, "R"), (1, 2, 2, "R"), (1, 3, 1, "x")]),
+}
+forced = {
+    "forced-end-taken": open(os.path.join(os.path.dirname(shared), "forced-end-taken.txt")).read(),
+    "a record that forces itself": "4 4 1\n1 1 3 r\n",
+    "a long chain into an inner cell": instance(3, 9, [(1, 1, 3, "D")] + path(2, 1, 6) + [(1, 7, 3, "D")]),
+    "chains from both sides": instance(3, 8, path(2, 1, 7) + [(1, 1, 3, "D"), (1, 8, 3, "D")]),
+}
+with tempfile.TemporaryDirectory() as tmp:
+    for name, text in list(shapes.items()) + list(forced.items()):
+        file = os.path.join(tmp, "case.txt")
+        with open(file, "w") as f:
+            f.write(text)
+        for args in ([], ["--all"]):
+            got = subprocess.run([program, "--json"] + args + [file], capture_output=True)
+            for number, message in problems(validator, got.stdout):
+                failures.append(f"{name} {args}: {message}")
+            document = json.loads(got.stdout)
+            witnesses = document["problems"] if args else [document]
+            if not witnesses or witnesses[0].get("rule", {}).get("name") != ("balance" if name in shapes else "forced-ends"):
+                failures.append(f"{name} {args}: not the rule looked for: {got.stdout[:200]!r}")
+                continue
+            for w in witnesses:
+                {"balance": balance, "forced-ends": forced_ends}.get(w["rule"]["name"], lambda d, n: None)(w, f"{name} {args}")
+
+# 6. A format error's found: the bytes alone, a cut apart.
+with tempfile.TemporaryDirectory() as tmp:
+    cases = [(b"3 3 1\n1 1 x\xffy R\n", (b"x\xffy", False)),
+             (b"3 3 1\n1 1 " + b"9" * 200 + b" R\n", None),
+             (b"3 3 1\n1 1 " + b"z" * 200 + b" R\n", None),
+             (b"3 3 1\n1 2.5 2 R\n", (b"2.5", False)),
+             (b"\xef\xbb\xbf3 3 0\n", (b"\xef\xbb\xbf", False))]
+    for text, want in cases:
+        file = os.path.join(tmp, "case.txt")
+        with open(file, "wb") as f:
+            f.write(text)
+        status, out = run(file)
+        for number, message in problems(validator, out):
+            failures.append(f"found in {text[:30]!r}: {message}")
+        error = json.loads(out).get("error")
+        if error is None:
+            failures.append(f"found in {text[:30]!r}: no format error: {out[:200]!r}")
+            continue
+        found = error["found"]
+        got = back(found)
+        if want is not None and (got, found.get("cut", False)) != want:
+            failures.append(f"found in {text[:30]!r}: {found!r}, not {want!r}")
+        if b'"' in got or b"..." in got:
+            failures.append(f"found in {text[:30]!r}: quotes or a cut marker inside: {found!r}")
+        if len(text) > 100 and not found.get("cut"):
+            failures.append(f"found in {text[:30]!r}: a long token not flagged cut: {found!r}")
 
 for failure in failures:
     print(failure)
-print(f"{len(faults)} broken documents, 256 letters, 5 kinds of whitespace: {len(failures)} failures")
+print(f"{len(faults)} broken documents, 256 letters, 5 kinds of whitespace, file names, witness orders, found: {len(failures)} failures")
 sys.exit(1 if failures else 0)
