@@ -28,6 +28,7 @@
 #include "quote.h"
 #include "render.h"
 #include "repair.h"
+#include "sarif.h"
 #include "scene.h"
 
 #ifndef FERROW_VERSION
@@ -44,6 +45,7 @@ constexpr std::size_t default_limit = 100;
 // What the command line asks for.
 struct settings {
     bool json = false, brief = false, help = false, version = false;
+    bool sarif = false;              // one SARIF log of every instance
     bool fail_on_no = false;         // a No exits with exit_no
     bool all = false;                // every problem, by the greedy repair
     std::size_t limit = 0;           // problems at most, with --all; 0 for the default
@@ -90,6 +92,8 @@ std::optional<std::string> keep_file(std::string& into, const std::string& v, co
 const option options[] = {
     {"--json", nullptr, nullptr, "write JSON: one document, or one line a FILE (JSON Lines)",
      [](settings& s, const std::string&) -> std::optional<std::string> { s.json = true; return {}; }},
+    {"--sarif", nullptr, nullptr, "write one SARIF 2.1.0 log of every FILE, for code-scanning services",
+     [](settings& s, const std::string&) -> std::optional<std::string> { s.sarif = true; return {}; }},
     {"--svg", nullptr, "PICTURE", "also draw the witness and the cells around it into PICTURE\n"
                                   "                  (-: to standard output, in place of the text)",
      [](settings& s, const std::string& v) { return keep_file(s.svg, v, "--svg needs a PICTURE"); }},
@@ -129,7 +133,8 @@ const option options[] = {
 const char* const usage =
     "usage: ferrow-explain [--json] [--svg PICTURE] [--html PAGE] [FILE]\n"
     "       ferrow-explain [--json] [--brief] [-j N] FILE...\n"
-    "       ferrow-explain --all [--limit N] [--repaired FILE] [--json] [FILE]";
+    "       ferrow-explain --all [--limit N] [--repaired FILE] [--json] [FILE]\n"
+    "       ferrow-explain --sarif [--all [--limit N] [--repaired FILE]] [FILE]...";
 
 // Ends every message about a wrong command line, which stays one line.
 const char* const see_help = " (ferrow-explain --help tells more)";
@@ -328,6 +333,10 @@ std::optional<std::string> conflict(const settings& s, bool many) {
         return "--all repairs one instance: give one FILE, without --svg, --html or --brief";
     if (many && (!s.svg.empty() || !s.html.empty()))
         return "--svg and --html draw one instance: give one FILE";
+    if (s.sarif && (s.json || !s.svg.empty() || !s.html.empty()))
+        return "--sarif writes one log: without --json, --svg or --html";
+    if (s.repaired == "-" && s.sarif)
+        return "--repaired - and --sarif would both write to standard output";
     if (s.svg == "-" && s.json)
         return "--svg - and --json would both write to standard output";
     if (s.repaired == "-" && s.json)
@@ -376,6 +385,12 @@ int fail_instance(const settings& s, const std::string& file, std::ostream& out,
                   const outcome& o, bool named) {
     if (s.json) {
         write_json_error(out, file, o);
+        out.flush();
+    }
+    if (s.sarif) {
+        sarif_part part;
+        sarif_error(part, file_of(s), o);
+        write_sarif(out, part, FERROW_VERSION);
         out.flush();
     }
     return fail(err, o.status, named ? text_escaped(file) + ": " + o.message : o.message);
@@ -488,7 +503,7 @@ std::optional<picture_failure> write_pictures(const settings& s, const scene& dr
 // document, or the picture alone to standard output.
 int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::string file = file_of(s);
-    const quoting q = s.json ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown;
+    const quoting q = s.json || s.sarif ? quoting::all : s.svg == "-" ? quoting::none : quoting::shown;
     input_source src(file, in, fd_of(in), q != quoting::none);
     // A page alone finds the lines and columns of the records it draws by
     // reading the input again, rather than have every record keep its own.
@@ -512,9 +527,13 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
             return fail_instance(s, e.file, out, err, wrong->result, wrong->named);
     }
     const int status = verdict_status(s, e.result.verdict);
-    if (s.json)
+    if (s.sarif) {
+        sarif_part part;
+        sarif_verdict(part, file, e);
+        write_sarif(out, part, FERROW_VERSION);
+    } else if (s.json) {
         write_json(out, e, status);
-    else
+    } else
         write_text(out, e);
     return finish(out, err, status);
 }
@@ -607,10 +626,14 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     e.records = std::move(w.records);
     e.result = {exit_verdict, r.problems.empty(), {}};
     errno = 0;
-    if (const std::optional<std::string> wrong = place_problems(fd, src.start(), e, r, s.json))
+    if (const std::optional<std::string> wrong = place_problems(fd, src.start(), e, r, s.json || s.sarif))
         return fail_instance(s, e.file, out, err, {exit_system, false, *wrong}, !is_stdin(file));
     const int status = verdict_status(s, r.problems.empty());
-    if (s.json)
+    if (s.sarif) {
+        sarif_part part;
+        sarif_every(part, file, e, r);
+        write_sarif(out, part, FERROW_VERSION);
+    } else if (s.json)
         write_all_json(out, e, r, limit, status);
     else
         write_all_text(out, e, r, limit);
@@ -662,6 +685,7 @@ std::vector<std::size_t> largest_first(const std::vector<std::string>& files) {
 struct file_result {
     std::string line;
     int status = exit_verdict;
+    sarif_part sarif;  // under --sarif, in place of the line
 };
 
 // Works out the result of each of `count` files by `check`, on `jobs`
@@ -708,20 +732,31 @@ void each_in_order(std::size_t count, unsigned jobs, const std::vector<std::size
 int explain_many(const settings& s, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::size_t count = s.files.size();
     const unsigned jobs = s.jobs != 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
-    const quoting q = s.json ? quoting::all : quoting::none;
+    const quoting q = s.json || s.sarif ? quoting::all : quoting::none;
     int status = exit_verdict;
+    sarif_part log;
     errno = 0;
     each_in_order(
         count, static_cast<unsigned>(std::min<std::size_t>(jobs, count)), largest_first(s.files),
         [&](std::size_t i) {
             input_source src(s.files[i], in, fd_of(in), q != quoting::none);
             const explanation e = explain_file(src, s.files[i], false, q, false);
-            return file_result{line_of(s, e), status_of(s, e)};
+            if (!s.sarif)
+                return file_result{line_of(s, e), status_of(s, e), {}};
+            file_result r{{}, status_of(s, e), {}};
+            if (e.result.status == exit_verdict)
+                sarif_verdict(r.sarif, s.files[i], e);
+            else
+                sarif_error(r.sarif, s.files[i], e.result);
+            return r;
         },
         [&](const file_result& r) {
             status = graver(status, r.status);
             out << r.line;
+            sarif_join(log, r.sarif);
         });
+    if (s.sarif)
+        write_sarif(out, log, FERROW_VERSION);
     return finish(out, err, status);
 }
 

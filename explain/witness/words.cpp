@@ -22,6 +22,21 @@ const char* rule_key(rule r) {
     return keys[static_cast<int>(r)];
 }
 
+const char* rule_asks(rule r) {
+    static constexpr const char* asks[] = {
+        "No cell is an inner cell of two segments, nor twice of one.",
+        "No cell carries more than 5 segment ends.",
+        "No forced end is occupied already: an inner cell, or forced before.",
+        "Every group of linked cells holds at least half as many cells as link entries."};
+    return asks[static_cast<int>(r)];
+}
+
+const char* format_asks() {
+    return "The input is the header n m k, then k records x y len dir: whitespace-separated integers and a letter.";
+}
+
+const char* note_is() { return "Legal but likely a slip, such as a letter in the other case; never a change to the verdict."; }
+
 std::string rule_words(rule r) {
     const rule_name n = name_of(r);
     return "rule " + std::to_string(n.number) + " (" + n.name + ")";

@@ -28,6 +28,15 @@ rule_name name_of(rule r);
 // "forced-ends", "balance".
 const char* rule_key(rule r);
 
+// What rule r asks of an instance, as one sentence: "No cell is an inner
+// cell of two segments, nor twice of one."
+const char* rule_asks(rule r);
+
+// What the format asks of an input, and what a note is, as one sentence
+// each, for the forms that describe every kind of message they can give.
+const char* format_asks();
+const char* note_is();
+
 // "rule 1 (placement)", as the text names a rule.
 std::string rule_words(rule r);
 
