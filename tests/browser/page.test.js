@@ -513,6 +513,13 @@ test("the rows' and columns' numbers stand along the edges at every zoom, each a
     assert.ok(rulers.rows.length >= 1 && rulers.cols.length >= 1, `${dy}: ${JSON.stringify(rulers)}`);
     for (const c of rulers.cols) assert.ok(c >= 1 && c <= 60 && (c - 0.5 - v.ox) * v.k >= 0 && (c - 0.5 - v.ox) * v.k <= v.width, `${dy}: column ${c}`);
     for (const r of rulers.rows) assert.ok(r >= 1 && r <= 400 && (r - 0.5 - v.oy) * v.k >= 0 && (r - 0.5 - v.oy) * v.k <= v.height, `${dy}: row ${r}`);
+    // Rows' numbers 14 pixels apart at least, and no sparser than the
+    // next step of 1, 2, 5, 10, ... needs (past the 1 that may lead them).
+    const rows = rulers.rows.filter((r, i) => r !== 1 || i === rulers.rows.length - 1);
+    for (let i = 1; i < rows.length; i++) {
+      const gap = rows[i] - rows[i - 1];
+      assert.ok(gap * v.k >= 14 && (gap === 1 || gap * v.k < 2.5 * 14), `${dy}: rows ${rows[i - 1]} and ${rows[i]} at ${v.k}`);
+    }
     // Ink in the top band, at the first column's number.
     const c = rulers.cols[0], x = Math.round((c - 0.5 - v.ox) * v.k);
     let inked = false;
