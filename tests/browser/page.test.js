@@ -560,12 +560,14 @@ test("records are labelled with their numbers when zoomed in far enough, the wit
 });
 
 test("ordinary records on the same cells are drawn side by side", async () => {
-  // Records 2 and 3 both join row 1, columns 1 and 2 (ends only, no inner
-  // cell: no clash); the No is on row 3.
-  const { page } = await open(page_of("ordinary-lanes", "3 5 4\n1 1 2 R\n1 1 2 R\n3 1 3 R\n3 3 3 L\n"));
-  await page.evaluate(() => window.ferrow.fit_witness());
-  await page.waitForFunction(() => window.ferrow.frames() > 2);
-  const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(0, 0));
+  // Records 1 and 2 both join row 1, columns 390 and 391 (ends only, no
+  // inner cell: no clash), far from the No on row 3, columns 1 to 5, where
+  // the page opens: found from there.
+  const { page } = await open(page_of("ordinary-lanes", "3 400 4\n1 390 2 R\n1 390 2 R\n3 1 3 R\n3 3 3 L\n"));
+  await page.fill("#query", "1,390");
+  await page.press("#query", "Enter");
+  await frame(page);
+  const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(0, 389));
   const column = await column_at(page, Math.round(x + 3 * k / 4), Math.round(y), Math.round(k));
   assert.strictEqual(runs_of(column, colours.plain).length, 2, JSON.stringify(column));
   await page.close();

@@ -157,14 +157,14 @@
   // about the cells' centre line; the witness's records among themselves,
   // the others among themselves. shift[p] is record p's lane less the
   // middle, over the lanes less 1: from -0.5 to 0.5, 0 for one alone.
-  // Time: O(m log m) for the m records placed.
   const shift = new Float32Array(n);
-  function place_lanes(list) {
-    const axis = p => row[p] !== frow[p] ? 1 : col[p] !== fcol[p] ? 0 : 2;
-    const line = p => axis(p) === 1 ? col[p] : row[p];
-    const lo = p => axis(p) === 1 ? Math.min(row[p], frow[p]) : Math.min(col[p], fcol[p]);
-    const hi = p => axis(p) === 1 ? Math.max(row[p], frow[p]) : Math.max(col[p], fcol[p]);
-    const order = list.sort((a, b) => axis(a) - axis(b) || line(a) - line(b) || lo(a) - lo(b) || a - b);
+  const axis = p => row[p] !== frow[p] ? 1 : col[p] !== fcol[p] ? 0 : 2;
+  const line = p => axis(p) === 1 ? col[p] : row[p];
+  const lo = p => axis(p) === 1 ? Math.min(row[p], frow[p]) : Math.min(col[p], fcol[p]);
+  const hi = p => axis(p) === 1 ? Math.max(row[p], frow[p]) : Math.max(col[p], fcol[p]);
+  // The lanes of records in `order`: by axis, line and first cell along it.
+  // Time: linear in them.
+  function place_lanes(order) {
     let group = [], ends = [], reach = 0;
     for (let i = 0; i <= order.length; i++) {
       const p = order[i], q = order[i - 1];
@@ -183,14 +183,47 @@
       group.push([p, lane]);
     }
   }
-  place_lanes(witness.slice());
-  // The other records' lanes, after the first frame, which they would delay.
-  function place_other_lanes() {
-    const others = new Uint32Array(n - witness.length);
-    let m = 0;
-    for (let p = 0; p < n; p++) if (!in_witness[p]) others[m++] = p;
-    place_lanes(others);
-    redraw();
+  // The witness's lanes, once: O(w log w) for its w records.
+  place_lanes(witness.slice().sort((a, b) => axis(a) - axis(b) || line(a) - line(b) || lo(a) - lo(b) || a - b));
+  // The other records' lanes, when zoomed in far enough to show them (4
+  // pixels a cell), for a region of at most 2,000 x 2,000 cells, three
+  // views wide and high, about the view: worked out again only when the
+  // view leaves it or the zoom changes threefold. A record that starts
+  // before the region is sorted as if it started just before it, where it
+  // overlaps every other such. Each record in the region sorts by one
+  // number, axis, line and first cell counted from the region's corner
+  // and its place in the region's list, in 45 bits. Time: one pass over
+  // the records and a sort of those in the region; none while the view
+  // stays in it.
+  let region = null, shifted = [];
+  function region_lanes() {
+    if (k < 4 || witness.length === n) return;
+    const x0 = ox, y0 = oy, x1 = ox + W / k, y1 = oy + H / k;
+    if (region && x0 >= region[1] && y0 >= region[0] && x1 <= region[3] && y1 <= region[2] && k < 3 * region[4] && k > region[4] / 3) return;
+    const rows = Math.min(2000, Math.ceil(3 * H / k)), cols = Math.min(2000, Math.ceil(3 * W / k));
+    const r0 = Math.floor((y0 + y1 - rows) / 2), c0 = Math.floor((x0 + x1 - cols) / 2);
+    region = [r0, c0, r0 + rows, c0 + cols, k];
+    for (const p of shifted) shift[p] = 0;
+    shifted = [];
+    const list = [];
+    for (let p = 0; p < n; p++) {
+      if (in_witness[p]) continue;
+      if (Math.max(row[p], frow[p]) < r0 || Math.min(row[p], frow[p]) > r0 + rows ||
+          Math.max(col[p], fcol[p]) < c0 || Math.min(col[p], fcol[p]) > c0 + cols) continue;
+      list.push(p);
+    }
+    const keys = new Float64Array(list.length), two21 = 2097152;
+    for (let m = 0; m < list.length; m++) {
+      const p = list[m], a = axis(p), vertical = a === 1;
+      const at_line = (vertical ? col[p] - c0 : row[p] - r0);
+      const at_lo = Math.max(lo(p), (vertical ? r0 : c0) - 1) - (vertical ? r0 : c0) + 1;
+      keys[m] = ((a * 2048 + at_line) * 2048 + at_lo) * two21 + m;
+    }
+    keys.sort();
+    const order = new Array(list.length);
+    for (let m = 0; m < keys.length; m++) order[m] = list[keys[m] % two21];
+    place_lanes(order);
+    for (const p of order) if (shift[p] !== 0) shifted.push(p);
   }
 
   // Where record p stands in the input, and its items as read: the one
@@ -293,6 +326,7 @@
   // the records, plus the pixels the long segments cross.
   function draw() {
     pending = false;
+    region_lanes();
     const dpr = window.devicePixelRatio || 1;
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     draw_ground();
@@ -820,5 +854,5 @@
   else if (!meta.verdict) fit_witness();
   else fit_all();
   draw();
-  setTimeout(place_other_lanes, 0);
+
 })();
