@@ -3,9 +3,12 @@
 // load event and to the first frame drawn, from the start of navigation.
 // With --pictures DIR, also writes DIR/page.png, a screenshot of the first
 // page with the witness fitted into view and the hover text of the last
-// record its text names.
+// record its text names. With --shot PNG, a screenshot of the first page as
+// it opens, the cursor on the middle of the view and the status line saying
+// what lies there: with --step N, after N presses of n, the key that steps
+// through the problems of --all.
 //
-//   node bench/page.js [--pictures DIR] PAGE...
+//   node bench/page.js [--pictures DIR | --shot PNG [--step N]] PAGE...
 //
 // playwright-core comes from tests/browser (npm ci there); the browser is
 // CHROMIUM, by default /usr/bin/chromium.
@@ -20,8 +23,10 @@ const median = xs => { const s = [...xs].sort((a, b) => a - b); return s[s.lengt
 
 (async () => {
   const args = process.argv.slice(2);
-  let pictures = null;
+  let pictures = null, shot = null, steps = 0;
   if (args[0] === "--pictures") { pictures = args[1]; args.splice(0, 2); }
+  if (args[0] === "--shot") { shot = args[1]; args.splice(0, 2); }
+  if (args[0] === "--step") { steps = Number(args[1]); args.splice(0, 2); }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "ferrow-bench-page-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
@@ -59,6 +64,13 @@ const median = xs => { const s = [...xs].sort((a, b) => a - b); return s[s.lengt
           await page.locator("#tip").waitFor({ state: "visible" });
         }
         await page.screenshot({ path: path.join(pictures, "page.png") });
+      }
+      if (shot && file === args[0] && i === 0) {
+        for (let s = 0; s < steps; s++) await page.keyboard.press("n");
+        const box = await page.locator("#view").boundingBox();
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+        await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+        await page.screenshot({ path: shot });
       }
       await page.close();
     }

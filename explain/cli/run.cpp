@@ -133,7 +133,7 @@ const option options[] = {
 const char* const usage =
     "usage: ferrow-explain [--json] [--svg PICTURE] [--html PAGE] [FILE]\n"
     "       ferrow-explain [--json] [--brief] [-j N] FILE...\n"
-    "       ferrow-explain --all [--limit N] [--repaired FILE] [--json] [FILE]\n"
+    "       ferrow-explain --all [--limit N] [--repaired FILE] [--json] [--html PAGE] [FILE]\n"
     "       ferrow-explain --sarif [--all [--limit N] [--repaired FILE]] [FILE]...";
 
 // Ends every message about a wrong command line, which stays one line.
@@ -329,8 +329,8 @@ bool overwrites(const std::string& target, const std::string& file) {
 std::optional<std::string> conflict(const settings& s, bool many) {
     if (!s.all && (s.limit != 0 || !s.repaired.empty()))
         return "--limit and --repaired go with --all";
-    if (s.all && (many || !s.svg.empty() || !s.html.empty()))
-        return "--all repairs one instance: give one FILE, without --svg, --html or --brief";
+    if (s.all && (many || !s.svg.empty()))
+        return "--all repairs one instance: give one FILE, without --svg or --brief";
     if (many && (!s.svg.empty() || !s.html.empty()))
         return "--svg and --html draw one instance: give one FILE";
     if (s.sarif && (s.json || !s.svg.empty() || !s.html.empty()))
@@ -628,6 +628,17 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     errno = 0;
     if (const std::optional<std::string> wrong = place_problems(fd, src.start(), e, r, s.json || s.sarif))
         return fail_instance(s, e.file, out, err, {exit_system, false, *wrong}, !is_stdin(file));
+    if (!s.html.empty()) {
+        // The page draws every record read, and reads their places again
+        // where they were kept without them.
+        scene drawn = make_all_scene(e, r, limit, e.file);
+        if (!e.records.placed_all() && fd >= 0) {
+            drawn.input = fd;
+            drawn.input_start = src.start();
+        }
+        if (const std::optional<picture_failure> wrong = write_pictures(s, drawn, src))
+            return fail_instance(s, e.file, out, err, wrong->result, wrong->named);
+    }
     const int status = verdict_status(s, r.problems.empty());
     if (s.sarif) {
         sarif_part part;

@@ -263,7 +263,7 @@ void pack_cells(packer& p, std::span<const cell> cells, const extent& x) {
 void write_head(std::ostream& out, const scene& s) {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>ferrow-explain: " << verdict_word(s.verdict) << "</title>\n"
+        << "<title>" << xml_escaped(page_title(s.file, s.verdict)) << "</title>\n"
         << "<style>" << html_page_css << "</style>\n</head>\n<body>\n" << html_page_body;
 }
 
@@ -369,8 +369,10 @@ void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) 
 void string_of(std::ostream& out, std::string_view text) { out << '"' << html_json_escaped(text) << '"'; }
 
 // The text in pieces, where it names records as the text form says: plain
-// strings, and for each "record R" {"record": R, "text": "record R"}, R
-// counted from 1; the page links those, and reads no record from the prose.
+// strings, for each "record R" {"record": R, "text": "record R"}, R
+// counted from 1, and for each record's place {"place": R, "text":
+// "FILE:LINE:COLUMN"}; the page links those, and reads no record from the
+// prose.
 void write_pieces(std::ostream& out, const scene& s) {
     const std::string_view text = s.text;
     std::size_t from = 0;
@@ -383,13 +385,25 @@ void write_pieces(std::ostream& out, const scene& s) {
     };
     for (const record_span& r : s.named) {
         plain(r.at);
-        out << (r.at > 0 ? ", " : "") << "{\"record\": " << r.record + 1 << ", \"text\": ";
+        out << (r.at > 0 ? ", " : "") << (r.place ? "{\"place\": " : "{\"record\": ") << r.record + 1
+            << ", \"text\": ";
         string_of(out, text.substr(r.at, r.size));
         out << '}';
         from = r.at + r.size;
     }
     plain(text.size());
     out << ']';
+}
+
+// Each problem of --all: {"title", "culprit" (from 1), "deciding": [row,
+// column], "box": [first row, first column, last row, last column]}.
+void write_problems(std::ostream& out, const scene& s) {
+    for (const problem_view& p : s.problems) {
+        out << (&p == s.problems.data() ? "{" : ", {") << "\"title\": ";
+        string_of(out, p.title);
+        out << ", \"culprit\": " << p.culprit + 1 << ", \"deciding\": [" << p.deciding.row << ", " << p.deciding.col
+            << "], \"box\": [" << p.r0 << ", " << p.c0 << ", " << p.r1 << ", " << p.c1 << "]}";
+    }
 }
 
 // The page's facts, in the element "meta": after the records, so that it
@@ -422,7 +436,16 @@ void write_meta(std::ostream& out, const scene& s, std::size_t shown, const exte
         out << ": ";
         string_of(out, c.value);
     }
-    out << "}, \"text\": ";
+    out << "}, \"words\": {";
+    for (const page_word& w : page_words()) {
+        out << (&w == page_words().data() ? "" : ", ");
+        string_of(out, w.name);
+        out << ": ";
+        string_of(out, w.text);
+    }
+    out << "}, \"problems\": [";
+    write_problems(out, s);
+    out << "], \"text\": ";
     write_pieces(out, s);
     out << "}</script>\n";
 }

@@ -19,9 +19,11 @@ namespace ferrow::explain {
 inline constexpr int json_version = 2;
 
 // Where the text names a record: its bytes [at, at + size) are the words
-// "record R" of record `record` (from 0).
+// "record R" of record `record` (from 0), or, with `place`, its place
+// "FILE:LINE:COLUMN".
 struct record_span {
     std::size_t at, size, record;
+    bool place = false;
 };
 
 // The three forms. The JSON names the exit status the instance gives:

@@ -9,6 +9,7 @@
 #include "escape.h"
 #include "mentions.h"
 #include "render.h"
+#include "segment.h"
 #include "words.h"
 
 namespace ferrow::explain {
@@ -60,6 +61,41 @@ scene make_scene(const explanation& e, std::string file) {
         add_witness(s, e.why);
     } else if (const std::optional<group_counts>& fullest = std::get<all_hold>(e.why).fullest) {
         s.focus = fullest->first;
+    }
+    return s;
+}
+
+scene make_all_scene(explanation& e, repair& r, std::size_t limit, std::string file) {
+    scene s;
+    s.file = std::move(file);
+    s.records = &e.records;
+    s.rows = e.rows;
+    s.cols = e.cols;
+    s.verdict = r.problems.empty();
+    s.title = all_title(r.problems.size());
+    std::ostringstream text;
+    write_all_text(text, e, r, limit);
+    s.text = text.str();
+    s.witness.resize(e.records.size());
+    for (problem& p : r.problems) {
+        std::swap(e.why, p.why);
+        add_witness(s, e.why);
+        problem_view v{title_of(e), p.culprit, *deciding_cell(e.why)};
+        v.r0 = v.r1 = v.deciding.row;
+        v.c0 = v.c1 = v.deciding.col;
+        for_each_named(e.why, [&](std::size_t i) {
+            const segment g = locate(e.records.at(i));
+            v.r0 = std::min({v.r0, g.row, g.far_row});
+            v.r1 = std::max({v.r1, g.row, g.far_row});
+            v.c0 = std::min({v.c0, g.col, g.far_col});
+            v.c1 = std::max({v.c1, g.col, g.far_col});
+        });
+        s.problems.push_back(std::move(v));
+        std::swap(e.why, p.why);
+    }
+    if (!s.problems.empty()) {
+        s.deciding = s.problems.front().deciding;
+        s.focus = *s.deciding;
     }
     return s;
 }

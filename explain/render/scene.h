@@ -18,6 +18,16 @@
 
 namespace ferrow::explain {
 
+// A problem of every problem found (--all), as the page steps through it:
+// its title, its culprit, its deciding cell, and the first and last rows
+// and columns of its witness and deciding cell.
+struct problem_view {
+    std::string title;
+    std::size_t culprit = 0;
+    cell deciding;
+    std::int64_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+};
+
 struct scene {
     std::string file;                     // the input's name, "<stdin>" for standard input
     const record_log* records = nullptr;  // every record read, in input order
@@ -38,11 +48,18 @@ struct scene {
     // there.
     int input = -1;
     std::int64_t input_start = 0;
+    std::vector<problem_view> problems;  // every problem found, with --all; else none
 };
 
 // What the pictures of e show; `file` names the input. The scene refers to
 // e's records and forced ends: e must outlive it.
 scene make_scene(const explanation& e, std::string file);
+
+// What the page of every problem found shows: each problem's witness and
+// culprit, the text of --all (write_all_text, with `limit`). Each problem's
+// witness is lent to e in turn, as write_all_json does. Time: linear in the
+// witnesses' mentions and the records.
+scene make_all_scene(explanation& e, repair& r, std::size_t limit, std::string file);
 
 // Where record i starts in the input, "FILE:LINE:COLUMN", for a person to find it.
 std::string place_of(const scene& s, std::size_t i);

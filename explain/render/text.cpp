@@ -55,6 +55,13 @@ public:
     }
     // "record R".
     void record(std::size_t i) { words(record_words(i), 0, i); }
+    // Record i's place, "FILE:LINE:COLUMN".
+    void place_of(const explanation& e, std::size_t i) {
+        const std::string s = place(e, i);
+        if (named_)
+            named_->push_back({written_, s.size(), i, true});
+        *this << s;
+    }
 
 private:
     std::ostream& out_;
@@ -65,7 +72,8 @@ private:
 // A note at record i's place: "FILE:L:C: note: record R "TEXT" WHAT", its
 // text as written when it was quoted.
 void note_at(sink& out, const explanation& e, std::size_t i, const std::string& what) {
-    out << place(e, i) << ": note: ";
+    out.place_of(e, i);
+    out << ": note: ";
     out.record(i);
     if (const std::optional<quoted> q = text_of(e, i))
         out << ' ' << quote(q->text(), q->cut);
@@ -142,8 +150,10 @@ void lead_in(sink& out, const explanation& e, const mention_list& l) {
 // of d, u, r and l in the other case: "FILE:L:C: help: did you mean R?".
 void write_help(sink& out, const explanation& e) {
     for (const note& n : e.notes)
-        if (n.what == note::kind::other_case)
-            out << place(e, n.record) << ": help: " << help_of(e, n) << '\n';
+        if (n.what == note::kind::other_case) {
+            out.place_of(e, n.record);
+            out << ": help: " << help_of(e, n) << '\n';
+        }
 }
 
 // Yes: the summary of what the rules saw.
@@ -164,7 +174,8 @@ void write_summary(sink& out, const explanation& e, const all_hold& yes) {
 // No: the headline at the deciding record, then each list the witness
 // mentions records in, a note a record with what it does.
 void write_witness(sink& out, const explanation& e) {
-    out << place(e, *deciding_record(e.why)) << ": " << headline_of(e) << '\n';
+    out.place_of(e, *deciding_record(e.why));
+    out << ": " << headline_of(e) << '\n';
     write_help(out, e);
     for (const mention_list& l : mentions_of(e.why)) {
         lead_in(out, e, l);

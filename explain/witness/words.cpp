@@ -90,8 +90,31 @@ std::string title_of(const explanation& e) {
     return std::string(verdict_word(false)) + ": rule " + std::to_string(n.number) + ", " + n.name + ": " + what;
 }
 
+namespace {
+
+// The forms of a cell and a record, which the page fills in itself.
+constexpr const char* cell_form = "row {row}, column {col}";
+constexpr const char* record_form = "record {n}";
+
+// `form` with its one or two {...} holes filled, in order.
+std::string filled(std::string_view form, std::string_view first, std::string_view second = {}) {
+    std::string out;
+    int hole = 0;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (form[i] != '{') {
+            out += form[i];
+            continue;
+        }
+        out += hole++ == 0 ? first : second;
+        i = form.find('}', i);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string cell_words(std::int64_t row, std::int64_t col) {
-    return "row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1);
+    return filled(cell_form, std::to_string(row + 1), std::to_string(col + 1));
 }
 
 std::string file_words(std::string_view file) { return text_escaped(file); }
@@ -100,7 +123,7 @@ std::string place_words(std::string_view file, spot at) {
     return std::string(file) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
 }
 
-std::string record_words(std::size_t i) { return "record " + std::to_string(i + 1); }
+std::string record_words(std::size_t i) { return filled(record_form, std::to_string(i + 1)); }
 
 const char* role_name(role r) {
     static constexpr const char* names[] = {"makes-inner", "meets", "covers-twice", "end", "both-ends", "forces",
@@ -169,6 +192,38 @@ std::string hint_of(const explanation& e, const note& n, std::size_t* named) {
         break;
     }
     return stays;
+}
+
+std::string page_title(std::string_view file, bool yes) {
+    return file_words(file) + ": " + verdict_word(yes) + " - ferrow-explain";
+}
+
+std::string all_title(std::size_t problems) {
+    if (problems == 0)
+        return std::string(verdict_word(true)) + ": no problems";
+    return std::string(verdict_word(false)) + ": " + count_of(static_cast<std::int64_t>(problems), "problem", "problems");
+}
+
+std::span<const page_word> page_words() {
+    static constexpr page_word words[] = {
+        {"cell", cell_form},
+        {"record", record_form},
+        {"records-on", "{cell}: {records}"},
+        {"no-record", "{cell}: no record"},
+        {"more", "and {more} more"},
+        {"off-grid", "off the grid"},
+        {"find", "Find"},
+        {"find-hint", "a record 12, a line 14: or 14:3, a cell 5,7"},
+        {"found-record", "{record}, at {place}"},
+        {"found-cell", "{cell}"},
+        {"not-found", "\"{what}\" finds nothing drawn: give a record number, LINE: or LINE:COLUMN, or ROW,COLUMN"},
+        {"problem", "problem {n} of {more}: {title}; takes out {record}"},
+        {"keys-title", "Keys (? shows and hides them)"},
+        {"keys", "arrows: move\n+ and -: zoom\nf: fit the witness\na: show all\n/: find a record, a line or a cell\n"
+                 "n and p: the next and the previous problem\n?: these keys"},
+        {"taken-out", "a culprit, taken out"},
+    };
+    return words;
 }
 
 }  // namespace ferrow::explain

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -88,5 +89,23 @@ std::string help_of(const explanation& e, const note& n);
 // when given, is told where in them the note names a record (a note of more
 // input names the record the input goes on after), or npos.
 std::string hint_of(const explanation& e, const note& n, std::size_t* named = nullptr);
+
+// The page's tab title: "FILE: No - ferrow-explain", the file first, where
+// a narrow tab still shows it.
+std::string page_title(std::string_view file, bool yes);
+
+// The title of the page of every problem: "No: 3 problems" ("Yes: no
+// problems").
+std::string all_title(std::size_t problems);
+
+// The page's own words, by the names its script knows them by: its keys,
+// its search field, its status line, its rulers and its list of problems.
+// A word may hold {row}, {col}, {n}, {line}, {column} or {more}, which the
+// script fills in.
+struct page_word {
+    const char* name;
+    const char* text;
+};
+std::span<const page_word> page_words();
 
 }  // namespace ferrow::explain

@@ -1,11 +1,15 @@
 // ferrow-explain's page in Debian's chromium, driven by playwright-core:
-// the colour at the deciding cell, a record link that centres its record,
+// the colour at the deciding cell, a record link that centres its record
+// and draws it under the witness,
 // zoom about the cursor, panning, pinching, the hover text (of standard
 // input too), witness records on the same cells side by side, each lane's
 // hover naming the record drawn in it, every mention of a record marked,
 // the side text the text form with each record it names a link to it,
 // every example drawn without a script error, the legend's colours, a path
-// that holds markup, nothing fetched, and the cut beyond a million records.
+// that holds markup, nothing fetched, the cut beyond a million records;
+// and finding one's way: the first view, keys before any click, the
+// search, the rulers, the status line, record labels, ordinary records in
+// lanes, the tab title, and the page of every problem stepped through.
 //
 //   node --test page.test.js    with FERROW_EXPLAIN (the program) and
 //                               CHROMIUM (default /usr/bin/chromium) set
@@ -21,13 +25,14 @@ const { chromium } = require("playwright-core");
 const program = process.env.FERROW_EXPLAIN;
 const browser_path = process.env.CHROMIUM || "/usr/bin/chromium";
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ferrow-page-"));
-const colours = { deciding: [0xcc, 0x79, 0xa7], picked: [0x56, 0xb4, 0xe9] };
+const colours = { deciding: [0xcc, 0x79, 0xa7], picked: [0x00, 0x9e, 0x73], witness: [0xd5, 0x5e, 0x00],
+                  plain: [0x55, 0x55, 0x55], ink: [0, 0, 0] };
 
 // The page ferrow-explain writes for `input`, as a file name.
-function page_of(name, input) {
+function page_of(name, input, ...more) {
   const instance = path.join(dir, name + ".txt"), page = path.join(dir, name + ".html");
   fs.writeFileSync(instance, input);
-  execFileSync(program, ["--html", page, instance], { stdio: ["ignore", "ignore", "inherit"] });
+  execFileSync(program, [...more, "--html", page, instance], { stdio: ["ignore", "ignore", "inherit"] });
   return page;
 }
 
@@ -109,7 +114,7 @@ test("the deciding cell has its colour, zoomed in and zoomed out", async () => {
   }
 });
 
-test("a witness record's link centres and highlights it", async () => {
+test("a witness record's link centres and highlights it, drawn under the witness", async () => {
   const { page } = await open(page_of("tiles-link", tiles(400)));
   const link = page.locator("#text a[data-record]").last();
   const number = Number(await link.getAttribute("data-record"));
@@ -118,7 +123,12 @@ test("a witness record's link centres and highlights it", async () => {
   const [cx, cy] = await page.evaluate(n => window.ferrow.centre_of(n), number);
   const view = await page.evaluate(() => window.ferrow.view());
   assert.ok(Math.abs(cx - view.width / 2) < 1 && Math.abs(cy - view.height / 2) < 1, `${cx}, ${cy}`);
-  assert.ok(near(await colour_at(page, view.width / 2, view.height / 2), colours.picked));
+  // Down through the middle of the record, which runs along a row: the
+  // picked colour either side of the witness's line, which stays on top.
+  const column = await column_at(page, Math.round(view.width / 2) + 3, Math.round(view.height / 2) - 12, 24);
+  const picked = runs_of(column, colours.picked), line = runs_of(column, colours.witness);
+  assert.ok(picked.length === 2 && line.length >= 1 && picked[0][1] < line[0][0] && line[line.length - 1][1] < picked[1][0],
+            JSON.stringify(column));
   assert.strictEqual(await link.getAttribute("class"), "on");
   await page.close();
 });
@@ -258,9 +268,10 @@ test("witness records on the same cells are drawn side by side, and hovering eac
   for (const number of [1, 2]) {
     await page.locator(`#text a[data-record="${number}"]`).first().click();
     [left, top, h] = await strip();
+    // The picked record, under the witness, shows either side of its line.
     const picked = runs_of(await column_at(page, left, top, h), colours.picked);
-    assert.strictEqual(picked.length, 1, `record ${number}: ${JSON.stringify(picked)}`);
-    const middle = (picked[0][0] + picked[0][1]) / 2;
+    assert.ok(picked.length >= 1 && picked.length <= 2, `record ${number}: ${JSON.stringify(picked)}`);
+    const middle = (picked[0][0] + picked[picked.length - 1][1]) / 2;
     lanes.push(middle / h);
     await page.mouse.move(box.x + left, box.y + top + middle);
     const tip = page.locator("#tip");
@@ -285,7 +296,7 @@ test("clicking a record named twice in the text marks every mention of it, and o
   await page.close();
 });
 
-test("the side text is the text form, and each \"record N\" in it is a link to record N", async () => {
+test("the side text is the text form, each \"record N\" in it a link to record N, and each record's place a link to it", async () => {
   // Witnesses of each rule, a note naming a record twice, a Yes that names
   // none, and the note of more input, which names a record inside its hint.
   const six_ends = fs.readFileSync(path.join(examples, "six-ends.txt"), "latin1");
@@ -297,13 +308,20 @@ test("the side text is the text form, and each \"record N\" in it is a link to r
     const file = page_of(name, input);
     const text = spawnSync(program, [file.replace(/\.html$/, ".txt")], { encoding: "latin1" }).stdout;
     const { page } = await open(file);
-    const [shown, links] = await page.evaluate(() => {
+    const [shown, links, places] = await page.evaluate(() => {
       const side = document.getElementById("text");
-      return [side.textContent, Array.from(side.querySelectorAll("a"), a => [a.textContent, a.dataset.record, a.hash])];
+      return [side.textContent, Array.from(side.querySelectorAll("a[data-record]"), a => [a.textContent, a.dataset.record, a.hash]),
+              Array.from(side.querySelectorAll("a[data-place]"), a => [a.textContent, window.ferrow.place_of(Number(a.dataset.place))])];
     });
     assert.strictEqual(shown, text, name);
     const named = Array.from(text.matchAll(/record (\d+)/g), m => [m[0], m[1], "#record-" + m[1]]);
     assert.deepStrictEqual(links, named, name);
+    // Each line at a record's place (the headline, a note, a help) starts
+    // with a link to that record; a place of no record (more input after a
+    // header that asks for none) is not one.
+    const at = Array.from(text.matchAll(/^(\S+:\d+:\d+): (?!note: the input)/gm), m => m[1]);
+    assert.deepStrictEqual(places.map(([t]) => t), at, name);
+    for (const [t, place] of places) assert.strictEqual(t, place, name);
     await page.close();
   }
 });
@@ -359,7 +377,7 @@ test("the legend shows the colours the drawing uses", async () => {
     const c = getComputedStyle(s);
     return (c.backgroundColor === "rgba(0, 0, 0, 0)" ? c.borderTopColor : c.backgroundColor).match(/\d+/g).map(Number);
   }));
-  const want = [[0x55, 0x55, 0x55], [0xbb, 0xe1, 0xf6], [0xd5, 0x5e, 0x00], colours.deciding, [0x00, 0x72, 0xb2],
+  const want = [colours.plain, [0xbb, 0xe1, 0xf6], colours.witness, colours.deciding, [0x00, 0x72, 0xb2],
                 [0xe6, 0x9f, 0x00], colours.picked];
   assert.deepStrictEqual(seen, want);
   await page.close();
@@ -375,7 +393,7 @@ test("a path that holds markup and control characters is shown as text", async (
   execFileSync(program, ["--html", file, instance], { stdio: ["ignore", "ignore", "inherit"] });
   const { page } = await open(file);
   assert.ok((await page.locator("#sub").textContent()).startsWith(instance + ": the grid of 2 x 4"));
-  assert.strictEqual(await page.title(), "ferrow-explain: No");
+  assert.strictEqual(await page.title(), instance.replace("\t", "\\x09") + ": No - ferrow-explain");
   await page.close();
 });
 
@@ -404,5 +422,198 @@ test("beyond a million records, the page draws the witness and the records neare
   // The chain's far end, the farthest from the witness, is not.
   assert.strictEqual(await page.evaluate(n => window.ferrow.drawn(n), k + 1), false);
   assert.strictEqual(await page.evaluate(() => window.ferrow.drawn(2)), true);
+  await page.close();
+});
+
+// Finding one's way.
+
+const frame = page => page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+test("a No opens on its witness, and the keys work before any click, ? listing them", async () => {
+  const { page } = await open(page_of("keys", tiles(400)));
+  const first = await page.evaluate(() => window.ferrow.view());
+  await page.evaluate(() => window.ferrow.fit_witness());
+  assert.deepStrictEqual(await page.evaluate(() => window.ferrow.view()), first);
+  assert.ok(await page.locator("#keys").isHidden());
+  await page.keyboard.press("?");
+  assert.ok(await page.locator("#keys").isVisible());
+  assert.match(await page.locator("#keys").textContent(), /n and p: the next and the previous problem/);
+  await page.keyboard.press("?");
+  assert.ok(await page.locator("#keys").isHidden());
+  for (const [key, moved] of [["+", v => v.k > first.k], ["a", v => v.k < first.k], ["f", v => v.k === first.k],
+                              ["ArrowDown", v => v.oy > first.oy]]) {
+    await page.keyboard.press(key);
+    assert.ok(moved(await page.evaluate(() => window.ferrow.view())), key);
+  }
+  // Typed into the search field, the same letters are text, not keys.
+  const before = await page.evaluate(() => window.ferrow.view());
+  await page.keyboard.press("/");
+  await page.keyboard.type("a+f");
+  assert.strictEqual(await page.locator("#query").inputValue(), "a+f");
+  assert.deepStrictEqual(await page.evaluate(() => window.ferrow.view()), before);
+  await page.close();
+});
+
+test("the search finds a record by number, a line or line and column, and a cell, and centres and marks it", async () => {
+  // Records 1 and 2 on line 2, the second at column 9; record 3 on line 3
+  // retraces record 1: No by placement.
+  const file = page_of("search", "3 9 3\n1 1 3 R 3 5 3 R\n1 3 3 L\n");
+  const instance = file.replace(/\.html$/, ".txt");
+  const { page } = await open(file);
+  const centred = async (r, c) => {
+    await frame(page);
+    const v = await page.evaluate(() => window.ferrow.view());
+    const [y, x] = await page.evaluate(([a, b]) => window.ferrow.cell_at(a, b), [v.width / 2, v.height / 2]);
+    return Math.abs(y - r) < 1e-6 && Math.abs(x - c) < 1e-6;
+  };
+  const cases = [
+    // Query, the centre of what it finds (rows and columns from 0, cell
+    // centres at + 0.5), the words said.
+    ["2", [2.5, 5.5], `record 2, at ${instance}:2:9`],
+    ["record 3", [0.5, 1.5], `record 3, at ${instance}:3:1`],
+    ["3:", [0.5, 1.5], `record 3, at ${instance}:3:1`],
+    ["line 2", [0.5, 1.5], `record 1, at ${instance}:2:1`],
+    ["2:9", [2.5, 5.5], `record 2, at ${instance}:2:9`],
+    ["2:12", [2.5, 5.5], `record 2, at ${instance}:2:9`],
+    [`${instance}:2:4`, [0.5, 1.5], `record 1, at ${instance}:2:1`],
+    ["3,5", [2.5, 4.5], "row 3, column 5: record 2"],
+    [" 1 , 9 ", [0.5, 8.5], "row 1, column 9: no record"],
+  ];
+  for (const [query, [r, c], said] of cases) {
+    await page.fill("#query", query);
+    await page.press("#query", "Enter");
+    assert.strictEqual(await page.locator("#found").textContent(), said, query);
+    assert.ok(await centred(r, c), query);
+  }
+  // The cell found is ringed in the picked colour, just outside its edge.
+  await page.fill("#query", "3,5");
+  await page.press("#query", "Enter");
+  await frame(page);
+  const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(2, 4));
+  assert.ok(near(await colour_at(page, x + k / 2, y - 1), colours.picked));
+  // What finds nothing drawn says so, and leaves the view.
+  const before = await page.evaluate(() => window.ferrow.view());
+  for (const query of ["4", "9:", "4,1", "1,10", "zz"]) {
+    await page.fill("#query", query);
+    await page.press("#query", "Enter");
+    assert.match(await page.locator("#found").textContent(), /finds nothing drawn/, query);
+  }
+  assert.deepStrictEqual(await page.evaluate(() => window.ferrow.view()), before);
+  await page.close();
+});
+
+test("the rows' and columns' numbers stand along the edges at every zoom, each at its cell", async () => {
+  const { page } = await open(page_of("rulers", tiles(400)));
+  const box = await page.locator("#view").boundingBox();
+  await page.mouse.move(box.x + 400, box.y + 300);
+  for (const dy of [0, 300, 600, 1500, 3000, -5000, -800]) {
+    if (dy) await page.mouse.wheel(0, dy);
+    await frame(page);
+    const [v, rulers] = await page.evaluate(() => [window.ferrow.view(), window.ferrow.rulers()]);
+    assert.ok(rulers.rows.length >= 1 && rulers.cols.length >= 1, `${dy}: ${JSON.stringify(rulers)}`);
+    for (const c of rulers.cols) assert.ok(c >= 1 && c <= 60 && (c - 0.5 - v.ox) * v.k >= 0 && (c - 0.5 - v.ox) * v.k <= v.width, `${dy}: column ${c}`);
+    for (const r of rulers.rows) assert.ok(r >= 1 && r <= 400 && (r - 0.5 - v.oy) * v.k >= 0 && (r - 0.5 - v.oy) * v.k <= v.height, `${dy}: row ${r}`);
+    // Rows' numbers 14 pixels apart at least, and no sparser than the
+    // next step of 1, 2, 5, 10, ... needs (past the 1 that may lead them).
+    const rows = rulers.rows.filter((r, i) => r !== 1 || i === rulers.rows.length - 1);
+    for (let i = 1; i < rows.length; i++) {
+      const gap = rows[i] - rows[i - 1];
+      assert.ok(gap * v.k >= 14 && (gap === 1 || gap * v.k < 2.5 * 14), `${dy}: rows ${rows[i - 1]} and ${rows[i]} at ${v.k}`);
+    }
+    // Ink in the top band, at the first column's number.
+    const c = rulers.cols[0], x = Math.round((c - 0.5 - v.ox) * v.k);
+    let inked = false;
+    for (let dx = -4; dx <= 4 && !inked; dx++)
+      inked = (await column_at(page, x + dx, 2, 10)).some(p => p.every(v => v < 120));
+    assert.ok(inked, `${dy}: no ink at column ${c}`);
+  }
+  await page.close();
+});
+
+test("the status line names the cell under the cursor and the records on it", async () => {
+  const { page } = await open(page_of("status", "3 6 3\n2 1 3 R\n2 3 3 L\n1 5 2 D\n"));
+  await page.evaluate(() => window.ferrow.fit_witness());
+  const box = await page.locator("#view").boundingBox();
+  for (const [r, c, said] of [[1, 2, "row 2, column 3: record 1, record 2"], [1, 1, "row 2, column 2: record 1, record 2"],
+                              [0, 4, "row 1, column 5: record 3"], [2, 0, "row 3, column 1: no record"]]) {
+    const [x, y, k] = await page.evaluate(([a, b]) => window.ferrow.screen_of(a, b), [r, c]);
+    await page.mouse.move(box.x + x + k * 0.8, box.y + y + k * 0.8);
+    assert.strictEqual(await page.locator("#status").textContent(), said);
+  }
+  await page.close();
+});
+
+test("records are labelled with their numbers when zoomed in far enough, the witness's first", async () => {
+  const { page } = await open(page_of("labels", "3 9 4\n2 1 3 R\n2 3 3 L\n1 6 4 R\n3 9 1 D\n"));
+  await page.evaluate(() => window.ferrow.fit_witness());
+  await frame(page);
+  const labels = await page.evaluate(() => window.ferrow.labels());
+  // Records 1 and 2 (the witness) first; record 3, long enough; record 4,
+  // one cell, when a cell fits its number.
+  assert.deepStrictEqual(labels.slice(0, 2).sort(), [1, 2]);
+  assert.ok(labels.includes(3), JSON.stringify(labels));
+  await page.keyboard.press("a");
+  for (let i = 0; i < 12; i++) await page.keyboard.press("-");
+  await frame(page);
+  assert.deepStrictEqual(await page.evaluate(() => window.ferrow.labels()), []);
+  await page.close();
+});
+
+test("ordinary records on the same cells are drawn side by side", async () => {
+  // Records 1 and 2 both join row 1, columns 390 and 391 (ends only, no
+  // inner cell: no clash), far from the No on row 3, columns 1 to 5, where
+  // the page opens: found from there.
+  const { page } = await open(page_of("ordinary-lanes", "3 400 4\n1 390 2 R\n1 390 2 R\n3 1 3 R\n3 3 3 L\n"));
+  await page.fill("#query", "1,390");
+  await page.press("#query", "Enter");
+  await frame(page);
+  const [x, y, k] = await page.evaluate(() => window.ferrow.screen_of(0, 389));
+  const column = await column_at(page, Math.round(x + 3 * k / 4), Math.round(y), Math.round(k));
+  assert.strictEqual(runs_of(column, colours.plain).length, 2, JSON.stringify(column));
+  await page.close();
+});
+
+test("the tab title names the file and the verdict", async () => {
+  for (const [name, input, verdict] of [["title-no", forced_end_taken, "No"],
+                                        ["title-yes", fs.readFileSync(path.join(examples, "forced-chain.txt"), "latin1"), "Yes"]]) {
+    const file = page_of(name, input);
+    const { page } = await open(file);
+    assert.strictEqual(await page.title(), `${file.replace(/\.html$/, ".txt")}: ${verdict} - ferrow-explain`);
+    await page.close();
+  }
+});
+
+test("the page of every problem steps through them with n and p, each centred, its culprit crossed out", async () => {
+  // Record 1 runs along row 1; records 2 to 6 each meet it: five problems,
+  // each taking out its record.
+  let input = "2 40 6\n1 1 40 R\n";
+  for (let c = 5; c <= 25; c += 5) input += `1 ${c} 3 R\n`;
+  const file = page_of("all", input, "--all");
+  const { page } = await open(file);
+  assert.strictEqual(await page.locator("#title").textContent(), "No: 5 problems");
+  assert.strictEqual(await page.locator("#problems li").count(), 5);
+  const at = async () => {
+    await frame(page);
+    const [i, v, on] = await page.evaluate(() => [window.ferrow.problem(), window.ferrow.view(),
+      Array.from(document.querySelectorAll("#problems li"), li => li.classList.contains("on"))]);
+    const q = await page.evaluate(i => JSON.parse(document.getElementById("meta").textContent).problems[i], i);
+    const [y, x] = await page.evaluate(([a, b]) => window.ferrow.cell_at(a, b), [v.width / 2, v.height / 2]);
+    const [r0, c0, r1, c1] = q.box;
+    assert.ok(Math.abs(y - (r0 + r1 + 1) / 2) < 1e-6 && Math.abs(x - (c0 + c1 + 1) / 2) < 1e-6, `problem ${i}: ${y}, ${x}`);
+    assert.deepStrictEqual(on.map((o, j) => o === (j === i)), Array(on.length).fill(true));
+    return [i, q];
+  };
+  const seen = [];
+  for (const key of [null, "n", "n", "p", "p", "p"]) {
+    if (key) await page.keyboard.press(key);
+    seen.push((await at())[0]);
+  }
+  assert.deepStrictEqual(seen, [0, 1, 2, 1, 0, 4]);
+  // Each problem's culprit is the record it takes out, crossed at its middle.
+  const [, q] = await at();
+  assert.strictEqual(q.culprit, 6);
+  const [cx, cy] = await page.evaluate(n => window.ferrow.centre_of(n), q.culprit);
+  const across = await column_at(page, Math.round(cx), Math.round(cy) - 12, 24);
+  assert.ok(runs_of(across, colours.ink).length >= 1, "the cross: " + JSON.stringify(across));
   await page.close();
 });

@@ -1,6 +1,7 @@
 // ferrow-explain's page: unpacks the records, draws them on a canvas with
-// level of detail, and lets a person pan, zoom, hover a segment and follow
-// the records named in the text.
+// level of detail, and lets a person pan, zoom, hover a segment, find a
+// record, a line or a cell, follow the records and places named in the
+// text, and step through the problems of --all.
 "use strict";
 (() => {
   const meta = JSON.parse(document.getElementById("meta").textContent);
@@ -8,6 +9,10 @@
   // them from the same names.
   const colours = meta.colours;
   for (const name in colours) document.documentElement.style.setProperty("--" + name, colours[name]);
+  // The page's words, as the program gives them: say(name, {hole: value}).
+  const say = (name, fill) => meta.words[name].replace(/\{(\w+)\}/g, (m, h) => fill && h in fill ? fill[h] : m);
+  const cell_name = (r, c) => say("cell", { row: r + 1, col: c + 1 });
+  const record_name = number => say("record", { n: number });
 
   // The packed blobs: base64 of variable-length integers, 7 bits a byte,
   // low first; signed ones zigzagged.
@@ -146,20 +151,20 @@
   }
   const in_witness = new Uint8Array(n);
   for (const p of witness) in_witness[p] = 1;
-  // Witness records on the same cells go side by side: those along the
-  // same row or column that share a step (or, staying, a cell) fall into
-  // groups, each takes the first lane free there, and the lanes of a group
-  // spread evenly about the cells' centre line. Only the witness records
-  // are placed, so an ordinary record costs nothing. lanes.get(p) is
-  // [lane less the middle, lanes less 1], for records that share. Time:
-  // O(w log w) for the w witness records.
-  const lanes = new Map();
-  {
-    const axis = p => row[p] !== frow[p] ? 1 : col[p] !== fcol[p] ? 0 : 2;
-    const line = p => axis(p) === 1 ? col[p] : row[p];
-    const lo = p => axis(p) === 1 ? Math.min(row[p], frow[p]) : Math.min(col[p], fcol[p]);
-    const hi = p => axis(p) === 1 ? Math.max(row[p], frow[p]) : Math.max(col[p], fcol[p]);
-    const order = witness.slice().sort((a, b) => axis(a) - axis(b) || line(a) - line(b) || lo(a) - lo(b) || a - b);
+  // Records on the same cells go side by side: those along the same row or
+  // column that share a step (or, staying, a cell) fall into groups, each
+  // takes the first lane free there, and the lanes of a group spread evenly
+  // about the cells' centre line; the witness's records among themselves,
+  // the others among themselves. shift[p] is record p's lane less the
+  // middle, over the lanes less 1: from -0.5 to 0.5, 0 for one alone.
+  const shift = new Float32Array(n);
+  const axis = p => row[p] !== frow[p] ? 1 : col[p] !== fcol[p] ? 0 : 2;
+  const line = p => axis(p) === 1 ? col[p] : row[p];
+  const lo = p => axis(p) === 1 ? Math.min(row[p], frow[p]) : Math.min(col[p], fcol[p]);
+  const hi = p => axis(p) === 1 ? Math.max(row[p], frow[p]) : Math.max(col[p], fcol[p]);
+  // The lanes of records in `order`: by axis, line and first cell along it.
+  // Time: linear in them.
+  function place_lanes(order) {
     let group = [], ends = [], reach = 0;
     for (let i = 0; i <= order.length; i++) {
       const p = order[i], q = order[i - 1];
@@ -167,7 +172,7 @@
       const fresh = i === order.length || i === 0 || axis(p) !== axis(q) || line(p) !== line(q) ||
                     (axis(p) === 2 ? lo(p) > reach : lo(p) >= reach);
       if (fresh) {
-        if (ends.length > 1) for (const [w, lane] of group) lanes.set(w, [lane - (ends.length - 1) / 2, ends.length - 1]);
+        if (ends.length > 1) for (const [w, lane] of group) shift[w] = (lane - (ends.length - 1) / 2) / (ends.length - 1);
         group = []; ends = [];
       }
       if (i === order.length) break;
@@ -178,13 +183,54 @@
       group.push([p, lane]);
     }
   }
+  // The witness's lanes, once: O(w log w) for its w records.
+  place_lanes(witness.slice().sort((a, b) => axis(a) - axis(b) || line(a) - line(b) || lo(a) - lo(b) || a - b));
+  // The other records' lanes, when zoomed in far enough to show them (4
+  // pixels a cell), for a region of at most 2,000 x 2,000 cells, three
+  // views wide and high, about the view: worked out again only when the
+  // view leaves it or the zoom changes threefold. A record that starts
+  // before the region is sorted as if it started just before it, where it
+  // overlaps every other such. Each record in the region sorts by one
+  // number, axis, line and first cell counted from the region's corner
+  // and its place in the region's list, in 45 bits. Time: one pass over
+  // the records and a sort of those in the region; none while the view
+  // stays in it.
+  let region = null, shifted = [];
+  function region_lanes() {
+    if (k < 4 || witness.length === n) return;
+    const x0 = ox, y0 = oy, x1 = ox + W / k, y1 = oy + H / k;
+    if (region && x0 >= region[1] && y0 >= region[0] && x1 <= region[3] && y1 <= region[2] && k < 3 * region[4] && k > region[4] / 3) return;
+    const rows = Math.min(2000, Math.ceil(3 * H / k)), cols = Math.min(2000, Math.ceil(3 * W / k));
+    const r0 = Math.floor((y0 + y1 - rows) / 2), c0 = Math.floor((x0 + x1 - cols) / 2);
+    region = [r0, c0, r0 + rows, c0 + cols, k];
+    for (const p of shifted) shift[p] = 0;
+    shifted = [];
+    const list = [];
+    for (let p = 0; p < n; p++) {
+      if (in_witness[p]) continue;
+      if (Math.max(row[p], frow[p]) < r0 || Math.min(row[p], frow[p]) > r0 + rows ||
+          Math.max(col[p], fcol[p]) < c0 || Math.min(col[p], fcol[p]) > c0 + cols) continue;
+      list.push(p);
+    }
+    const keys = new Float64Array(list.length), two21 = 2097152;
+    for (let m = 0; m < list.length; m++) {
+      const p = list[m], a = axis(p), vertical = a === 1;
+      const at_line = (vertical ? col[p] - c0 : row[p] - r0);
+      const at_lo = Math.max(lo(p), (vertical ? r0 : c0) - 1) - (vertical ? r0 : c0) + 1;
+      keys[m] = ((a * 2048 + at_line) * 2048 + at_lo) * two21 + m;
+    }
+    keys.sort();
+    const order = new Array(list.length);
+    for (let m = 0; m < keys.length; m++) order[m] = list[keys[m] % two21];
+    place_lanes(order);
+    for (const p of order) if (shift[p] !== 0) shifted.push(p);
+  }
 
   // Where record p stands in the input, and its items as read: the one
   // place the page builds them.
-  function place_of(p) {
-    const s = run_of(p);
-    return `${meta.file}:${run_line[s] + p - run_at[s]}:${p === run_at[s] ? run_column[s] : 1}`;
-  }
+  const line_of = p => { const s = run_of(p); return run_line[s] + p - run_at[s]; };
+  const column_of = p => { const s = run_of(p); return p === run_at[s] ? run_column[s] : 1; };
+  const place_of = p => `${meta.file}:${line_of(p)}:${column_of(p)}`;
   const items_of = p => `${row[p] + 1} ${col[p] + 1} ${len[p]} ${String.fromCharCode(dir[p])}`;
 
   // The side: title, what is drawn, the text with each record a link.
@@ -201,10 +247,13 @@
       text.append(piece);
       continue;
     }
+    // A record, or a record's place: both pick the record.
     const a = document.createElement("a");
-    a.href = "#record-" + piece.record;
+    const number = piece.record || piece.place;
+    a.href = "#record-" + number;
     a.textContent = piece.text;
-    a.dataset.record = String(piece.record);
+    if (piece.record) a.dataset.record = String(number);
+    else a.dataset.place = String(number);
     text.append(a);
   }
 
@@ -213,6 +262,11 @@
   const canvas = document.getElementById("view"), ctx = canvas.getContext("2d");
   const tip = document.getElementById("tip");
   let W = 0, H = 0, k = 1, ox = 0, oy = 0, picked = -1, frames = 0, pending = false;
+  // The cell found by the search, or null; the deciding cell drawn (with
+  // --all, the current problem's); the current problem, or -1.
+  let marked = null, deciding = meta.deciding, current = -1;
+  // The records taken out by --all, drawn crossed.
+  const culprits = meta.problems.map(q => position(q.culprit - 1)).filter(p => p >= 0);
   const far_row = p => frow[p], far_col = p => fcol[p];
   const sx = c => (c - ox) * k, sy = r => (r - oy) * k;
   // Screen coordinates kept within reach of the canvas, whatever the zoom.
@@ -230,6 +284,7 @@
     fit(r0, c0, Math.max(r1, r0), Math.max(c1, c0), 64);
   }
   function fit_witness() {
+    if (current >= 0) { fit_problem(current); return; }
     const at = meta.deciding || meta.focus;
     let r0 = at[0], c0 = at[1], r1 = at[0], c1 = at[1];
     for (let i = 0; i < witness_cells.length; i += 2) {
@@ -245,18 +300,13 @@
     const r0 = oy - margin, c0 = ox - margin, r1 = oy + H / k + margin, c1 = ox + W / k + margin;
     return Math.max(row[p], a) >= r0 && Math.min(row[p], a) <= r1 && Math.max(col[p], b) >= c0 && Math.min(col[p], b) <= c1;
   }
-  function segment_path(path, p) {
-    path.moveTo(clampx(sx(col[p] + 0.5)), clampx(sy(row[p] + 0.5)));
-    path.lineTo(clampx(sx(far_col(p) + 0.5)), clampx(sy(far_row(p) + 0.5)));
-  }
+  function segment_path(path, p) { witness_path(path, p); }
   // How far witness record p is drawn off its cells' centre line, in
   // pixels across its direction: the lanes of a group span at most 0.3 of
   // a cell and at most 10 pixels, so that each lane stays within the hover's
   // reach of 6 pixels from the cells' centre line.
   function across(p) {
-    const s = lanes.get(p);
-    if (!s) return [0, 0];
-    const d = s[0] * Math.min(0.3 * k, 10) / s[1];
+    const d = shift[p] * Math.min(0.3 * k, 10);
     return row[p] !== frow[p] ? [d, 0] : [0, d];
   }
   function witness_path(path, p) {
@@ -276,19 +326,27 @@
   // the records, plus the pixels the long segments cross.
   function draw() {
     pending = false;
+    region_lanes();
     const dpr = window.devicePixelRatio || 1;
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     draw_ground();
     const plain = new Path2D(), wit = new Path2D();
     if (k >= 4) draw_near(plain, wit);
     else draw_far(plain, wit);
+    // The picked record and the cell found under the witness, which they
+    // must not hide.
+    if (picked >= 0) draw_picked();
+    if (marked) draw_marked();
     ctx.lineWidth = Math.max(2, Math.min(4, k / 8));
     ctx.strokeStyle = colours.witness;
     if (k >= 4) ctx.stroke(wit);
     else { for (const p of witness) witness_path(wit, p); ctx.stroke(wit); }
     if (k >= 8) draw_forced();
-    if (meta.deciding && k < 12) draw_deciding_mark();
-    if (picked >= 0) draw_picked();
+    if (deciding && k < 12) draw_deciding_mark();
+    if (culprits.length) draw_culprits();
+    labelled.length = 0;
+    if (k >= 24) draw_labels();
+    draw_rulers();
     frames++;
     if (frames === 1) performance.mark("ferrow-drawn");
     if (frames === 1) requestAnimationFrame(() => { api.first_frame = performance.now(); });
@@ -320,7 +378,6 @@
     }
     ctx.fillStyle = colours.inner;
     ctx.fill(inner);
-    const deciding = meta.deciding;
     if (deciding) { ctx.fillStyle = colours.deciding; ctx.fillRect(sx(deciding[1]), sy(deciding[0]), k, k); }
     if (k >= 10) draw_grid();
     ctx.lineWidth = Math.min(3, Math.max(1, k / 10));
@@ -411,14 +468,14 @@
   }
   // Below 12 pixels a cell, the deciding cell as a square of 12 pixels.
   function draw_deciding_mark() {
-    const [x, y, s] = cell_box(meta.deciding[0], meta.deciding[1], 12);
+    const [x, y, s] = cell_box(deciding[0], deciding[1], 12);
     ctx.fillStyle = colours.deciding;
     ctx.fillRect(x, y, s, s);
     ctx.strokeStyle = colours.ink;
     ctx.lineWidth = 1;
     ctx.strokeRect(x - 0.5, y - 0.5, s + 1, s + 1);
   }
-  // The record picked in the text, over everything.
+  // The record picked in the text, wide, under the witness.
   function draw_picked() {
     const path = new Path2D();
     if (in_witness[picked]) witness_path(path, picked);
@@ -428,6 +485,100 @@
     ctx.lineWidth = Math.max(6, Math.min(k / 3, 16));
     ctx.stroke(path);
     ctx.lineCap = "butt";
+  }
+  // The cell found, ringed in the picked record's colour.
+  function draw_marked() {
+    const [x, y, s] = cell_box(marked[0], marked[1], 12);
+    ctx.strokeStyle = colours.picked;
+    ctx.lineWidth = 4;
+    ctx.strokeRect(x - 2, y - 2, s + 4, s + 4);
+  }
+  // The culprits --all takes out: dashed over in ink, and crossed at their
+  // middle.
+  function draw_culprits() {
+    const path = new Path2D(), cross = new Path2D(), h = Math.max(4, Math.min(k / 3, 10));
+    for (const p of culprits) {
+      if (!visible(p, 1)) continue;
+      witness_path(path, p);
+      const [dx, dy] = across(p);
+      const x = sx((col[p] + far_col(p)) / 2 + 0.5) + dx, y = sy((row[p] + far_row(p)) / 2 + 0.5) + dy;
+      cross.moveTo(x - h, y - h); cross.lineTo(x + h, y + h);
+      cross.moveTo(x - h, y + h); cross.lineTo(x + h, y - h);
+    }
+    ctx.strokeStyle = colours.ink;
+    ctx.lineWidth = 2;
+    ctx.setLineDash([4, 4]);
+    ctx.stroke(path);
+    ctx.setLineDash([]);
+    ctx.lineWidth = 2.5;
+    ctx.stroke(cross);
+  }
+  // Zoomed in far enough, each record in view named by its number at its
+  // middle, beside its line: the witness's first, then the others, each
+  // where no label stands yet, as long as the label fits in the record's
+  // length. Up to 4,000 records are looked at, so that a crowded view stays
+  // quick. Time: linear in the records.
+  const labelled = [];
+  function draw_labels() {
+    ctx.font = "11px DejaVu Sans, Verdana, sans-serif";
+    ctx.textAlign = "center";
+    ctx.textBaseline = "middle";
+    ctx.lineWidth = 3;
+    ctx.strokeStyle = colours.ground;
+    const taken = new Set();
+    const label = p => {
+      if (labelled.length >= 4000 || !visible(p, 0)) return;
+      const number = number_of(p) + 1, t = String(number), w = ctx.measureText(t).width;
+      const along = (Math.abs(far_row(p) - row[p]) + Math.abs(far_col(p) - col[p]) + 1) * k;
+      if (w + 4 > along) return;
+      const [dx, dy] = across(p), vertical = row[p] !== frow[p];
+      const x = sx((col[p] + far_col(p)) / 2 + 0.5) + dx + (vertical ? w / 2 + 5 : 0);
+      const y = sy((row[p] + far_row(p)) / 2 + 0.5) + dy + (vertical ? 0 : -9);
+      const key = Math.round(x / 24) + "," + Math.round(y / 12);
+      if (taken.has(key)) return;
+      taken.add(key);
+      ctx.fillStyle = in_witness[p] ? colours.witness : colours.ink;
+      ctx.strokeText(t, x, y);
+      ctx.fillText(t, x, y);
+      labelled.push(number);
+    };
+    for (const p of witness) label(p);
+    for (let p = 0; p < n && labelled.length < 4000; p++) if (!in_witness[p]) label(p);
+  }
+  // The rows' numbers down the left edge and the columns' along the top,
+  // at every zoom: every s-th, s the least of 1, 2, 5, 10, 20, 50, ... that
+  // keeps them apart. Time: linear in the numbers shown.
+  const rulers = { rows: [], cols: [] };
+  function draw_rulers() {
+    ctx.font = "10px DejaVu Sans, Verdana, sans-serif";
+    ctx.textBaseline = "middle";
+    const widest = ctx.measureText(String(meta.rows)).width + 6, band = 14;
+    const step = least => {
+      for (let m = 1; ; m *= 10) for (const f of [1, 2, 5]) if (f * m * k >= least) return f * m;
+    };
+    ctx.fillStyle = "rgba(255, 255, 255, 0.85)";
+    ctx.fillRect(0, 0, W, band);
+    ctx.fillRect(0, 0, widest, H);
+    ctx.fillStyle = colours.ink;
+    rulers.rows = []; rulers.cols = [];
+    // Along one edge: the numbers from 1 to `last` whose cells' centres
+    // (at `at`) lie from `from` to `to` pixels: 1, when the first multiple
+    // of the step stands far enough from it, then the multiples.
+    const numbers = (last, at, origin, from, to, least, put) => {
+      const s = step(least), first = Math.max(1, Math.ceil((origin + from / k + 0.5) / s) * s);
+      if (s > 1 && at(0.5) >= from && at(0.5) <= to && at(first - 0.5) - at(0.5) >= least) put(1);
+      for (let v = first; v <= last && at(v - 0.5) <= to; v += s) put(v);
+    };
+    ctx.textAlign = "center";
+    numbers(meta.cols, sx, ox, widest, W, ctx.measureText(String(meta.cols)).width + 8, c => {
+      ctx.fillText(String(c), sx(c - 0.5), band / 2);
+      rulers.cols.push(c);
+    });
+    ctx.textAlign = "right";
+    numbers(meta.rows, sy, oy, band, H, 14, r => {
+      ctx.fillText(String(r), widest - 3, sy(r - 0.5));
+      rulers.rows.push(r);
+    });
   }
   function redraw() {
     if (!pending) { pending = true; requestAnimationFrame(draw); }
@@ -451,13 +602,105 @@
     k = Math.max(Math.min(48, 0.6 * Math.min(W, H) / span), Math.min(k, 48));
     ox = b - W / 2 / k; oy = a - H / 2 / k;
   }
+  // Picks record `number`: centres it, draws it picked and marks each
+  // mention of it in the text. False when it is not drawn.
   function pick(number) {
     const p = position(number - 1);
-    if (p < 0) return;
+    if (p < 0) return false;
     picked = p;
+    marked = null;
     centre(p);
     for (const a of text.querySelectorAll("a.on")) a.classList.remove("on");
     for (const a of text.querySelectorAll(`a[data-record="${number}"]`)) a.classList.add("on");
+    redraw();
+    return true;
+  }
+  // Centres cell (r, c), from 0, and marks it.
+  function mark_cell(r, c) {
+    marked = [r, c];
+    picked = -1;
+    k = Math.min(48, Math.max(k, 24));
+    ox = c + 0.5 - W / 2 / k; oy = r + 0.5 - H / 2 / k;
+    redraw();
+  }
+  // The record that starts on line `line` (at `column`, or the last that
+  // starts before it there; any column when none is given), or -1. A run's
+  // records after its first are on lines one after another, at column 1.
+  // Time: linear in the runs.
+  function record_on(line, column) {
+    let best = -1;
+    for (let s = 0; s < runs; s++) {
+      const end = s + 1 < runs ? run_at[s + 1] : n, p = run_at[s] + line - run_line[s];
+      if (p < run_at[s] || p >= end) continue;
+      const at = p === run_at[s] ? run_column[s] : 1;
+      if (column === undefined) return p;
+      if (at <= column) best = p;
+      else break;
+    }
+    return best;
+  }
+  // The records on cell (r, c), in input order: at most `most` of them, and
+  // how many in all. Time: linear in the records.
+  function records_on(r, c, most) {
+    const found = [];
+    let count = 0;
+    for (let p = 0; p < n; p++) {
+      if (r < Math.min(row[p], frow[p]) || r > Math.max(row[p], frow[p]) ||
+          c < Math.min(col[p], fcol[p]) || c > Math.max(col[p], fcol[p])) continue;
+      if (count++ < most) found.push(p);
+    }
+    return [found, count];
+  }
+  // What the status line says of cell (r, c): the cell and the records on it.
+  function cell_words(r, c) {
+    if (r < 0 || c < 0 || r >= meta.rows || c >= meta.cols) return say("off-grid");
+    const [found, count] = records_on(r, c, 8);
+    if (count === 0) return say("no-record", { cell: cell_name(r, c) });
+    const names = found.map(p => record_name(number_of(p) + 1));
+    if (count > found.length) names.push(say("more", { more: count - found.length }));
+    return say("records-on", { cell: cell_name(r, c), records: names.join(", ") });
+  }
+  // The search: a record number ("12", "record 12"), a line of the input
+  // ("14:", "line 14") or a line and column ("14:3", "FILE:14:3"), or a
+  // cell ("5,7"); each counted from 1. Says what it found, or that it found
+  // nothing drawn.
+  function find(query) {
+    const q = query.trim();
+    let m, p = -1, line;
+    const found = document.getElementById("found");
+    if ((m = /^(\d+)\s*,\s*(\d+)$/.exec(q)) && +m[1] >= 1 && +m[2] >= 1 && +m[1] <= meta.rows && +m[2] <= meta.cols) {
+      mark_cell(m[1] - 1, m[2] - 1);
+      found.textContent = cell_words(m[1] - 1, m[2] - 1);
+      return true;
+    }
+    if ((m = /^(?:.*:)?(\d+):(\d*)$/.exec(q)) || (m = /^line\s*(\d+)()$/i.exec(q)))
+      p = record_on(line = +m[1], m[2] === "" ? undefined : +m[2]);
+    else if ((m = /^(?:record\s*)?#?(\d+)$/i.exec(q))) p = position(m[1] - 1);
+    if (p >= 0 && pick(number_of(p) + 1)) {
+      found.textContent = say("found-record", { record: record_name(number_of(p) + 1), place: place_of(p) });
+      return true;
+    }
+    found.textContent = say("not-found", { what: q });
+    return false;
+  }
+  // Steps to problem i of --all: centres its witness, marks its deciding
+  // cell, picks its culprit and marks it in the list.
+  function fit_problem(i) {
+    const q = meta.problems[i], [r0, c0, r1, c1] = q.box;
+    const pad = Math.max(3, (12 - Math.max(r1 - r0, c1 - c0)) / 2);
+    fit(r0 - pad, c0 - pad, r1 + pad, c1 + pad, 64);
+  }
+  function show_problem(i) {
+    if (!meta.problems.length) return;
+    current = (i + meta.problems.length) % meta.problems.length;
+    const q = meta.problems[current];
+    deciding = q.deciding;
+    picked = position(q.culprit - 1);
+    marked = null;
+    fit_problem(current);
+    const items = document.querySelectorAll("#problems li");
+    items.forEach((li, j) => li.classList.toggle("on", j === current));
+    items[current].scrollIntoView({ block: "nearest" });
     redraw();
   }
 
@@ -468,7 +711,7 @@
     const c_at = ox + x / k - 0.5, r_at = oy + y / k - 0.5, reach = best_d / k;
     for (let p = 0; p < n; p++) {
       let c = c_at, r = r_at;
-      if (in_witness[p]) { const [dx, dy] = across(p); c -= dx / k; r -= dy / k; }
+      { const [dx, dy] = across(p); c -= dx / k; r -= dy / k; }
       const a = far_row(p), b = far_col(p);
       if (Math.min(row[p], a) - reach > r || Math.max(row[p], a) + reach < r || Math.min(col[p], b) - reach > c || Math.max(col[p], b) + reach < c) continue;
       // Axis-aligned: the distance to the segment is to its nearest cell.
@@ -478,7 +721,13 @@
     }
     return best;
   }
+  // The status line: the cell under the cursor and the records on it.
+  const status = document.getElementById("status");
+  function show_status(x, y) {
+    status.textContent = cell_words(Math.floor(oy + y / k), Math.floor(ox + x / k));
+  }
   function hover(x, y) {
+    show_status(x, y);
     const p = record_at(x, y);
     if (p < 0) { tip.style.display = "none"; return; }
     tip.textContent = `record ${number_of(p) + 1}${in_witness[p] ? " (witness)" : ""}\n${place_of(p)}\n${items_of(p)}`;
@@ -530,13 +779,23 @@
     e.preventDefault();
     zoom(Math.exp(-e.deltaY * (e.deltaMode === 1 ? 0.05 : 0.0015)), e.offsetX, e.offsetY);
   }, { passive: false });
-  canvas.addEventListener("keydown", e => {
+  // The keys, from the moment the page opens, wherever the focus is but in
+  // the search field.
+  const keys_box = document.getElementById("keys");
+  document.getElementById("keys-title").textContent = say("keys-title");
+  document.getElementById("keys-list").textContent = say("keys");
+  window.addEventListener("keydown", e => {
+    if (e.ctrlKey || e.metaKey || e.altKey || (e.target.closest && e.target.closest("input, textarea"))) return;
     const step = 0.1 * Math.min(W, H) / k;
     const keys = {
       ArrowLeft: () => { ox -= step; }, ArrowRight: () => { ox += step; },
       ArrowUp: () => { oy -= step; }, ArrowDown: () => { oy += step; },
       "+": () => zoom(1.25, W / 2, H / 2), "=": () => zoom(1.25, W / 2, H / 2), "-": () => zoom(0.8, W / 2, H / 2),
       f: fit_witness, a: fit_all,
+      "?": () => { keys_box.hidden = !keys_box.hidden; },
+      Escape: () => { keys_box.hidden = true; },
+      "/": () => document.getElementById("query").focus(),
+      n: () => show_problem(current + 1), p: () => show_problem(current - 1),
     };
     if (!keys[e.key]) return;
     e.preventDefault();
@@ -544,14 +803,33 @@
     redraw();
   });
   text.addEventListener("click", e => {
-    const a = e.target.closest("a[data-record]");
+    const a = e.target.closest("a[data-record], a[data-place]");
     if (!a) return;
     e.preventDefault();
-    pick(Number(a.dataset.record));
+    pick(Number(a.dataset.record || a.dataset.place));
   });
   document.getElementById("fit").addEventListener("click", () => { fit_witness(); redraw(); });
   document.getElementById("all").addEventListener("click", () => { fit_all(); redraw(); });
   window.addEventListener("resize", () => { resize(); redraw(); });
+  document.getElementById("go").textContent = say("find");
+  const query = document.getElementById("query");
+  query.placeholder = say("find-hint");
+  query.setAttribute("aria-label", say("find-hint"));
+  document.getElementById("find").addEventListener("submit", e => { e.preventDefault(); find(query.value); });
+  // The problems of --all, each a link that steps to it.
+  meta.problems.forEach((q, i) => {
+    const li = document.createElement("li"), a = document.createElement("a");
+    a.textContent = say("problem", { n: i + 1, more: meta.problems.length, title: q.title, record: record_name(q.culprit) });
+    a.addEventListener("click", () => show_problem(i));
+    li.append(a);
+    document.getElementById("problems").append(li);
+  });
+  if (meta.problems.length) {
+    const d = document.createElement("div");
+    d.innerHTML = '<span style="border:2px dashed var(--ink); background:none"></span>';
+    d.append(say("taken-out"));
+    document.getElementById("legend").append(d);
+  }
 
   // For the tests and the benchmark: the view, and cells and pixels.
   const api = {
@@ -563,9 +841,18 @@
     centre_of: number => { const p = position(number - 1); return [sx((col[p] + far_col(p)) / 2 + 0.5), sy((row[p] + far_row(p)) / 2 + 0.5)]; },
     fit_witness: () => { fit_witness(); draw(); },
     drawn: number => position(number - 1) >= 0,
+    place_of: number => place_of(position(number - 1)),
+    rulers: () => ({ rows: rulers.rows.slice(), cols: rulers.cols.slice() }),
+    labels: () => labelled.slice(),
+    problem: () => current,
   };
   window.ferrow = api;
   resize();
-  fit_all();
+  // The first view: the first problem of --all, or the witness of a No, or
+  // the whole instance.
+  if (meta.problems.length) show_problem(0);
+  else if (!meta.verdict) fit_witness();
+  else fit_all();
   draw();
+
 })();
