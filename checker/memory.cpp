@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -154,6 +155,30 @@ void* grow(void* p, std::size_t size, std::size_t& bytes) {
     void* at = enlarge({p, size}, wanted);
     bytes = wanted;
     return at;
+}
+
+void* append(void* p, std::size_t& size, std::size_t at, void* from, std::size_t from_size, std::size_t used) {
+    std::size_t bytes = at + used;
+    auto* const dst = static_cast<char*>(grow(p, size, bytes));
+    size = bytes;
+    auto* const src = static_cast<char*>(from);
+    // Up to the first page boundary of p's storage, then a page at a time:
+    // when page t takes the bytes from `done` on, the pages of `from` below
+    // `done` have been read, and the first of them moves into page t's place.
+    const std::size_t boundary = std::min(whole_pages(at), at + used);
+    std::memcpy(dst + at, src, boundary - at);
+    std::size_t done = boundary - at, donor = 0;
+    for (std::size_t t = boundary; done < used; t += huge_page) {
+        if (donor + huge_page <= done &&
+            mremap(src + donor, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, dst + t) != MAP_FAILED)
+            donor += huge_page;
+        const std::size_t n = std::min(huge_page, used - done);
+        std::memcpy(dst + t, src + done, n);
+        done += n;
+    }
+    if (donor < from_size)
+        give(src + donor, from_size - donor);
+    return dst;
 }
 
 std::size_t shrink(void* p, std::size_t size, std::size_t keep_bytes) {
