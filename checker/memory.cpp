@@ -89,15 +89,35 @@ void keep(pool& p, block b) noexcept {
 // free, otherwise moved onto a fresh mapping at a huge page's boundary. Either
 // way the block keeps its request for huge pages, and on failure it stays
 // as it was.
+// Moves block b onto `target` a huge page at a time: a block that took
+// pages from another (append) spans several mappings, which mremap(2) moves
+// only one at a time; each huge page lies within one. On failure, the pages
+// moved go back and the block stays as it was.
+bool move_by_pages(block b, void* target) {
+    auto* const from = static_cast<char*>(b.at);
+    auto* const to = static_cast<char*>(target);
+    for (std::size_t off = 0; off < b.size; off += huge_page) {
+        if (mremap(from + off, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, to + off) != MAP_FAILED)
+            continue;
+        while (off > 0) {
+            off -= huge_page;
+            mremap(to + off, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, from + off);
+        }
+        return false;
+    }
+    return true;
+}
+
 void* enlarge(block b, std::size_t size) {
     void* p = mremap(b.at, b.size, size, 0);
     if (p == MAP_FAILED) {
         void* target = map(size);
         p = mremap(b.at, b.size, size, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-        if (p == MAP_FAILED) {
+        if (p == MAP_FAILED && !move_by_pages(b, target)) {
             munmap(target, size);
             throw std::bad_alloc();
         }
+        p = target;
     }
     return p;
 }
