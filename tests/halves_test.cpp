@@ -70,14 +70,16 @@ struct maker {
     // An instance on a small grid, so that verdicts go both ways; letters
     // glued to their lengths where `glue` says. Its segments may leave the
     // grid, unless `inside`.
-    std::string instance(std::int64_t records, bool crlf, bool glue, bool inside = false) {
+    std::string instance(std::int64_t records, bool crlf, bool glue, bool inside = false, bool far = false) {
         const std::int64_t n = inside ? 9 : pick(1, 9), m = inside ? 9 : pick(1, 9);
-        std::string s = std::to_string(n) + space(crlf) + std::to_string(m) + space(crlf) + std::to_string(records);
+        const std::int64_t corner = far ? 2147483647 - 9 : 0;
+        std::string s = std::to_string(n + corner) + space(crlf) + std::to_string(m + corner) + space(crlf) +
+                        std::to_string(records);
         static const char dirs[] = "DURL";
         for (std::int64_t i = 0; i < records; ++i) {
             const char d = chance(2) ? 'Q' : dirs[pick(0, 3)];
             const std::int64_t x = inside ? pick(3, 7) : pick(1, n), y = inside ? pick(3, 7) : pick(1, m);
-            s += space(crlf) + std::to_string(x) + space(crlf) + std::to_string(y) + space(crlf) +
+            s += space(crlf) + std::to_string(x + corner) + space(crlf) + std::to_string(y + corner) + space(crlf) +
                  std::to_string(pick(1, 3)) + (glue && chance(30) ? "" : space(crlf)) + d;
         }
         return s + (chance(50) ? space(crlf) : "");
@@ -122,6 +124,16 @@ TEST(halves, clean_instances_agree_at_every_split) {
     for (std::uint64_t seed = 1; seed <= 150; ++seed) {
         maker make{std::mt19937_64(seed)};
         agree_everywhere(make.instance(make.pick(0, 12), make.chance(50), make.chance(50)), seed);
+    }
+}
+
+// In the far corner of the largest grid, cell keys and end numbers take
+// more than 64 bits together, and the second half's end numbers move up
+// by the first half's.
+TEST(halves, far_corner_instances_agree_at_every_split) {
+    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        maker make{std::mt19937_64(seed)};
+        agree_everywhere(make.instance(make.pick(4, 12), make.chance(50), make.chance(50), true, true), seed);
     }
 }
 
