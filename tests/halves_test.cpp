@@ -69,14 +69,21 @@ struct maker {
 
     // An instance on a small grid, so that verdicts go both ways; letters
     // glued to their lengths where `glue` says. Its segments may leave the
-    // grid, unless `inside`.
-    std::string instance(std::int64_t records, bool crlf, bool glue, bool inside = false, bool far = false) {
-        const std::int64_t n = inside ? 9 : pick(1, 9), m = inside ? 9 : pick(1, 9);
+    // grid, unless `inside`; in the far corner of the largest grid where
+    // `far` says; the first two clash, where `clash` says, which decides
+    // before any break in the format after them.
+    std::string instance(std::int64_t records, bool crlf, bool glue, bool inside = false, bool far = false,
+                         bool clash = false) {
+        const std::int64_t n = inside || clash ? 9 : pick(1, 9), m = inside || clash ? 9 : pick(1, 9);
         const std::int64_t corner = far ? 2147483647 - 9 : 0;
         std::string s = std::to_string(n + corner) + space(crlf) + std::to_string(m + corner) + space(crlf) +
                         std::to_string(records);
         static const char dirs[] = "DURL";
         for (std::int64_t i = 0; i < records; ++i) {
+            if (clash && i < 2) {
+                s += space(crlf) + "2 1 3 R";
+                continue;
+            }
             const char d = chance(2) ? 'Q' : dirs[pick(0, 3)];
             const std::int64_t x = inside ? pick(3, 7) : pick(1, n), y = inside ? pick(3, 7) : pick(1, m);
             s += space(crlf) + std::to_string(x + corner) + space(crlf) + std::to_string(y + corner) + space(crlf) +
@@ -102,7 +109,9 @@ struct maker {
         case 2:
             return s.substr(0, at);
         case 3:
-            return s + " 1 1 1 D" + (chance(50) ? " junk" : "");
+            // Records past those announced, which are never read: one that
+            // would break the format, a pair that would clash.
+            return s + (chance(50) ? " 1 1 1 D" : " 1 1 3 R 1 1 3 R") + (chance(50) ? " junk" : "");
         default:
             s[at] = static_cast<char>(pick(0, 255));
             return s;
@@ -140,7 +149,8 @@ TEST(halves, far_corner_instances_agree_at_every_split) {
 TEST(halves, broken_instances_agree_at_every_split) {
     for (std::uint64_t seed = 1; seed <= 600; ++seed) {
         maker make{std::mt19937_64(seed)};
-        std::string input = make.instance(make.pick(1, 12), make.chance(50), make.chance(50));
+        std::string input = make.instance(make.pick(1, 12), make.chance(50), make.chance(50), false, false,
+                                          make.chance(30));
         for (auto faults = make.pick(1, 2); faults > 0; --faults)
             input = make.broken(input);
         agree_everywhere(input, seed);
