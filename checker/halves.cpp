@@ -66,10 +66,9 @@ second_half read_second(int fd, std::int64_t begin, std::int64_t from, std::int6
     }
     file_view view(fd, from, to, half_block, &stop);
     reader read(view, h);
-    const cell_keys keys(static_cast<std::uint64_t>(h.n), static_cast<std::uint64_t>(h.m));
-    half.out.emplace(checking::placed{placement(keys), end_builder(keys, h.k)});
     no_trace none;
-    checking::placing<no_trace> steps{none, std::move(half.out)};
+    checking::placing<no_trace> steps{none, std::nullopt};
+    steps.header(h);
     record r;
     segment s;
     for (;;) {

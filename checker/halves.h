@@ -10,9 +10,10 @@ namespace ferrow {
 
 // Where and from what size a file is read in two halves.
 struct halves_options {
-    // Inputs shorter than this are read by one thread: the second costs
-    // more to start and to join than it saves.
-    std::int64_t least = std::int64_t{8} << 20;
+    // Inputs shorter than this are read by one thread: the second reader's
+    // block, its arrays' last pages and its thread cost a few dozen faults
+    // and up to a few MiB of peak, which only a long input makes up for.
+    std::int64_t least = std::int64_t{64} << 20;
     // Where the second half is looked for, in bytes from the input's start;
     // by default its middle.
     std::optional<std::int64_t> split;

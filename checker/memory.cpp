@@ -112,6 +112,13 @@ void* enlarge(block b, std::size_t size) {
     void* p = mremap(b.at, b.size, size, 0);
     if (p == MAP_FAILED) {
         void* target = map(size);
+        // The room beyond the pages moved asks for huge pages too.
+        try {
+            advise(target, size);
+        } catch (const std::bad_alloc&) {
+            munmap(target, size);
+            throw;
+        }
         p = mremap(b.at, b.size, size, MREMAP_MAYMOVE | MREMAP_FIXED, target);
         if (p == MAP_FAILED && !move_by_pages(b, target)) {
             munmap(target, size);
@@ -182,22 +189,38 @@ void* append(void* p, std::size_t& size, std::size_t at, void* from, std::size_t
     auto* const dst = static_cast<char*>(grow(p, size, bytes));
     size = bytes;
     auto* const src = static_cast<char*>(from);
-    // Up to the first page boundary of p's storage, then a page at a time:
-    // when page t takes the bytes from `done` on, the pages of `from` below
-    // `done` have been read, and the first of them moves into page t's place.
-    const std::size_t boundary = std::min(whole_pages(at), at + used);
-    std::memcpy(dst + at, src, boundary - at);
-    std::size_t done = boundary - at, donor = 0;
-    for (std::size_t t = boundary; done < used; t += huge_page) {
-        if (donor + huge_page <= done &&
-            mremap(src + donor, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, dst + t) != MAP_FAILED)
-            donor += huge_page;
-        const std::size_t n = std::min(huge_page, used - done);
-        std::memcpy(dst + t, src + done, n);
-        done += n;
+    // The room left in p's last page takes the first `lag` bytes; then each
+    // page t of `from` moves to stand as page t after p's own, and its bytes
+    // move down by `lag` within it, the next page's first `lag` bytes
+    // closing the gap at its end. A page that cannot be moved is copied
+    // from, and so are those after it, so that what stays of `from` is one
+    // stretch.
+    const std::size_t first = whole_pages(at), lag = std::min(first - at, used);
+    std::memcpy(dst + at, src, lag);
+    bool moving = true;
+    std::size_t t = 0;
+    for (; t * huge_page + lag < used; ++t) {
+        char* const page = dst + first + t * huge_page;
+        char* const old = src + t * huge_page;
+        moving = moving && mremap(old, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, page) != MAP_FAILED;
+        const std::size_t n = std::min(huge_page, used - (t * huge_page + lag));
+        std::memmove(page, (moving ? page : old) + lag, std::min(n, huge_page - lag));
+        if (n > huge_page - lag)
+            std::memcpy(page + huge_page - lag, old + huge_page, n - (huge_page - lag));
+        if (!moving)
+            break;
     }
-    if (donor < from_size)
-        give(src + donor, from_size - donor);
+    if (!moving) {
+        // Page t was copied from, not moved: the rest is copied.
+        const std::size_t done = (t + 1) * huge_page + lag;
+        if (done < used)
+            std::memcpy(dst + first + (t + 1) * huge_page, src + done, used - done);
+    }
+    // What stays of `from` holds no byte still wanted: it goes back to the
+    // system, so that the two arrays joined hold no more pages than one
+    // array of them all would.
+    if (const std::size_t kept = t * huge_page; kept < from_size)
+        munmap(src + kept, from_size - kept);
     return dst;
 }
 

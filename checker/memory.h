@@ -27,11 +27,10 @@ void* grow(void* p, std::size_t size, std::size_t& bytes);
 
 // Appends the first `used` bytes of block `from` (of `from_size` bytes) to
 // the first `at` bytes of block p (of `size` bytes), which grows as needed
-// (`size` set to its new size); returns p, which may have moved. The bytes
-// are copied a huge page at a time, and each page of `from` that has been
-// copied out of becomes, by a move of the page, the page copied into next:
-// the pages touched are those the two blocks held already, and at most one
-// more. Block `from` is gone afterwards. Time O(used).
+// (`size` set to its new size); returns p, which may have moved. The pages
+// of `from` move to follow p's, their bytes shifted within them, so that
+// no page is touched that the two blocks did not hold already. Block `from`
+// is gone afterwards. Time O(used).
 void* append(void* p, std::size_t& size, std::size_t at, void* from, std::size_t from_size, std::size_t used);
 
 // Gives the tail of block p of `size` bytes beyond its first `keep` bytes
