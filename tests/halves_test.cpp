@@ -157,8 +157,8 @@ TEST(halves, broken_instances_agree_at_every_split) {
     }
 }
 
-// A file read from past its start, as when the standard input was read in
-// part before: both readings begin where its offset stands.
+// A file read from past its start, as when some of the standard input was
+// read before: both readings begin where its offset stands.
 TEST(halves, begins_at_the_files_offset) {
     const std::string skipped = "junk that is not read\n";
     const std::string input = "3 3 2\n1 1 3 R\n3 1 3 R\n";
