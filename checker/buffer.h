@@ -88,6 +88,28 @@ public:
         bytes_ = bytes;
         cap_ = bytes / sizeof(T);
     }
+    // Moves the elements of o after these; o is left empty. When both live
+    // in the pool, the pages of o move with them (memory::append), so that
+    // the pages touched and the peak stay those of the two arrays.
+    void append(buffer&& o) {
+        if (o.size_ == 0)
+            return;
+        if (pooled_ && o.pooled_) {
+            std::size_t bytes = bytes_;
+            data_ = static_cast<T*>(memory::append(data_, bytes, size_ * sizeof(T), std::exchange(o.data_, nullptr),
+                                                   o.bytes_, o.size_ * sizeof(T)));
+            bytes_ = bytes;
+            cap_ = bytes / sizeof(T);
+            size_ += o.size_;
+            o.size_ = o.cap_ = o.bytes_ = 0;
+            o.pooled_ = false;
+            return;
+        }
+        reserve(size_ + o.size_);
+        std::memcpy(data_ + size_, o.data_, o.size_ * sizeof(T));
+        size_ += o.size_;
+        o.release();
+    }
     void clear() { size_ = 0; }
     void swap(buffer& o) noexcept {
         std::swap(data_, o.data_);

@@ -156,21 +156,27 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
     return std::move(*steps.out);
 }
 
-// Reads and places the records, and builds the end cells from what
-// placement leaves, whose runs go when it returns. A clash, input that
-// breaks the format or the five-end limit ends it early, with the outcome.
+// Builds the end cells from what placement leaves, whose runs go when it
+// returns; the five-end limit ends it early, with the outcome.
 template <class T>
-std::variant<end_cells, outcome> read_and_link(std::streambuf& in, T& trace) {
-    auto read = read_and_place(in, trace);
-    if (const auto* o = std::get_if<outcome>(&read))
-        return *o;
-    placed& p = std::get<placed>(read);
+std::variant<end_cells, outcome> link(placed p, T& trace) {
     auto built = std::move(p.ends).build(p.place, trace);
     if (const auto* c = std::get_if<crowded_cell>(&built)) {
         trace.crowded(*c);
         return verdict(false);
     }
     return std::get<end_cells>(std::move(built));
+}
+
+// Reads and places the records, and builds the end cells. A clash, input
+// that breaks the format or the five-end limit ends it early, with the
+// outcome.
+template <class T>
+std::variant<end_cells, outcome> read_and_link(std::streambuf& in, T& trace) {
+    auto read = read_and_place(in, trace);
+    if (const auto* o = std::get_if<outcome>(&read))
+        return *o;
+    return link(std::get<placed>(std::move(read)), trace);
 }
 
 // The end cells through propagation and the balance test.
@@ -180,6 +186,24 @@ outcome propagate_and_balance(end_cells cells, T& trace) {
     if (std::holds_alternative<forced_clash>(propagated))
         return verdict(false);
     return verdict(!balance(std::get<end_cells>(std::move(propagated)), trace));
+}
+
+// The outcome of `run`, a failure thrown coming back as its outcome, and
+// the blocks kept for reuse between the phases given back to the system.
+template <class F>
+outcome guarded(F run) {
+    outcome o;
+    try {
+        o = run();
+    } catch (const std::bad_alloc&) {
+        o = {exit_system, false, "out of memory"};
+    } catch (const std::length_error&) {
+        o = {exit_system, false, "out of memory"};
+    } catch (const std::exception& e) {
+        o = {exit_system, false, e.what()};
+    }
+    memory::trim();
+    return o;
 }
 
 }  // namespace checking
@@ -192,23 +216,12 @@ outcome propagate_and_balance(end_cells cells, T& trace) {
 // record. Neither depends on the grid's area nor on the segments' lengths.
 template <class T>
 outcome solve(std::streambuf& in, T& trace) {
-    outcome o;
-    try {
+    return checking::guarded([&] {
         auto linked = checking::read_and_link(in, trace);
         if (auto* cells = std::get_if<end_cells>(&linked))
-            o = checking::propagate_and_balance(std::move(*cells), trace);
-        else
-            o = std::get<outcome>(linked);
-    } catch (const std::bad_alloc&) {
-        o = {exit_system, false, "out of memory"};
-    } catch (const std::length_error&) {
-        o = {exit_system, false, "out of memory"};
-    } catch (const std::exception& e) {
-        o = {exit_system, false, e.what()};
-    }
-    // The blocks kept for reuse between the phases go back to the system.
-    memory::trim();
-    return o;
+            return checking::propagate_and_balance(std::move(*cells), trace);
+        return std::get<outcome>(linked);
+    });
 }
 
 }  // namespace ferrow

@@ -144,6 +144,19 @@ public:
         push({static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)});
     }
 
+    // Takes the ends of the segments `tail` was given, as if they followed
+    // these: their end numbers move up by the ends held here.
+    void append(end_builder&& tail) {
+        if (!wide_) {
+            narrow_.append(std::move(tail.narrow_));
+            return;
+        }
+        const std::size_t from = wide_ends_.size();
+        wide_ends_.append(std::move(tail.wide_ends_));
+        for (std::size_t e = from; e < wide_ends_.size(); ++e)
+            wide_ends_[e].end += static_cast<std::uint32_t>(from);
+    }
+
     // Numbers the end cells in row-major order, marks occupied those that
     // are inner cells of a placed segment, and links the two ends of every
     // segment; the tracer hears the end behind each link. Objects with the

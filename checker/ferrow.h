@@ -71,4 +71,9 @@ outcome solve(std::streambuf& in);
 // "ferrow: <message>" line on err. Returns the exit status.
 int run(std::istream& in, std::ostream& out, std::ostream& err);
 
+// The same, where `in` reads file descriptor fd: a regular file, large
+// enough, is read in two halves at once (solve_file, halves.h); anything
+// else as a stream from `in`.
+int run(int fd, std::istream& in, std::ostream& out, std::ostream& err);
+
 }  // namespace ferrow

@@ -7,5 +7,5 @@
 int main() {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
-    return ferrow::run(std::cin, std::cout, std::cerr);
+    return ferrow::run(0, std::cin, std::cout, std::cerr);
 }

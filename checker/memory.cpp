@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -88,15 +89,42 @@ void keep(pool& p, block b) noexcept {
 // free, otherwise moved onto a fresh mapping at a huge page's boundary. Either
 // way the block keeps its request for huge pages, and on failure it stays
 // as it was.
+// Moves block b onto `target` a huge page at a time: a block that took
+// pages from another (append) spans several mappings, which mremap(2) moves
+// only one at a time; each huge page lies within one. On failure, the pages
+// moved go back and the block stays as it was.
+bool move_by_pages(block b, void* target) {
+    auto* const from = static_cast<char*>(b.at);
+    auto* const to = static_cast<char*>(target);
+    for (std::size_t off = 0; off < b.size; off += huge_page) {
+        if (mremap(from + off, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, to + off) != MAP_FAILED)
+            continue;
+        while (off > 0) {
+            off -= huge_page;
+            mremap(to + off, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, from + off);
+        }
+        return false;
+    }
+    return true;
+}
+
 void* enlarge(block b, std::size_t size) {
     void* p = mremap(b.at, b.size, size, 0);
     if (p == MAP_FAILED) {
         void* target = map(size);
+        // The room beyond the pages moved asks for huge pages too.
+        try {
+            advise(target, size);
+        } catch (const std::bad_alloc&) {
+            munmap(target, size);
+            throw;
+        }
         p = mremap(b.at, b.size, size, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-        if (p == MAP_FAILED) {
+        if (p == MAP_FAILED && !move_by_pages(b, target)) {
             munmap(target, size);
             throw std::bad_alloc();
         }
+        p = target;
     }
     return p;
 }
@@ -154,6 +182,46 @@ void* grow(void* p, std::size_t size, std::size_t& bytes) {
     void* at = enlarge({p, size}, wanted);
     bytes = wanted;
     return at;
+}
+
+void* append(void* p, std::size_t& size, std::size_t at, void* from, std::size_t from_size, std::size_t used) {
+    std::size_t bytes = at + used;
+    auto* const dst = static_cast<char*>(grow(p, size, bytes));
+    size = bytes;
+    auto* const src = static_cast<char*>(from);
+    // The room left in p's last page takes the first `lag` bytes; then each
+    // page t of `from` moves to stand as page t after p's own, and its bytes
+    // move down by `lag` within it, the next page's first `lag` bytes
+    // closing the gap at its end. A page that cannot be moved is copied
+    // from, and so are those after it, so that what stays of `from` is one
+    // stretch.
+    const std::size_t first = whole_pages(at), lag = std::min(first - at, used);
+    std::memcpy(dst + at, src, lag);
+    bool moving = true;
+    std::size_t t = 0;
+    for (; t * huge_page + lag < used; ++t) {
+        char* const page = dst + first + t * huge_page;
+        char* const old = src + t * huge_page;
+        moving = moving && mremap(old, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, page) != MAP_FAILED;
+        const std::size_t n = std::min(huge_page, used - (t * huge_page + lag));
+        std::memmove(page, (moving ? page : old) + lag, std::min(n, huge_page - lag));
+        if (n > huge_page - lag)
+            std::memcpy(page + huge_page - lag, old + huge_page, n - (huge_page - lag));
+        if (!moving)
+            break;
+    }
+    if (!moving) {
+        // Page t was copied from, not moved: the rest is copied.
+        const std::size_t done = (t + 1) * huge_page + lag;
+        if (done < used)
+            std::memcpy(dst + first + (t + 1) * huge_page, src + done, used - done);
+    }
+    // What stays of `from` holds no byte still wanted: it goes back to the
+    // system, so that the two arrays joined hold no more pages than one
+    // array of them all would.
+    if (const std::size_t kept = t * huge_page; kept < from_size)
+        munmap(src + kept, from_size - kept);
+    return dst;
 }
 
 std::size_t shrink(void* p, std::size_t size, std::size_t keep_bytes) {

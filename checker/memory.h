@@ -25,6 +25,14 @@ void* take(std::size_t& bytes);
 // keeping its contents: the kernel moves the pages, nothing is copied.
 void* grow(void* p, std::size_t size, std::size_t& bytes);
 
+// Appends the first `used` bytes of block `from` (of `from_size` bytes) to
+// the first `at` bytes of block p (of `size` bytes), which grows as needed
+// (`size` set to its new size); returns p, which may have moved. The pages
+// of `from` move to follow p's, their bytes shifted within them, so that
+// no page is touched that the two blocks did not hold already. Block `from`
+// is gone afterwards. Time O(used).
+void* append(void* p, std::size_t& size, std::size_t at, void* from, std::size_t from_size, std::size_t used);
+
 // Gives the tail of block p of `size` bytes beyond its first `keep` bytes
 // (rounded up to whole huge pages) back to be taken again; returns the size
 // the block keeps.

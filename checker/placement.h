@@ -55,6 +55,15 @@ public:
     // one after it.
     bool add(const segment& s);
 
+    // Takes the inner cells of the segments `tail` placed, as if placed
+    // after these, on the same grid. Time O(1) a run, its pages moved
+    // rather than copied (buffer::append).
+    void append(placement&& tail) {
+        across_.append(std::move(tail.across_));
+        down_.append(std::move(tail.down_));
+        self_clash_ = self_clash_ || tail.self_clash_;
+    }
+
     // Sorts the runs: across by row-major key, down by column-major key.
     // Time O(r * b / 11) for r runs of b key bits (radix sorts); memory
     // one copy of the runs.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "at_once.h"
 #include "buffer.h"
 
 namespace ferrow {
@@ -99,6 +100,35 @@ void msd(T* src, T* dst, std::size_t n, unsigned bits, Key key, bool into) {
         msd(dst + start[b], src + start[b], start[b + 1] - start[b], shift, key, !into);
 }
 
+// From this many values on, a pass of the least significant digit first
+// sort runs on two threads: below it, starting a thread costs more than the
+// half of a pass it takes over.
+inline constexpr std::size_t two_threads_from = std::size_t{1} << 20;
+
+// One pass by the digit at `shift`, src[0, n) moved stably into dst, the two
+// halves of src at once: each half's histogram on its own thread, then each
+// half scattered on its own thread to where its share of every bucket
+// begins, the first half's before the second's. Returns false, moving
+// nothing, when one bucket holds everything. Time O(n + buckets), on two
+// threads; memory O(buckets).
+template <class T, class Key>
+bool pass_in_halves(const T* src, T* dst, std::size_t n, unsigned shift, Key key) {
+    const std::size_t half = n / 2;
+    offsets lo, hi;
+    at_once([&] { lo = histogram(src, half, shift, buckets, key); },
+            [&] { hi = histogram(src + half, n - half, shift, buckets, key); });
+    offsets first, second;
+    for (std::size_t b = 0; b <= buckets; ++b)
+        first[b] = lo[b] + hi[b];
+    if (one_bucket(first, buckets))
+        return false;
+    for (std::size_t b = 0; b < buckets; ++b)
+        second[b] = lo[b + 1] + hi[b];
+    at_once([&] { scatter(src, dst, half, shift, buckets, key, first); },
+            [&] { scatter(src + half, dst, n - half, shift, buckets, key, second); });
+    return true;
+}
+
 }  // namespace detail
 
 // Sorts v stably by key(x), of which only the low `bits` bits may be set.
@@ -106,7 +136,8 @@ void msd(T* src, T* dst, std::size_t n, unsigned bits, Key key, bool into) {
 // come in order but for a handful) is merged run by run: one scan and
 // O(v.size() log runs). Otherwise narrow keys are sorted least significant
 // digit first, 11 bits a pass, skipping passes whose digit is the same
-// throughout: time O(v.size() * bits / 11). Keys wider than three digits,
+// throughout, each pass over a long array on two threads, a half each:
+// time O(v.size() * bits / 11). Keys wider than three digits,
 // which are sparse for any size that fits in memory, are split by their top
 // digits until the pieces are small: time O(v.size() * d) for the d levels
 // it takes to tell the keys apart. Memory: one copy of v, when unsorted.
@@ -142,6 +173,11 @@ void radix_sort(buffer<T>& v, unsigned bits, Key key) {
         return;
     }
     for (unsigned shift = 0; shift < bits; shift += detail::digit) {
+        if (size >= detail::two_threads_from) {
+            if (detail::pass_in_halves(v.data(), tmp.data(), size, shift, key))
+                v.swap(tmp);
+            continue;
+        }
         const detail::offsets start = detail::histogram(v.data(), size, shift, detail::buckets, key);
         if (detail::one_bucket(start, detail::buckets))
             continue;

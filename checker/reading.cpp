@@ -127,6 +127,7 @@ std::optional<failure> reader::item(const char* what, const char* before, std::i
     case lex::ok:
         return std::nullopt;
     case lex::end:
+        ended_ = ending::inside;
         return missing(index, what, "an integer");
     case lex::not_a_number:
         return not_integer(what, before, index);
@@ -140,7 +141,11 @@ std::optional<failure> reader::item(const char* what, const char* before, std::i
 }
 
 std::optional<failure> reader::read_items(std::int64_t index, std::int64_t (&v)[3], char& dir) {
-    if (auto f = item("x", index == 0 ? "k" : "dir", index, i32_min, i32_max, v[0])) return f;
+    if (auto f = item("x", index == 0 ? "k" : "dir", index, i32_min, i32_max, v[0])) {
+        if (ended_ == ending::inside)
+            ended_ = ending::between_records;
+        return f;
+    }
     if (auto f = item("y", "x", index, i32_min, i32_max, v[1])) return f;
     if (auto f = item("len", "y", index, i32_min, i32_max, v[2])) return f;
     switch (lex_.character(dir)) {
@@ -149,6 +154,7 @@ std::optional<failure> reader::read_items(std::int64_t index, std::int64_t (&v)[
     case lex::read_error:
         return failure{exit_system, "read error: " + lex_.error()};
     default:
+        ended_ = ending::inside;
         return missing(index, "dir", "a direction letter");
     }
 }

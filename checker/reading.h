@@ -39,6 +39,15 @@ std::string count_of(std::int64_t n, const char* one, const char* many);
 class reader {
 public:
     explicit reader(std::streambuf& in) : lex_(in) {}
+    // A reader that begins where a record of the instance of header h
+    // begins, the header read elsewhere: for a part of the input read
+    // apart from the rest.
+    reader(std::streambuf& in, const header& h) : lex_(in), h_(h) {}
+
+    // Whether the last failure was the input running out: where a record
+    // would begin, or in the header or a record.
+    enum class ending { no, between_records, inside };
+    ending ended() const { return ended_; }
 
     std::optional<failure> read_header(header& h);
 
@@ -87,6 +96,7 @@ private:
     lexer lex_;
     header h_;
     std::optional<format_error> error_;  // how the input broke the format, once it did
+    ending ended_ = ending::no;
 };
 
 }  // namespace ferrow

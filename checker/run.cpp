@@ -2,14 +2,17 @@
 #include <cerrno>
 #include <cstring>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "ferrow.h"
+#include "halves.h"
 
 namespace ferrow {
 
-int run(std::istream& in, std::ostream& out, std::ostream& err) {
-    const outcome o = solve(*in.rdbuf());
+namespace {
+
+int report(const outcome& o, std::ostream& out, std::ostream& err) {
     if (o.status != exit_verdict) {
         err << "ferrow: " << o.message << '\n';
         err.flush();
@@ -28,6 +31,16 @@ int run(std::istream& in, std::ostream& out, std::ostream& err) {
         return exit_system;
     }
     return exit_verdict;
+}
+
+}  // namespace
+
+int run(std::istream& in, std::ostream& out, std::ostream& err) { return report(solve(*in.rdbuf()), out, err); }
+
+int run(int fd, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (const std::optional<file_outcome> o = solve_file(fd))
+        return report(o->result, out, err);
+    return run(in, out, err);
 }
 
 }  // namespace ferrow

@@ -7,7 +7,11 @@
 // verdict must not change when the instance moves to the far corner of the
 // largest grid, where cell keys take 62 bits. The far corner is fed, and
 // the model asked, by the tests' plain reading of the input (tests/plain),
-// not by ferrow's reader.
+// not by ferrow's reader. From a regular file, read in two halves at once,
+// the outcome must be the same again.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "check_input.h"
 #include "explain.h"
 #include "ferrow.h"
+#include "halves.h"
 #include "model.h"
 #include "outcome.h"
 #include "plain.h"
@@ -46,6 +51,32 @@ std::string far_corner(const plain::instance& in) {
            records;
 }
 
+// The input read from a regular file in two halves, split in the middle
+// and at a place its bytes choose, against `want`, the stream's outcome.
+std::optional<std::string> in_halves(std::string_view input, const ferrow::outcome& want) {
+    const int fd = memfd_create("ferrow-fuzz", 0);
+    if (fd < 0 || write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return std::nullopt;  // no scratch file to be had: nothing to compare
+    }
+    std::size_t chosen = 0;
+    for (const char c : input)
+        chosen = chosen * 31 + static_cast<unsigned char>(c);
+    std::optional<std::string> wrong;
+    for (const std::size_t split : {input.size() / 2, input.empty() ? 0 : chosen % input.size()}) {
+        const auto got = ferrow::solve_file(fd, {0, static_cast<std::int64_t>(split)});
+        if (!got || !(got->result == want)) {
+            wrong = "read in two halves split at " + std::to_string(split) + ", ferrow says " +
+                    (got ? ferrow::describe(got->result) : "nothing") + ", read as a stream " + ferrow::describe(want);
+            break;
+        }
+    }
+    close(fd);
+    return wrong;
+}
+
 }  // namespace
 
 std::optional<std::string> check_input(std::string_view input) {
@@ -71,6 +102,10 @@ std::optional<std::string> check_input(std::string_view input) {
     if (const ferrow::outcome sliced = ferrow::solve(slow); !(sliced == got))
         return "read in pieces of " + std::to_string(piece) + " bytes, ferrow says " + ferrow::describe(sliced) +
                ", read whole " + ferrow::describe(got);
+    // From a regular file, read in two halves at once at a split drawn from
+    // the input: the same outcome.
+    if (auto wrong = in_halves(input, got))
+        return wrong;
     const ferrow::explain::explanation why = ferrow::explain::explain(c, true);
     if (!(why.result == got))
         return "the explanation disagrees: ferrow " + ferrow::describe(got) + ", explanation " + ferrow::describe(why.result);

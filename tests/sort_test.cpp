@@ -47,6 +47,20 @@ TEST(radix_sort, matches_stable_sort) {
         }
 }
 
+// Long enough that each pass runs in two halves at once, one of odd length.
+TEST(radix_sort, long_arrays_sorted_in_halves_match_stable_sort) {
+    std::mt19937_64 rng(7);
+    for (const std::size_t size : {ferrow::detail::two_threads_from, ferrow::detail::two_threads_from + 3})
+        for (const unsigned bits : {12u, 33u})
+            for (const std::uint64_t spread : {std::uint64_t{3}, ~std::uint64_t{0}}) {
+                const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+                std::vector<item> v(size);
+                for (std::size_t i = 0; i < size; ++i)
+                    v[i] = {(rng() % spread * 0x9e3779b97f4a7c15ULL) & mask, static_cast<std::uint32_t>(i)};
+                ASSERT_TRUE(sorts_like_stable_sort(v, bits)) << "bits " << bits << ", size " << size << ", spread " << spread;
+            }
+}
+
 TEST(radix_sort, merges_a_few_ascending_runs) {
     std::mt19937_64 rng(7);
     for (std::size_t runs = 2; runs <= 10; ++runs) {

@@ -1,0 +1,39 @@
+// ferrow: a stream buffer over a stretch of a file, read by offset.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <streambuf>
+
+namespace ferrow {
+
+// Bytes [from, to) of the regular file open as fd, read with pread(2): the
+// file's offset never moves, so that several views read one file at once.
+// Offers at most `most` bytes at a time, which caps the reader's block.
+// Ends early, as if the stretch ended, once `stop` is set. A failed read
+// throws, leaving errno as read(2) left it.
+class file_view : public std::streambuf {
+public:
+    file_view(int fd, std::int64_t from, std::int64_t to, std::size_t most,
+              const std::atomic<bool>* stop = nullptr)
+        : fd_(fd), at_(from), to_(to), most_(most), stop_(stop) {}
+
+protected:
+    std::streamsize showmanyc() override;
+    int_type underflow() override;
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
+
+private:
+    // Reads up to n bytes at the view's place into s and moves past them;
+    // 0 at the end.
+    std::streamsize take(char* s, std::streamsize n);
+    std::int64_t left() const;
+
+    int fd_;
+    std::int64_t at_, to_;
+    std::size_t most_;
+    const std::atomic<bool>* stop_;
+    char one_ = 0;  // the byte underflow() reads ahead
+};
+
+}  // namespace ferrow

@@ -1,0 +1,43 @@
+// Appending one array to another: the values, in order, whether the two
+// live in the pool (pages moved) or on the heap (copied), at every kind of
+// boundary between them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "buffer.h"
+#include "memory.h"
+
+namespace {
+
+struct triple {
+    std::uint32_t a, b, c;  // 12 bytes: the boundary falls inside pages
+};
+
+ferrow::buffer<triple> counted(std::size_t from, std::size_t n) {
+    ferrow::buffer<triple> v;
+    for (std::size_t i = from; i < from + n; ++i)
+        v.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i * 3), static_cast<std::uint32_t>(~i)});
+    return v;
+}
+
+TEST(buffer, append_keeps_both_arrays_in_order) {
+    constexpr std::size_t page = ferrow::memory::huge_page / sizeof(triple);
+    const std::size_t sizes[] = {0, 1, 1000, page - 1, page, page + 1, 3 * page + 7, 5 * page};
+    for (const std::size_t front : sizes)
+        for (const std::size_t back : sizes) {
+            ferrow::buffer<triple> v = counted(0, front);
+            v.append(counted(front, back));
+            ASSERT_EQ(v.size(), front + back) << front << " + " << back;
+            for (std::size_t i = 0; i < front + back; ++i)
+                ASSERT_EQ(v[i].a, i) << front << " + " << back << ", at " << i;
+            for (std::size_t i = 0; i < front + back; ++i)
+                ASSERT_TRUE(v[i].b == i * 3 && v[i].c == static_cast<std::uint32_t>(~i)) << front << " + " << back;
+            // The array grows on after the pages it took.
+            v.push_back({1, 2, 3});
+            ASSERT_EQ(v.back().c, 3u);
+        }
+    ferrow::memory::trim();
+}
+
+}  // namespace

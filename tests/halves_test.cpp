@@ -1,0 +1,235 @@
+// A regular file read in two halves at once against the same bytes read as
+// a stream: random instances, clean and broken at random places (in either
+// half, at the split, inside a number, a letter glued to its length at the
+// split), with line breaks of either kind, must come to the same verdict or
+// the same status and message, wherever the split is put. Clean instances
+// must be read in two halves indeed, and the record's start found past the
+// split must be one (split.h).
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ferrow.h"
+#include "halves.h"
+#include "outcome.h"
+#include "split.h"
+
+namespace {
+
+// A regular file in memory holding `bytes`, its offset at `offset`.
+class memory_file {
+public:
+    explicit memory_file(const std::string& bytes, off_t offset = 0) : fd_(memfd_create("ferrow-halves", 0)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        EXPECT_EQ(lseek(fd_, offset, SEEK_SET), offset);
+    }
+    ~memory_file() { close(fd_); }
+    memory_file(const memory_file&) = delete;
+    memory_file& operator=(const memory_file&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+ferrow::outcome streamed(const std::string& bytes) {
+    std::stringbuf in(bytes);
+    return ferrow::solve(in);
+}
+
+ferrow::file_outcome in_halves(const memory_file& f, std::int64_t split) {
+    const auto o = ferrow::solve_file(f.fd(), {0, split});
+    EXPECT_TRUE(o.has_value());
+    return o.value_or(ferrow::file_outcome{});
+}
+
+struct maker {
+    std::mt19937_64 rng;
+    std::int64_t pick(std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+    }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+
+    std::string space(bool crlf) {
+        if (crlf && chance(30))
+            return "\r\n";
+        static const char ws[] = " \t\n\v\f\r";
+        std::string s(1, chance(70) ? ' ' : '\n');
+        if (chance(10))
+            s += ws[pick(0, 5)];
+        return s;
+    }
+
+    // An instance on a small grid, so that verdicts go both ways; letters
+    // glued to their lengths where `glue` says. Its segments may leave the
+    // grid, unless `inside`; in the far corner of the largest grid where
+    // `far` says; the first two clash, where `clash` says, which decides
+    // before any break in the format after them.
+    std::string instance(std::int64_t records, bool crlf, bool glue, bool inside = false, bool far = false,
+                         bool clash = false) {
+        const std::int64_t n = inside || clash ? 9 : pick(1, 9), m = inside || clash ? 9 : pick(1, 9);
+        const std::int64_t corner = far ? 2147483647 - 9 : 0;
+        std::string s = std::to_string(n + corner) + space(crlf) + std::to_string(m + corner) + space(crlf) +
+                        std::to_string(records);
+        static const char dirs[] = "DURL";
+        for (std::int64_t i = 0; i < records; ++i) {
+            if (clash && i < 2) {
+                s += space(crlf) + "2 1 3 R";
+                continue;
+            }
+            const char d = chance(2) ? 'Q' : dirs[pick(0, 3)];
+            const std::int64_t x = inside ? pick(3, 7) : pick(1, n), y = inside ? pick(3, 7) : pick(1, m);
+            s += space(crlf) + std::to_string(x + corner) + space(crlf) + std::to_string(y + corner) + space(crlf) +
+                 std::to_string(pick(1, 3)) + (glue && chance(30) ? "" : space(crlf)) + d;
+        }
+        return s + (chance(50) ? space(crlf) : "");
+    }
+
+    // The instance broken at a random place, or given more or fewer
+    // records than it announces.
+    std::string broken(std::string s) {
+        if (s.empty())
+            return "7";
+        const auto at = static_cast<std::size_t>(pick(0, static_cast<std::int64_t>(s.size()) - 1));
+        static const std::vector<std::string> bad = {"x", "1.0", "+", "-", "99999999999", "\xEF\xBB\xBF", "R", "7R",
+                                                     " ", "\n", "3-4", "", "0", "D5"};
+        switch (pick(0, 4)) {
+        case 0:
+            return s.substr(0, at) + bad[static_cast<std::size_t>(pick(0, static_cast<std::int64_t>(bad.size()) - 1))] +
+                   s.substr(at);
+        case 1:
+            return s.erase(at, 1);
+        case 2:
+            return s.substr(0, at);
+        case 3:
+            // Records past those announced, which are never read: one that
+            // would break the format, a pair that would clash.
+            return s + (chance(50) ? " 1 1 1 D" : " 1 1 3 R 1 1 3 R") + (chance(50) ? " junk" : "");
+        default:
+            s[at] = static_cast<char>(pick(0, 255));
+            return s;
+        }
+    }
+};
+
+// Every split of the input: the two readings agree.
+void agree_everywhere(const std::string& input, std::uint64_t seed) {
+    const ferrow::outcome want = streamed(input);
+    const memory_file f(input);
+    for (std::size_t split = 0; split <= input.size(); ++split) {
+        const ferrow::file_outcome got = in_halves(f, static_cast<std::int64_t>(split));
+        ASSERT_EQ(got.result, want) << "seed " << seed << ", split at " << split << ", input:\n" << input;
+    }
+}
+
+TEST(halves, clean_instances_agree_at_every_split) {
+    for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+        maker make{std::mt19937_64(seed)};
+        agree_everywhere(make.instance(make.pick(0, 12), make.chance(50), make.chance(50)), seed);
+    }
+}
+
+// In the far corner of the largest grid, cell keys and end numbers take
+// more than 64 bits together, and the second half's end numbers move up
+// by the first half's.
+TEST(halves, far_corner_instances_agree_at_every_split) {
+    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        maker make{std::mt19937_64(seed)};
+        agree_everywhere(make.instance(make.pick(4, 12), make.chance(50), make.chance(50), true, true), seed);
+    }
+}
+
+TEST(halves, broken_instances_agree_at_every_split) {
+    for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+        maker make{std::mt19937_64(seed)};
+        std::string input = make.instance(make.pick(1, 12), make.chance(50), make.chance(50), false, false,
+                                          make.chance(30));
+        for (auto faults = make.pick(1, 2); faults > 0; --faults)
+            input = make.broken(input);
+        agree_everywhere(input, seed);
+    }
+}
+
+// A file read from past its start, as when some of the standard input was
+// read before: both readings begin where its offset stands.
+TEST(halves, begins_at_the_files_offset) {
+    const std::string skipped = "junk that is not read\n";
+    const std::string input = "3 3 2\n1 1 3 R\n3 1 3 R\n";
+    const memory_file f(skipped + input, static_cast<off_t>(skipped.size()));
+    for (std::size_t split = 0; split <= input.size(); ++split)
+        EXPECT_EQ(in_halves(f, static_cast<std::int64_t>(split)).result, streamed(input)) << split;
+}
+
+// Where the split lies past the header and before the letter of the record
+// before the last, a clean instance is read in two halves: the record's
+// start found is one.
+TEST(halves, clean_instances_are_read_in_two) {
+    for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+        maker make{std::mt19937_64(seed)};
+        const std::string input = make.instance(make.pick(3, 12), make.chance(50), make.chance(50), true);
+        const memory_file f(input);
+        const std::size_t last_letter = input.find_last_of("DURLQ");
+        const std::size_t last_record = input.find_last_not_of(" \t\n\v\f\r0123456789", last_letter - 1);
+        const char* const ws = " \t\n\v\f\r";
+        std::size_t header_end = 0;
+        for (int item = 0; item < 3; ++item)
+            header_end = input.find_first_of(ws, input.find_first_not_of(ws, header_end));
+        for (std::size_t split = header_end; split + 1 < last_record; ++split)
+            ASSERT_TRUE(in_halves(f, static_cast<std::int64_t>(split)).halves)
+                << "seed " << seed << ", split at " << split << ", input:\n" << input;
+    }
+}
+
+// The record's start found past a split, by what its first tokens hold.
+TEST(halves, record_start_by_the_items_a_token_can_hold) {
+    struct case_ {
+        const char* bytes;
+        std::optional<std::size_t> start;
+    };
+    const case_ cases[] = {
+        {"2 3 4 R\n5 6 7 L\n", 8},        // the letter settles it
+        {"9 2 3 4 R\n5 6 7 L\n", 10},     // the first token may be cut: skipped
+        {"1 2 3R 4 5 6R\n", 7},           // glued: only a length takes a letter
+        {"1 2 3 4 5 6 7 8 9", std::nullopt},  // digits alone settle nothing
+        {"1 2 3 D5 6 7 R 1", 15},         // a letter glued to the next x
+        {"1 2 3 R", std::nullopt},        // nothing after the letter
+        {"1 R5x 2", std::nullopt},        // no way of reading gets through
+        {"1 x y z 2", 4},                 // x a letter: the next is an x
+        {"1 2 3-4 R 5", 10},              // an x and a signed y as one token
+    };
+    for (const case_& c : cases)
+        EXPECT_EQ(ferrow::split::record_start(c.bytes), c.start) << c.bytes;
+}
+
+// Many records, so that the first half meets the reader's checkpoints: a
+// clash found there decides before a format error in the second half, and
+// an error before the first checkpoint decides before a clash after it.
+TEST(halves, checkpoints_decide_before_a_later_error) {
+    std::string body;
+    const int records = 600000;
+    for (int i = 0; i < records; ++i)
+        body += std::to_string(i % 1000 + 1) + ' ' + std::to_string(i / 1000 * 3 + 1) + " 3 R\n";
+    const std::string head = "1000 1800 " + std::to_string(records) + "\n";
+    const std::string clash = "5 1 3 R\n";
+    const std::size_t late = body.size() * 3 / 4, early = 1000;
+    const auto cut = [&](std::size_t from, std::size_t to) { return body.substr(from, to - from); };
+    const std::string inputs[] = {
+        head + clash + body,
+        head + cut(0, 100) + clash + cut(100, late) + "x" + cut(late, body.size()),
+        head + cut(0, early) + "1.5" + cut(early, late) + clash + cut(late, body.size()),
+        head + body,
+    };
+    for (const std::string& input : inputs) {
+        const memory_file f(input);
+        EXPECT_EQ(in_halves(f, static_cast<std::int64_t>(input.size() / 2)).result, streamed(input));
+    }
+}
+
+}  // namespace
