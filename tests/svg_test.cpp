@@ -469,6 +469,14 @@ std::vector<fixture> dense_fixtures() {
         {"square", dense(3, {14, 15, 10, 11}, 0, {"14 10 2 R", "15 10 2 R", "14 10 2 D", "14 11 2 D", "14 10 2 R"})},
         // Rule 1, after every record.
         {"tiles", dense_tiles(70)},
+        // Rule 2, ends: 40 records from the middle of 3 x 3 cells, where
+        // there is room for a few labels only.
+        {"cramped", [] {
+             std::string input = "3 3 40\n";
+             for (int i = 0; i < 40; ++i)
+                 input += std::string("2 2 2 ") + "RLUD"[i % 4] + "\n";
+             return input;
+         }()},
         {"typical", example("typical")},
     };
 }
