@@ -477,6 +477,14 @@ std::vector<fixture> dense_fixtures() {
                  input += std::string("2 2 2 ") + "RLUD"[i % 4] + "\n";
              return input;
          }()},
+        // Rule 2, ends: 40 records between the two cells of a grid of 1 x 2,
+        // the witness last: room for the labels placed first only.
+        {"tight", [] {
+             std::string input = "1 2 40\n";
+             for (int i = 0; i < 40; ++i)
+                 input += i % 2 == 0 ? "1 1 2 R\n" : "1 2 2 L\n";
+             return input;
+         }()},
         {"typical", example("typical")},
     };
 }
@@ -565,11 +573,25 @@ TEST(labels, the_witness_and_the_deciding_record_first) {
     }
 }
 
-// No label lies on, or touches, a row's or a column's number.
-TEST(labels, keep_off_the_numbers) {
+// No label lies on, or touches, a row's or a column's number; none meets
+// another, nor the deciding cell.
+TEST(labels, keep_off_the_numbers_and_one_another) {
+    const auto meet = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+    };
     for (const fixture& f : dense_fixtures()) {
         const drawn d = read_picture(svg_of(f.input));
         ASSERT_FALSE(d.numbers.empty()) << f.name;
+        svg_doc::each(d.root, [&](const svg_doc::element& e) {
+            if (e.attr("id") != "deciding")
+                return;
+            const std::vector<double> cell{e.number("x"), e.number("y"), e.number("width"), e.number("height")};
+            for (const auto& [record, b] : d.labels)
+                EXPECT_FALSE(meet(b, cell)) << f.name << ": the label of record " << record << " on the deciding cell";
+        });
+        for (auto i = d.labels.begin(); i != d.labels.end(); ++i)
+            for (auto j = std::next(i); j != d.labels.end(); ++j)
+                EXPECT_FALSE(meet(i->second, j->second)) << f.name << ": the labels of records " << i->first << " and " << j->first;
         for (const auto& [record, b] : d.labels)
             for (const auto& n : d.numbers)
                 EXPECT_FALSE(b[0] < n[2] + 1 && n[0] < b[0] + b[2] + 1 && b[1] < n[3] + 1 && n[1] < b[1] + b[3] + 1)

@@ -367,7 +367,7 @@ void write_svg(std::ostream& out, const scene& s) {
     const std::vector<mark> legend = legend_of(s, w, items, !notes.notes.empty());
     layout l = layout_of(s, w, size, notes.band, s.fullest ? 2 : 1, legend.size());
     const std::vector<arrowhead> heads = arrowheads_of(s, items, l);
-    const std::vector<label> labels = place_labels(items, marks_of(s, items, heads, l), l);
+    const std::vector<label> labels = place_labels(s, items, marks_of(s, items, heads, l), l);
     const std::vector<std::string> captions = captions_of(s, items, labels);
     for (const std::string& c : captions)
         l.width = std::max(l.width, width_of(c, 12) + 2 * pad);

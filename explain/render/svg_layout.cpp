@@ -398,13 +398,22 @@ box_index marks_of(const scene& s, const std::vector<shown>& items, const std::v
     return taken;
 }
 
-std::vector<label> place_labels(const std::vector<shown>& items, box_index taken, const layout& l) {
+std::vector<label> place_labels(const scene& s, const std::vector<shown>& items, box_index taken, const layout& l) {
     std::vector<label> labels;
     const box inside{l.gx - zone, l.gy - zone, l.gx + l.grid_w + zone, l.gy + l.grid_h + zone};
-    // Only what a label may never cover: the numbers, labels and leaders.
+    // The witness may use the room right of the arrows' zone too, up to the
+    // picture's edge when no notes are there, and a little below it, above
+    // the notes or the legend.
+    const box wide{inside.x0, inside.y0, l.band[1] == 0 ? l.width - pad : inside.x1, inside.y1 + 12};
+    // Only what a label may never cover: the numbers, the deciding cell,
+    // labels and leaders.
     box_index lettered(l.size);
     for (const box& b : numbers_of(l))
         lettered.add(b);
+    if (deciding_in(s, l.w)) {
+        const double x = l.x_of(s.deciding->col), y = l.y_of(s.deciding->row);
+        lettered.add({x, y, x + l.size, y + l.size});
+    }
     const auto keep = [&](const box& b) {
         taken.add(b);
         lettered.add(b);
@@ -422,8 +431,9 @@ std::vector<label> place_labels(const std::vector<shown>& items, box_index taken
         const double lw = width_of(text, 11) + 6, lh = 14;
         std::vector<place> places = places_for(v, l, lw, lh);
         rings_for(v, l, lw, lh, v.witness ? 24 : 2, places);
+        const box& room = v.witness ? wide : inside;
         const auto fits = [&](const box& b, const box_index& index) {
-            return b.x0 >= inside.x0 && b.y0 >= inside.y0 && b.x1 <= inside.x1 && b.y1 <= inside.y1 && index.free(b);
+            return b.x0 >= room.x0 && b.y0 >= room.y0 && b.x1 <= room.x1 && b.y1 <= room.y1 && index.free(b);
         };
         const place* chosen = nullptr;
         for (const place& p : places)

@@ -238,14 +238,15 @@ struct label {
 
 // Labels by importance: the headline's record, then the witness's, then the
 // others. Each goes at the first of its places inside the grid and the
-// arrows' zone around it that meets no mark, label, leader or number in
+// arrows' zone around it (for the witness also in the room right of it and
+// a little below it) that meets no mark, label, leader or number in
 // `taken`, else on rings about its segment, joined to it by a leader: 24
 // rings (some 16 cells of 24 pixels) for a record of the witness, which
 // when all of them meet a mark tries the same places again where they meet
-// only labels, leaders and numbers; 2 rings for any other, dropped when
+// only labels, leaders, numbers and the deciding cell; 2 rings for any other, dropped when
 // none is free. Time: at most some 1,300 places a record of the witness
 // and 130 for any other, times the boxes near each place: linear in the
 // records shown.
-std::vector<label> place_labels(const std::vector<shown>& items, box_index taken, const layout& l);
+std::vector<label> place_labels(const scene& s, const std::vector<shown>& items, box_index taken, const layout& l);
 
 }  // namespace ferrow::explain::picture
