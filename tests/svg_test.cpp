@@ -460,8 +460,9 @@ struct fixture {
 std::vector<fixture> dense_fixtures() {
     return {
         // Rule 2, ends: five records and a tile end on one cell, among
-        // some 900 records.
-        {"crowd", dense(1, {0, 0, 0, 0}, 2, {"15 10 2 D", "15 10 2 U", "15 10 2 L", "15 10 2 R", "15 10 1 *"})},
+        // some 900 records; the one that stays there comes before two
+        // whose lines cross it.
+        {"crowd", dense(1, {0, 0, 0, 0}, 2, {"15 10 2 D", "15 10 2 U", "15 10 1 *", "15 10 2 L", "15 10 2 R"})},
         // Rule 2, forced ends: a chain of three steps up and along row 14
         // meets the inner cell of a record down column 13.
         {"forced", dense(2, {13, 15, 10, 14}, 0, {"15 10 3 R", "15 11 2 U", "14 11 2 R", "14 12 2 R", "13 13 3 D"})},
