@@ -332,7 +332,7 @@ void draw_legend(std::ostream& out, const std::vector<mark>& legend, const layou
 std::vector<std::string> captions_of(const scene& s, const std::vector<shown>& items, const std::vector<label>& labels) {
     std::vector<std::string> captions;
     if (s.fullest)
-        captions.push_back(fullest_words(*s.fullest) + ", framed");
+        captions.push_back(fullest_words(*s.fullest, true));
     std::unordered_set<std::size_t> named;
     for (const label& a : labels)
         named.insert(a.record);

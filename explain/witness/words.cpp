@@ -80,9 +80,9 @@ std::string place_words(std::string_view file, spot at) {
     return std::string(file) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
 }
 
-std::string fullest_words(const group_counts& g) {
+std::string fullest_words(const group_counts& g, bool framed) {
     return "the fullest group, the one with the least room under rule 3: " + count_of(g.cells, "cell", "cells") + " and " +
-           count_of(g.entries, "link entry", "link entries") + ", from " + cell_words(g.first);
+           count_of(g.entries, "link entry", "link entries") + ", from " + cell_words(g.first) + (framed ? ", framed" : "");
 }
 
 namespace {
