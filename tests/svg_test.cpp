@@ -497,6 +497,7 @@ struct drawn {
     std::vector<std::size_t> records, stays_at, lines_at;  // the records; where diamonds and lines come in document order
     std::size_t hidden = 0;                                 // records drawn under another, as their titles count them
     std::map<std::size_t, std::vector<double>> labels;      // number → x, y, width, height
+    std::vector<std::size_t> label_order;                   // the labels' numbers in document order
     std::vector<std::vector<double>> numbers;               // x0, y0, x1, y1 of each row's and column's number
     std::vector<std::string> captions, legend;
 };
@@ -519,6 +520,7 @@ drawn read_picture(const std::string& svg) {
             const svg_doc::element* box = e.child("rect");
             d.labels[std::stoul(e.child("text")->text)] = {box->number("x"), box->number("y"), box->number("width"),
                                                            box->number("height")};
+            d.label_order.push_back(std::stoul(e.child("text")->text));
         }
         if (e.name == "text" && e.attr("class") == "caption")
             d.captions.push_back(e.text);
@@ -550,7 +552,9 @@ ferrow::explain::explanation explained(const std::string& input) {
 }
 
 // The witness's records and the headline's are labelled, each of them that
-// the picture draws, however crowded its cell.
+// the picture draws, however crowded its cell; and a reader that follows
+// the document (a screen reader) meets the headline's label first, then
+// the witness's, then the others'.
 TEST(labels, the_witness_and_the_deciding_record_first) {
     for (const fixture& f : dense_fixtures()) {
         const ferrow::explain::explanation e = explained(f.input);
@@ -565,6 +569,19 @@ TEST(labels, the_witness_and_the_deciding_record_first) {
                 EXPECT_TRUE(d.labels.contains(r + 1)) << f.name << ": record " << r + 1 << " without a label";
             }
         }
+        if (const auto r = ferrow::explain::deciding_record(e.why); r && shown.contains(*r + 1)) {
+            ASSERT_FALSE(d.label_order.empty()) << f.name;
+            EXPECT_EQ(d.label_order.front(), *r + 1) << f.name;
+        }
+        const std::set<std::size_t> named = [&] {
+            std::set<std::size_t> out;
+            for (const std::size_t r : ferrow::explain::records_named(e.why))
+                out.insert(r + 1);
+            return out;
+        }();
+        const auto first_other = std::find_if(d.label_order.begin(), d.label_order.end(), [&](std::size_t r) { return !named.contains(r); });
+        EXPECT_TRUE(std::none_of(first_other, d.label_order.end(), [&](std::size_t r) { return named.contains(r); }))
+            << f.name << ": a witness's label after another's";
         // On Yes, where no record is more important, every one of the few.
         if (e.result.verdict) {
             for (const std::size_t r : shown) {
