@@ -8,6 +8,10 @@
   // them from the same names.
   const colours = meta.colours;
   for (const name in colours) document.documentElement.style.setProperty("--" + name, colours[name]);
+  // The legend names only the marks drawn; on Yes the first button fits
+  // the fullest group, where the witness would be.
+  for (const e of document.querySelectorAll("#legend [data-mark]")) e.hidden = !meta.marks[e.dataset.mark];
+  if (meta.verdict) document.getElementById("fit").textContent = document.getElementById("fit").dataset.yes;
 
   // The packed blobs: base64 of variable-length integers, 7 bits a byte,
   // low first; signed ones zigzagged.
