@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <regex>
 #include <stdexcept>
 #include <sstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "explain.h"
 #include "render.h"
 #include "scene.h"
+#include "svg_doc.h"
 
 namespace {
 
@@ -412,6 +416,293 @@ TEST(picture, the_witness_cells_are_outlined) {
         std::sort(seen.begin(), seen.end());
         EXPECT_EQ(seen, c.outlined) << c.example;
     }
+}
+
+// A 30 x 30 grid whose rows are tiled with segments of length 2 to 4 that
+// share their ends, leaving out the cells of `hole` (first and last row,
+// first and last column, from 1), and with a segment of length 2 down from
+// every `every`-th cell of a row when `every` is not 0; then `extra`.
+std::string dense(unsigned seed, std::array<int, 4> hole, int every, const std::vector<std::string>& extra) {
+    std::vector<std::string> records;
+    const auto in_hole = [&](int r, int c) { return r >= hole[0] && r <= hole[1] && c >= hole[2] && c <= hole[3]; };
+    const auto tile = [&](int r, int from, int to) {
+        for (int c = from; c < to;) {
+            seed = seed * 1103515245 + 12345;
+            const int len = std::min(2 + static_cast<int>(seed >> 16) % 3, to + 1 - c);
+            records.push_back(std::to_string(r) + ' ' + std::to_string(c) + ' ' + std::to_string(len) + " R");
+            c += len - 1;
+        }
+    };
+    for (int r = 1; r <= 30; ++r) {
+        if (r >= hole[0] && r <= hole[1]) {
+            tile(r, 1, hole[2] - 1);
+            tile(r, hole[3] + 1, 30);
+        } else {
+            tile(r, 1, 30);
+        }
+    }
+    for (int r = 1; every != 0 && r < 30; ++r)
+        for (int c = 1; c <= 30; c += every)
+            if (!in_hole(r, c) && !in_hole(r + 1, c))
+                records.push_back(std::to_string(r) + ' ' + std::to_string(c) + " 2 D");
+    records.insert(records.end(), extra.begin(), extra.end());
+    std::string out = "30 30 " + std::to_string(records.size()) + "\n";
+    for (const std::string& r : records)
+        out += r + "\n";
+    return out;
+}
+
+// Dense instances, one for each way a witness shows, with what decides.
+struct fixture {
+    const char* name;
+    std::string input;
+};
+std::vector<fixture> dense_fixtures() {
+    return {
+        // Rule 2, ends: five records and a tile end on one cell, among
+        // some 900 records; the one that stays there comes before two
+        // whose lines cross it.
+        {"crowd", dense(1, {0, 0, 0, 0}, 2, {"15 10 2 D", "15 10 2 U", "15 10 1 *", "15 10 2 L", "15 10 2 R"})},
+        // Rule 2, forced ends: a chain of three steps up and along row 14
+        // meets the inner cell of a record down column 13.
+        {"forced", dense(2, {13, 15, 10, 14}, 0, {"15 10 3 R", "15 11 2 U", "14 11 2 R", "14 12 2 R", "13 13 3 D"})},
+        // Rule 3: a small square of cells with one side twice.
+        {"square", dense(3, {14, 15, 10, 11}, 0, {"14 10 2 R", "15 10 2 R", "14 10 2 D", "14 11 2 D", "14 10 2 R"})},
+        // Rule 1, after every record.
+        {"tiles", dense_tiles(70)},
+        // Rule 2, ends: 40 records from the middle of 3 x 3 cells, where
+        // there is room for a few labels only.
+        {"cramped", [] {
+             std::string input = "3 3 40\n";
+             for (int i = 0; i < 40; ++i)
+                 input += std::string("2 2 2 ") + "RLUD"[i % 4] + "\n";
+             return input;
+         }()},
+        // Rule 2, ends: 40 records between the two cells of a grid of 1 x 2,
+        // the witness last: room for the labels placed first only.
+        {"tight", [] {
+             std::string input = "1 2 40\n";
+             for (int i = 0; i < 40; ++i)
+                 input += i % 2 == 0 ? "1 1 2 R\n" : "1 2 2 L\n";
+             return input;
+         }()},
+        {"typical", example("typical")},
+    };
+}
+
+// What a picture draws, read from it as a document: the records drawn (by
+// number, from 1), the labels and their boxes, the numbers at the edges.
+struct drawn {
+    svg_doc::element root;
+    std::vector<std::size_t> records, stays_at, lines_at;  // the records; where diamonds and lines come in document order
+    std::size_t hidden = 0;                                 // records drawn under another, as their titles count them
+    std::map<std::size_t, std::vector<double>> labels;      // number → x, y, width, height
+    std::vector<std::size_t> label_order;                   // the labels' numbers in document order
+    std::vector<std::vector<double>> numbers;               // x0, y0, x1, y1 of each row's and column's number
+    std::vector<std::string> captions, legend;
+};
+
+drawn read_picture(const std::string& svg) {
+    drawn d;
+    d.root = svg_doc::parse(svg);
+    std::size_t order = 0;
+    svg_doc::each(d.root, [&](const svg_doc::element& e) {
+        ++order;
+        const svg_doc::element* title = e.child("title");
+        if (e.name == "g" && title != nullptr && title->text.rfind("record ", 0) == 0) {
+            d.records.push_back(std::stoul(title->text.substr(7)));
+            const std::size_t more = title->text.find("; and ");
+            if (more != std::string::npos)
+                d.hidden += std::stoul(title->text.substr(more + 6));
+            (e.child("line") != nullptr ? d.lines_at : d.stays_at).push_back(order);
+        }
+        if (e.name == "g" && e.attr("class") == "label") {
+            const svg_doc::element* box = e.child("rect");
+            d.labels[std::stoul(e.child("text")->text)] = {box->number("x"), box->number("y"), box->number("width"),
+                                                           box->number("height")};
+            d.label_order.push_back(std::stoul(e.child("text")->text));
+        }
+        if (e.name == "text" && e.attr("class") == "caption")
+            d.captions.push_back(e.text);
+        // The numbers: digits alone, right-aligned (rows) or turned (columns),
+        // of DejaVu Sans at 11 pixels, whose digits are 0.64 em wide.
+        const bool digits = !e.text.empty() && e.text.find_first_not_of("0123456789") == std::string::npos;
+        if (e.name == "text" && digits && e.attr("text-anchor") == "end") {
+            const double x = e.number("x"), y = e.number("y"), w = 0.64 * 11 * static_cast<double>(e.text.size());
+            d.numbers.push_back({x - w, y - 11, x, y + 3});
+        }
+        if (e.name == "text" && digits && e.attr("transform").rfind("translate(", 0) == 0) {
+            double x = 0, y = 0;
+            std::sscanf(e.attr("transform").c_str(), "translate(%lf %lf)", &x, &y);
+            const double w = 0.64 * 11 * static_cast<double>(e.text.size());
+            d.numbers.push_back({x - 11, y - w, x + 3, y});
+        }
+    });
+    // The legend: the last texts, each in a group after the grid.
+    for (const svg_doc::element& g : d.root.children)
+        if (g.name == "g" && g.children.size() >= 2 && g.children.back().name == "text" && g.attr("class").empty() &&
+            g.child("title") == nullptr)
+            d.legend.push_back(g.children.back().text);
+    return d;
+}
+
+ferrow::explain::explanation explained(const std::string& input) {
+    std::stringbuf in{input};
+    return ferrow::explain::explain(in, true);
+}
+
+// The witness's records and the headline's are labelled, each of them that
+// the picture draws, however crowded its cell; and a reader that follows
+// the document (a screen reader) meets the headline's label first, then
+// the witness's, then the others'.
+TEST(labels, the_witness_and_the_deciding_record_first) {
+    for (const fixture& f : dense_fixtures()) {
+        const ferrow::explain::explanation e = explained(f.input);
+        const drawn d = read_picture(svg_of(f.input));
+        const std::set<std::size_t> shown(d.records.begin(), d.records.end());
+        ASSERT_GT(shown.size(), 2u) << f.name;
+        std::vector<std::size_t> must = ferrow::explain::records_named(e.why);
+        if (const auto r = ferrow::explain::deciding_record(e.why))
+            must.push_back(*r);
+        for (const std::size_t r : must) {
+            if (shown.contains(r + 1)) {
+                EXPECT_TRUE(d.labels.contains(r + 1)) << f.name << ": record " << r + 1 << " without a label";
+            }
+        }
+        if (const auto r = ferrow::explain::deciding_record(e.why); r && shown.contains(*r + 1)) {
+            ASSERT_FALSE(d.label_order.empty()) << f.name;
+            EXPECT_EQ(d.label_order.front(), *r + 1) << f.name;
+        }
+        const std::set<std::size_t> named = [&] {
+            std::set<std::size_t> out;
+            for (const std::size_t r : ferrow::explain::records_named(e.why))
+                out.insert(r + 1);
+            return out;
+        }();
+        const auto first_other = std::find_if(d.label_order.begin(), d.label_order.end(), [&](std::size_t r) { return !named.contains(r); });
+        EXPECT_TRUE(std::none_of(first_other, d.label_order.end(), [&](std::size_t r) { return named.contains(r); }))
+            << f.name << ": a witness's label after another's";
+        // On Yes, where no record is more important, every one of the few.
+        if (e.result.verdict) {
+            for (const std::size_t r : shown) {
+                EXPECT_TRUE(d.labels.contains(r)) << f.name << ": record " << r;
+            }
+        }
+    }
+}
+
+// No label lies on, or touches, a row's or a column's number; none meets
+// another, nor the deciding cell.
+TEST(labels, keep_off_the_numbers_and_one_another) {
+    const auto meet = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+    };
+    for (const fixture& f : dense_fixtures()) {
+        const drawn d = read_picture(svg_of(f.input));
+        ASSERT_FALSE(d.numbers.empty()) << f.name;
+        svg_doc::each(d.root, [&](const svg_doc::element& e) {
+            if (e.attr("id") != "deciding")
+                return;
+            const std::vector<double> cell{e.number("x"), e.number("y"), e.number("width"), e.number("height")};
+            for (const auto& [record, b] : d.labels)
+                EXPECT_FALSE(meet(b, cell)) << f.name << ": the label of record " << record << " on the deciding cell";
+        });
+        for (auto i = d.labels.begin(); i != d.labels.end(); ++i)
+            for (auto j = std::next(i); j != d.labels.end(); ++j)
+                EXPECT_FALSE(meet(i->second, j->second)) << f.name << ": the labels of records " << i->first << " and " << j->first;
+        for (const auto& [record, b] : d.labels)
+            for (const auto& n : d.numbers)
+                EXPECT_FALSE(b[0] < n[2] + 1 && n[0] < b[0] + b[2] + 1 && b[1] < n[3] + 1 && n[1] < b[1] + b[3] + 1)
+                    << f.name << ": the label of record " << record << " at " << b[0] << ", " << b[1] << " meets a number at "
+                    << n[0] << ", " << n[1];
+    }
+}
+
+// The diamonds of records that stay on their start cell come after every
+// record's line, so that no line is drawn over them.
+TEST(labels, records_that_stay_are_drawn_over_lines) {
+    const drawn d = read_picture(svg_of(dense_fixtures()[0].input));
+    ASSERT_FALSE(d.stays_at.empty());
+    ASSERT_FALSE(d.lines_at.empty());
+    EXPECT_GT(*std::min_element(d.stays_at.begin(), d.stays_at.end()), *std::max_element(d.lines_at.begin(), d.lines_at.end()));
+}
+
+// A forcing chain: an arrowhead on each step's record, in forcing order,
+// pointing the way the chain goes: left along row 14 from the inner cell of
+// the record down column 13, to the cell that the chain before it forced
+// up from row 15.
+TEST(labels, a_forcing_chain_shows_its_direction) {
+    const drawn d = read_picture(svg_of(dense_fixtures()[1].input));
+    std::vector<std::pair<int, int>> directions;
+    std::vector<std::string> steps;
+    svg_doc::each(d.root, [&](const svg_doc::element& e) {
+        if (e.name != "g" || e.attr("class") != "forcing")
+            return;
+        steps.push_back(e.child("title")->text.substr(0, 7));
+        // The tip is the path's first point, the base the middle of the others.
+        double x[3], y[3];
+        std::sscanf(e.child("path")->attr("d").c_str(), "M%lf %lf L%lf %lf L%lf %lf", &x[0], &y[0], &x[1], &y[1], &x[2], &y[2]);
+        const double dx = x[0] - (x[1] + x[2]) / 2, dy = y[0] - (y[1] + y[2]) / 2;
+        directions.emplace_back(dx > 1 ? 1 : dx < -1 ? -1 : 0, dy > 1 ? 1 : dy < -1 ? -1 : 0);
+    });
+    EXPECT_EQ(steps, (std::vector<std::string>{"step 1 ", "step 2 ", "step 1 "}));
+    EXPECT_EQ(directions, (std::vector<std::pair<int, int>>{{-1, 0}, {-1, 0}, {0, -1}}));
+    EXPECT_NE(std::find(d.legend.begin(), d.legend.end(), "forces the end the arrow points to"), d.legend.end());
+}
+
+// The caption counts the labels drawn: the witness's records labelled of
+// those drawn, and the others' (records drawn under another among them).
+TEST(labels, the_caption_counts_what_is_labelled) {
+    for (const fixture& f : dense_fixtures()) {
+        const ferrow::explain::explanation e = explained(f.input);
+        const drawn d = read_picture(svg_of(f.input));
+        std::set<std::size_t> witness;
+        for (const std::size_t r : ferrow::explain::records_named(e.why))
+            witness.insert(r + 1);
+        std::size_t w = 0, w_labelled = 0, others = d.hidden, o_labelled = 0;
+        for (const std::size_t r : d.records) {
+            (witness.contains(r) ? w : others) += 1u;
+            (witness.contains(r) ? w_labelled : o_labelled) += d.labels.contains(r) ? 1u : 0u;
+        }
+        const std::string expected = e.result.verdict ? std::to_string(o_labelled) + " of " + std::to_string(others) + " records labelled"
+                                                      : std::to_string(w_labelled) + " of " + std::to_string(w) +
+                                                            " witness records labelled, " + std::to_string(o_labelled) + " of " +
+                                                            std::to_string(others) + " others";
+        EXPECT_NE(std::find(d.captions.begin(), d.captions.end(), expected), d.captions.end())
+            << f.name << ": " << expected << "; captions: " << (d.captions.empty() ? "none" : d.captions.back());
+    }
+}
+
+// A Yes picture frames the fullest group's first cell, says so under its
+// title with the group's cells and link entries, and its legend names no
+// witness and no deciding cell.
+TEST(labels, a_yes_picture_shows_the_fullest_group) {
+    const std::string svg = svg_of(example("typical"));
+    const drawn d = read_picture(svg);
+    EXPECT_NE(std::find(d.captions.begin(), d.captions.end(),
+                        "the fullest group, the one with the least room under rule 3: 1 cell and 1 link entry, from row 2, column 2, framed"),
+              d.captions.end());
+    const svg_doc::element* frame = nullptr;
+    svg_doc::each(d.root, [&](const svg_doc::element& e) {
+        if (e.attr("id") == "fullest")
+            frame = &e;
+    });
+    ASSERT_NE(frame, nullptr);
+    // Row 2, column 2 of cells of 40 pixels: one cell right of and below
+    // the cell of row 1, column 1, where record 3's line begins its row.
+    double x0 = 1e9, y0 = 1e9;
+    for (const svg_doc::element& e : d.root.children)
+        if (e.name == "g" && e.attr("stroke") == "#c8c8c8")
+            for (const svg_doc::element& line : e.children) {
+                x0 = std::min(x0, line.number("x1"));
+                y0 = std::min(y0, line.number("y1"));
+            }
+    EXPECT_NEAR(frame->number("x") + frame->number("width") / 2, x0 + 60, 1);
+    EXPECT_NEAR(frame->number("y") + frame->number("height") / 2, y0 + 60, 1);
+    EXPECT_NE(std::find(d.legend.begin(), d.legend.end(), "the fullest group's first cell (see above)"), d.legend.end());
+    for (const std::string& entry : d.legend)
+        for (const char* absent : {"witness", "deciding", "forces"})
+            EXPECT_EQ(entry.find(absent), std::string::npos) << entry;
 }
 
 }  // namespace

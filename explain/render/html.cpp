@@ -429,6 +429,21 @@ void write_meta(std::ostream& out, const scene& s, std::size_t shown, const exte
         out << "[" << s.deciding->row << ", " << s.deciding->col << "]";
     else
         out << "null";
+    // Which of the legend's marks the page draws.
+    out << ", \"marks\": {\"witness\": " << (s.witness_size > 0 ? "true" : "false")
+        << ", \"deciding\": " << (s.deciding ? "true" : "false") << ", \"outline\": " << (s.witness_cells.empty() ? "false" : "true")
+        << ", \"forced\": " << (s.forced.empty() ? "false" : "true") << "}";
+    // For Yes, the fullest group the page frames, with what its caption
+    // says of it; for No, null.
+    out << ", \"fullest\": ";
+    if (s.fullest) {
+        out << "{\"first\": [" << s.fullest->first.row << ", " << s.fullest->first.col << "], \"cells\": " << s.fullest->cells
+            << ", \"entries\": " << s.fullest->entries << ", \"words\": ";
+        string_of(out, fullest_words(*s.fullest));
+        out << "}";
+    } else {
+        out << "null";
+    }
     out << ", \"focus\": [" << s.focus.row << ", " << s.focus.col << "], \"colours\": {";
     for (const palette::named& c : palette::page) {
         out << (&c == palette::page ? "" : ", ");

@@ -26,6 +26,7 @@ void add_witness(scene& s, const answer& a) {
     s.witness_cells.reserve(chain_cells);
     for (const mention_list& l : lists) {
         const bool steps = l.is_chain();
+        std::size_t step = 0;
         if (steps)
             s.seeds.push_back(l[0].at);
         l.each([&](const mention& m) {
@@ -33,6 +34,8 @@ void add_witness(scene& s, const answer& a) {
             s.witness[m.record] = true;
             if (steps)
                 s.witness_cells.push_back(m.at);
+            if (m.what == role::forces)
+                s.forcings.push_back({m, ++step});
         });
         const std::span<const cell> cells = l.cells();
         s.witness_cells.resize(s.witness_cells.size() + cells.size());
@@ -57,10 +60,12 @@ scene make_scene(const explanation& e, std::string file) {
     s.deciding = deciding_cell(e.why);
     if (s.deciding) {
         s.focus = *s.deciding;
+        s.deciding_record = deciding_record(e.why);
         s.witness.resize(e.records.size());
         add_witness(s, e.why);
     } else if (const std::optional<group_counts>& fullest = std::get<all_hold>(e.why).fullest) {
         s.focus = fullest->first;
+        s.fullest = fullest;
     }
     return s;
 }

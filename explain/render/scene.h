@@ -13,6 +13,7 @@
 #include "buffer.h"
 #include "cell_keys.h"
 #include "explanation.h"
+#include "mentions.h"
 #include "record_log.h"
 #include "render.h"
 
@@ -41,6 +42,16 @@ struct scene {
     buffer<cell> witness_cells;       // its cells: the chains' seeds and forced cells, the bicycle's cells
     std::vector<cell> seeds;          // where the forcing chains start
     std::span<const cell> forced;     // every forced end, kept by the explanation
+    // Each step of the witness's forcing chains, chain by chain in forcing
+    // order: the record, the cell it has an end on (from) and the end it
+    // forces (at), and which step of its chain it is, from 1.
+    struct forcing {
+        mention m;
+        std::size_t step;
+    };
+    std::vector<forcing> forcings;
+    std::optional<std::size_t> deciding_record;  // the headline's record, for No
+    std::optional<group_counts> fullest;         // for Yes: the group with the least room under rule 3
     std::string text;                 // the explanation, as the text form writes it
     std::vector<record_span> named;   // where the text names each record, in order
     // The input open again (-1 when it is not), from input_start on, where

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,14 +52,16 @@ const char* const legend_text[m_count] = {
     "the deciding cell",
     "a cell of the witness",
     "a forced end",
+    "forces the end the arrow points to",
+    "the fullest group's first cell (see above)",
     "records on the same cells, side by side",
     "goes on beyond the window (named at the edge)",
     "a record's number, counted from 1 in input order",
 };
 
 // The svg element, sized to the layout, with its title and a white ground;
-// then the picture's title and subtitle.
-void draw_title(std::ostream& out, const scene& s, const layout& l) {
+// then the picture's title, subtitle and captions.
+void draw_title(std::ostream& out, const scene& s, const layout& l, const std::vector<std::string>& captions) {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(l.width) << "\" height=\"" << num(l.height)
         << "\" viewBox=\"0 0 " << num(l.width) << ' ' << num(l.height) << "\">\n"
         << "<title>" << xml_escaped(s.title) << "</title>\n"
@@ -67,6 +70,9 @@ void draw_title(std::ostream& out, const scene& s, const layout& l) {
         << palette::ink << "\">" << xml_escaped(s.title) << "</text>\n"
         << "<text x=\"" << num(pad) << "\" y=\"" << num(pad + 36) << "\" " << font << " font-size=\"12\" fill=\"" << palette::grey_ink << "\">"
         << xml_escaped(l.subtitle) << "</text>\n";
+    for (std::size_t k = 0; k < captions.size(); ++k)
+        out << "<text class=\"caption\" x=\"" << num(pad) << "\" y=\"" << num(pad + 36 + static_cast<double>(k + 1) * line_h) << "\" "
+            << font << " font-size=\"12\" fill=\"" << palette::grey_ink << "\">" << xml_escaped(captions[k]) << "</text>\n";
 }
 
 // One cell filled with a colour.
@@ -136,9 +142,12 @@ void draw_diamond(std::ostream& out, double x, double y) {
 
 // Each record: its line, with an arrow at each cut end, or for a record that
 // stays a diamond on its cell; and a dot on each end cell shown. The others
-// first, the witness over them.
+// first, the witness over them; the diamonds over every line, which would
+// hide them.
 void draw_records(std::ostream& out, const scene& s, const std::vector<shown>& items, const layout& l) {
-    for (const shown& v : ordered(items, false)) {
+    std::vector<shown> in_order = ordered(items, false);
+    std::stable_partition(in_order.begin(), in_order.end(), [](const shown& v) { return v.at.moves(); });
+    for (const shown& v : in_order) {
         const char* colour = v.witness ? palette::witness : palette::plain;
         // A viewer that shows titles names the record, its place and items.
         out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>" << record_words(v.record) << ", "
@@ -179,6 +188,28 @@ void draw_forced(std::ostream& out, const scene& s, const layout& l) {
         }
 }
 
+// The arrowheads of the forcing chains, in forcing order, each titled with
+// its step.
+void draw_arrowheads(std::ostream& out, const scene& s, const std::vector<arrowhead>& heads) {
+    for (const arrowhead& h : heads) {
+        const double x = h.at.x, y = h.at.y;
+        out << "<g class=\"forcing\"><title>" << xml_escaped(forcing_step_words(h.step, h.m, *s.records)) << "</title><path fill=\""
+            << palette::witness << "\" stroke=\"" << palette::ground << "\" stroke-width=\"1\" d=\"M" << num(x + h.dx * 6) << ' '
+            << num(y + h.dy * 6) << " L" << num(x - h.dx * 5 + h.dy * 6) << ' ' << num(y - h.dy * 5 + h.dx * 6) << " L"
+            << num(x - h.dx * 5 - h.dy * 6) << ' ' << num(y - h.dy * 5 - h.dx * 6) << "Z\"/></g>\n";
+    }
+}
+
+// For Yes, the fullest group's first cell, framed.
+void draw_fullest(std::ostream& out, const scene& s, const layout& l) {
+    if (!fullest_in(s, l.w))
+        return;
+    const cell c = s.fullest->first;
+    out << "<rect id=\"fullest\" x=\"" << num(l.x_of(c.col) + 2) << "\" y=\"" << num(l.y_of(c.row) + 2) << "\" width=\""
+        << num(l.size - 4) << "\" height=\"" << num(l.size - 4) << "\" fill=\"none\" stroke=\"" << palette::outline
+        << "\" stroke-width=\"3\" stroke-dasharray=\"4 2\"/>\n";
+}
+
 // The labels placed: each its leader, if any, then its box and number.
 void draw_labels(std::ostream& out, const std::vector<label>& labels) {
     for (const label& a : labels) {
@@ -203,7 +234,7 @@ void draw_notes(std::ostream& out, const std::vector<edge_note>& notes, const la
         const char* anchor = "start";
         if (n.side == 0) {
             x = l.gx + n.x;
-            y = pad + 44 + l.band[0] - 4 - n.y;
+            y = l.top + l.band[0] - 4 - n.y;
         } else if (n.side == 2) {
             x = l.gx + n.x;
             y = l.gy + l.grid_h + zone + 13 + n.y;
@@ -250,6 +281,16 @@ void draw_sample(std::ostream& out, mark m, double cx, double cy) {
         out << "<circle cx=\"" << num(cx) << "\" cy=\"" << num(cy) << "\" r=\"7\" fill=\"none\" stroke=\"" << palette::forced
             << "\" stroke-width=\"2.5\"/>";
         break;
+    case m_forcing:
+        out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy) << "\" x2=\"" << num(cx + 12) << "\" y2=\"" << num(cy)
+            << "\" stroke=\"" << palette::witness << "\" stroke-width=\"3\"/><path fill=\"" << palette::witness << "\" stroke=\""
+            << palette::ground << "\" d=\"M" << num(cx + 6) << ' ' << num(cy) << " L" << num(cx - 5) << ' ' << num(cy - 6) << " L"
+            << num(cx - 5) << ' ' << num(cy + 6) << "Z\"/>";
+        break;
+    case m_fullest:
+        out << "<rect x=\"" << num(cx - 8) << "\" y=\"" << num(cy - 8) << "\" width=\"16\" height=\"16\" fill=\"none\" stroke=\""
+            << palette::outline << "\" stroke-width=\"3\" stroke-dasharray=\"4 2\"/>";
+        break;
     case m_lanes:
         for (const double d : {-lane_gap, 0.0, lane_gap})
             out << "<line x1=\"" << num(cx - 12) << "\" y1=\"" << num(cy + d) << "\" x2=\"" << num(cx + 12) << "\" y2=\""
@@ -284,6 +325,35 @@ void draw_legend(std::ostream& out, const std::vector<mark>& legend, const layou
     }
 }
 
+// What the picture shows, under its subtitle: how many records are
+// labelled, the witness's and the others (those drawn under another
+// counted), naming the witness's left without; for Yes first the fullest
+// group. Time: linear in the records shown.
+std::vector<std::string> captions_of(const scene& s, const std::vector<shown>& items, const std::vector<label>& labels) {
+    std::vector<std::string> captions;
+    if (s.fullest)
+        captions.push_back(fullest_words(*s.fullest, true));
+    std::unordered_set<std::size_t> named;
+    for (const label& a : labels)
+        named.insert(a.record);
+    std::size_t witness = 0, witness_labelled = 0, others = 0, others_labelled = 0;
+    std::vector<std::size_t> left_out;
+    for (const shown& v : items) {
+        const bool labelled = named.contains(v.record);
+        if (v.witness) {
+            ++witness;
+            witness_labelled += labelled ? 1 : 0;
+            if (!labelled)
+                left_out.push_back(v.record);
+        } else {
+            others += 1 + v.hidden;
+            others_labelled += labelled ? 1 : 0;
+        }
+    }
+    captions.push_back(labelled_words(witness_labelled, witness, others_labelled, others, left_out));
+    return captions;
+}
+
 }  // namespace
 
 void write_svg(std::ostream& out, const explanation& e) { write_svg(out, make_scene(e, "<stdin>")); }
@@ -295,14 +365,20 @@ void write_svg(std::ostream& out, const scene& s) {
     const std::vector<shown> items = merged(in_lanes(in_window(s, w), size));
     const placed_notes notes = place_notes(edge_notes(s, w, items, size));
     const std::vector<mark> legend = legend_of(s, w, items, !notes.notes.empty());
-    const layout l = layout_of(s, w, size, notes.band, legend.size());
-    const std::vector<label> labels = place_labels(items, marks_of(s, items, l), l);
+    layout l = layout_of(s, w, size, notes.band, s.fullest ? 2 : 1, legend.size());
+    const std::vector<arrowhead> heads = arrowheads_of(s, items, l);
+    const std::vector<label> labels = place_labels(s, items, marks_of(s, items, heads, l), l);
+    const std::vector<std::string> captions = captions_of(s, items, labels);
+    for (const std::string& c : captions)
+        l.width = std::max(l.width, width_of(c, 12) + 2 * pad);
 
-    draw_title(out, s, l);
+    draw_title(out, s, l, captions);
     draw_cells(out, s, items, l);
     draw_grid(out, l);
     draw_outlines(out, s, l);
+    draw_fullest(out, s, l);
     draw_records(out, s, items, l);
+    draw_arrowheads(out, s, heads);
     draw_forced(out, s, l);
     draw_labels(out, labels);
     draw_notes(out, notes.notes, l);

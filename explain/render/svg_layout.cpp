@@ -83,6 +83,23 @@ std::vector<place> places_for(const shown& v, const layout& l, double lw, double
     return places;
 }
 
+// Places further out for a label of lw x lh pixels, after `places`: boxes
+// centred on `rings` rings about the middle of what shows of its segment,
+// nearer rings first, 16 a ring, 16 pixels apart; a leader will join each
+// to its segment.
+void rings_for(const shown& v, const layout& l, double lw, double lh, int rings, std::vector<place>& places) {
+    const point p = at_step(v, v.lo + (v.hi - v.lo) / 2, l);
+    const double pi = std::acos(-1.0);
+    for (int j = 0; j < rings; ++j) {
+        const double r = l.size * 0.75 + j * (lh + 2);
+        for (int k = 0; k < 16; ++k) {
+            const double a = pi * k / 8;
+            const double cx = p.x + r * std::cos(a), cy = p.y - r * std::sin(a);
+            places.push_back({{cx - lw / 2, cy - lh / 2, cx + lw / 2, cy + lh / 2}, p});
+        }
+    }
+}
+
 }  // namespace
 
 double width_of(const std::string& text, double font_size) { return 0.62 * font_size * static_cast<double>(text.size()); }
@@ -96,7 +113,7 @@ std::vector<shown> in_window(const scene& s, const window& w) {
         const std::int64_t steps = g.moves() ? (g.far_row - g.row) * g.dr + (g.far_col - g.col) * g.dc : 0;
         const auto [lo, hi] = within(within({0, steps}, g.row, g.dr, w.row, w.rows), g.col, g.dc, w.col, w.cols);
         if (lo <= hi)
-            items.push_back({i, g, lo, hi, steps, !s.witness.empty() && s.witness[i]});
+            items.push_back({i, g, lo, hi, steps, !s.witness.empty() && s.witness[i], s.deciding_record == i});
     }
     return items;
 }
@@ -238,6 +255,8 @@ placed_notes place_notes(std::vector<edge_note> notes) {
 
 bool deciding_in(const scene& s, const window& w) { return s.deciding && w.holds(s.deciding->row, s.deciding->col); }
 
+bool fullest_in(const scene& s, const window& w) { return s.fullest && w.holds(s.fullest->first.row, s.fullest->first.col); }
+
 std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<shown>& items, bool notes) {
     const auto in_w = [&](cell c) { return w.holds(c.row, c.col); };
     bool used[m_count] = {};
@@ -247,6 +266,8 @@ std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<s
     used[m_deciding] = deciding_in(s, w);
     used[m_outline] = std::any_of(s.witness_cells.begin(), s.witness_cells.end(), in_w);
     used[m_forced] = std::any_of(s.forced.begin(), s.forced.end(), in_w);
+    used[m_forcing] = !s.forcings.empty() && std::any_of(items.begin(), items.end(), [](const shown& v) { return v.witness; });
+    used[m_fullest] = fullest_in(s, w);
     used[m_lanes] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.offset != 0; });
     used[m_cut] = notes || std::any_of(items.begin(), items.end(), cut);
     used[m_inner] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.at.inner > 0; });
@@ -258,7 +279,8 @@ std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<s
     return legend;
 }
 
-layout layout_of(const scene& s, const window& w, double size, const std::array<double, 4>& band, std::size_t entries) {
+layout layout_of(const scene& s, const window& w, double size, const std::array<double, 4>& band, std::size_t captions,
+                 std::size_t entries) {
     layout l;
     l.w = w;
     l.size = size;
@@ -268,7 +290,8 @@ layout layout_of(const scene& s, const window& w, double size, const std::array<
                  " x " + std::to_string(s.cols);
     l.numbers = width_of(std::to_string(std::max(w.row + w.rows, w.col + w.cols)), 11) + 6;
     l.gx = std::round(pad + band[3] + l.numbers + zone);
-    l.gy = std::round(pad + 44 + band[0] + l.numbers + zone);
+    l.top = pad + 44 + static_cast<double>(captions) * line_h;
+    l.gy = std::round(l.top + band[0] + l.numbers + zone);
     l.grid_w = static_cast<double>(w.cols) * size;
     l.grid_h = static_cast<double>(w.rows) * size;
     const double content_w = band[3] + l.numbers + zone + l.grid_w + zone + band[1];
@@ -301,8 +324,50 @@ std::vector<shown> ordered(std::vector<shown> items, bool witness_first) {
     return items;
 }
 
-box_index marks_of(const scene& s, const std::vector<shown>& items, const layout& l) {
+std::vector<arrowhead> arrowheads_of(const scene& s, const std::vector<shown>& items, const layout& l) {
+    std::unordered_map<std::size_t, const shown*> of;
+    for (const shown& v : items)
+        if (v.witness)
+            of.emplace(v.record, &v);
+    std::vector<arrowhead> heads;
+    for (std::size_t k = 0; k < s.forcings.size(); ++k) {
+        const mention& m = s.forcings[k].m;
+        const auto found = of.find(m.record);
+        if (found == of.end() || !found->second->at.moves())
+            continue;
+        const shown& v = *found->second;
+        // Towards the far end, unless the end it forces is its start.
+        const int sign = m.at.row == v.at.row && m.at.col == v.at.col ? -1 : 1;
+        const auto [a, b] = line_ends(v, l);
+        heads.push_back({{(a.x + b.x) / 2, (a.y + b.y) / 2}, sign * v.at.dc, sign * v.at.dr, s.forcings[k].step, m});
+    }
+    return heads;
+}
+
+std::vector<box> numbers_of(const layout& l) {
+    std::vector<box> boxes;
+    const double room = 4;
+    for (std::int64_t r = l.w.row; r < l.w.row + l.w.rows; ++r) {
+        const double x = l.gx - zone, y = l.y_of(r) + l.size / 2 + 4;
+        boxes.push_back({x - width_of(std::to_string(r + 1), 11) - room, y - 11 - room, x + room, y + 3 + room});
+    }
+    for (std::int64_t c = l.w.col; c < l.w.col + l.w.cols; ++c) {
+        const double x = l.x_of(c) + l.size / 2 + 4, y = l.gy - zone - 3;
+        boxes.push_back({x - 11 - room, y - width_of(std::to_string(c + 1), 11) - room, x + 3 + room, y + room});
+    }
+    return boxes;
+}
+
+box_index marks_of(const scene& s, const std::vector<shown>& items, const std::vector<arrowhead>& heads, const layout& l) {
     box_index taken(l.size);
+    for (const box& b : numbers_of(l))
+        taken.add(b);
+    for (const arrowhead& h : heads)
+        taken.add({h.at.x - 7, h.at.y - 7, h.at.x + 7, h.at.y + 7});
+    if (fullest_in(s, l.w)) {
+        const double x = l.x_of(s.fullest->first.col), y = l.y_of(s.fullest->first.row);
+        taken.add({x, y, x + l.size, y + l.size});
+    }
     if (deciding_in(s, l.w)) {
         const double x = l.x_of(s.deciding->col), y = l.y_of(s.deciding->row);
         taken.add({x, y, x + l.size, y + l.size});
@@ -333,26 +398,76 @@ box_index marks_of(const scene& s, const std::vector<shown>& items, const layout
     return taken;
 }
 
-std::vector<label> place_labels(const std::vector<shown>& items, box_index taken, const layout& l) {
+std::vector<label> place_labels(const scene& s, const std::vector<shown>& items, box_index taken, const layout& l) {
     std::vector<label> labels;
     const box inside{l.gx - zone, l.gy - zone, l.gx + l.grid_w + zone, l.gy + l.grid_h + zone};
-    for (const shown& v : ordered(items, true)) {
+    // The witness may use the room right of the arrows' zone too, up to the
+    // picture's edge when no notes are there, and a little below it, above
+    // the notes or the legend.
+    const box wide{inside.x0, inside.y0, l.band[1] == 0 ? l.width - pad : inside.x1, inside.y1 + 12};
+    // Only what a label may never cover: the numbers, the deciding cell,
+    // labels and leaders.
+    box_index lettered(l.size);
+    for (const box& b : numbers_of(l))
+        lettered.add(b);
+    if (deciding_in(s, l.w)) {
+        const double x = l.x_of(s.deciding->col), y = l.y_of(s.deciding->row);
+        lettered.add({x, y, x + l.size, y + l.size});
+    }
+    const auto keep = [&](const box& b) {
+        taken.add(b);
+        lettered.add(b);
+    };
+    std::vector<const shown*> order;
+    order.reserve(items.size());
+    for (const shown& v : items)
+        order.push_back(&v);
+    std::stable_sort(order.begin(), order.end(), [](const shown* a, const shown* b) {
+        return std::pair{!a->deciding, !a->witness} < std::pair{!b->deciding, !b->witness};
+    });
+    for (const shown* at : order) {
+        const shown& v = *at;
         std::string text = std::to_string(v.record + 1);
         const double lw = width_of(text, 11) + 6, lh = 14;
-        for (const place& p : places_for(v, l, lw, lh)) {
-            const box& b = p.at;
-            if (b.x0 < inside.x0 || b.y0 < inside.y0 || b.x1 > inside.x1 || b.y1 > inside.y1 || !taken.free(b))
-                continue;
-            taken.add(b);
-            const point to{std::clamp(p.names.x, b.x0, b.x1), std::clamp(p.names.y, b.y0, b.y1)};
-            // A label beside its segment needs no leader.
-            const bool leader = std::abs(to.x - p.names.x) + std::abs(to.y - p.names.y) > 8;
-            if (leader)
-                taken.add({std::min(p.names.x, to.x) - 1, std::min(p.names.y, to.y) - 1, std::max(p.names.x, to.x) + 1,
-                           std::max(p.names.y, to.y) + 1});
-            labels.push_back({std::move(text), b, lw, lh, v.witness, leader, p.names, to});
-            break;
+        std::vector<place> places = places_for(v, l, lw, lh);
+        rings_for(v, l, lw, lh, v.witness ? 24 : 2, places);
+        const box& room = v.witness ? wide : inside;
+        const auto fits = [&](const box& b, const box_index& index) {
+            return b.x0 >= room.x0 && b.y0 >= room.y0 && b.x1 <= room.x1 && b.y1 <= room.y1 && index.free(b);
+        };
+        const place* chosen = nullptr;
+        for (const place& p : places)
+            if (fits(p.at, taken)) {
+                chosen = &p;
+                break;
+            }
+        // The witness is labelled even over marks, where nothing else fits.
+        if (chosen == nullptr && v.witness)
+            for (const place& p : places)
+                if (fits(p.at, lettered)) {
+                    chosen = &p;
+                    break;
+                }
+        if (chosen == nullptr)
+            continue;
+        const box b = chosen->at;
+        const point from = chosen->names;
+        keep(b);
+        const point to{std::clamp(from.x, b.x0, b.x1), std::clamp(from.y, b.y0, b.y1)};
+        // A label beside its segment needs no leader.
+        const bool leader = std::abs(to.x - from.x) + std::abs(to.y - from.y) > 8;
+        if (leader) {
+            // Small boxes along the leader, so that a slanting one keeps
+            // only the room it crosses.
+            const double length = std::hypot(to.x - from.x, to.y - from.y);
+            const auto pieces = static_cast<int>(std::ceil(length / 6));
+            for (int k = 0; k < pieces; ++k) {
+                const double f = (k + 0.5) / pieces;
+                const double x = from.x + (to.x - from.x) * f, y = from.y + (to.y - from.y) * f;
+                keep({x - 3.5, y - 3.5, x + 3.5, y + 3.5});
+            }
         }
+        labels.push_back({std::move(text), b, lw, lh, v.record, v.witness, leader, from, to});
     }
     return labels;
 }

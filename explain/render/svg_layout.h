@@ -23,6 +23,7 @@ constexpr double pad = 12;         // around everything
 constexpr double zone = 14;        // between the grid and its numbers, for the edge arrows
 constexpr double lane_gap = 5;     // between records side by side
 constexpr double entry_w = 330, entry_h = 24;  // a legend entry's box
+constexpr double line_h = 18;      // a caption's line, under the subtitle
 
 // Text widths, estimated from the font size: wide enough for digits and
 // most letters of a sans-serif face.
@@ -81,6 +82,7 @@ struct shown {
     segment at;
     std::int64_t lo, hi, steps;
     bool witness;
+    bool deciding = false;  // the headline's record
     double offset = 0;
     std::size_t hidden = 0;  // records drawn exactly under this one, left out
 };
@@ -132,7 +134,7 @@ struct placed_notes {
 placed_notes place_notes(std::vector<edge_note> notes);
 
 // The marks a legend can show, in its order.
-enum mark { m_segment, m_witness, m_stay, m_inner, m_deciding, m_outline, m_forced, m_lanes, m_cut, m_label, m_count };
+enum mark { m_segment, m_witness, m_stay, m_inner, m_deciding, m_outline, m_forced, m_forcing, m_fullest, m_lanes, m_cut, m_label, m_count };
 
 // Whether the deciding cell is in w.
 bool deciding_in(const scene& s, const window& w);
@@ -141,7 +143,10 @@ bool deciding_in(const scene& s, const window& w);
 // order. Time: linear in the records shown and the witness's cells.
 std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<shown>& items, bool notes);
 
-// Where everything goes. From the top: title, top notes, column numbers,
+// Whether the fullest group's first cell, for Yes, is in w.
+bool fullest_in(const scene& s, const window& w);
+
+// Where everything goes. From the top: title, subtitle, captions, top notes, column numbers,
 // arrows' zone, grid, arrows' zone, bottom notes, legend; from the left:
 // notes, row numbers, arrows' zone, grid, arrows' zone, notes.
 struct layout {
@@ -149,6 +154,7 @@ struct layout {
     double size = 0;                // a cell's side
     std::array<double, 4> band{};   // the notes' bands: top, right, bottom, left
     std::string subtitle;           // the file and the window's rows and columns
+    double top = 0;                 // the top notes' band begins under the captions
     double numbers = 0;             // the margin for the rows' and columns' numbers
     double gx = 0, gy = 0;          // the grid's top left corner
     double grid_w = 0, grid_h = 0;
@@ -160,10 +166,11 @@ struct layout {
     double y_of(std::int64_t r) const { return gy + static_cast<double>(r - w.row) * size; }
 };
 
-// The layout of a picture of w with notes' bands `band` and `entries`
-// entries in its legend. The grid's corner is on whole pixels, so that its
-// lines are sharp.
-layout layout_of(const scene& s, const window& w, double size, const std::array<double, 4>& band, std::size_t entries);
+// The layout of a picture of w with notes' bands `band`, `captions` lines
+// of caption and `entries` entries in its legend. The grid's corner is on
+// whole pixels, so that its lines are sharp.
+layout layout_of(const scene& s, const window& w, double size, const std::array<double, 4>& band, std::size_t captions,
+                 std::size_t entries);
 
 // A point in pixels.
 struct point {
@@ -193,9 +200,29 @@ ring ring_at(cell c, const layout& l);
 // The records with the witness's first, or last, each part in input order.
 std::vector<shown> ordered(std::vector<shown> items, bool witness_first);
 
-// What labels must not cover: the deciding cell, and every segment, arrow,
-// end dot, diamond and forced ring that is drawn. Time: linear in the marks.
-box_index marks_of(const scene& s, const std::vector<shown>& items, const layout& l);
+// An arrowhead on a record of a forcing chain, in the chain's order: at
+// the middle of what shows of its segment, pointing (dx, dy) to the end it
+// forces.
+struct arrowhead {
+    point at;
+    int dx, dy;
+    std::size_t step;  // its step in its chain, from 1
+    mention m;
+};
+
+// The arrowheads of the witness's forcing steps whose records show in the
+// window. Time: linear in the records shown and the steps.
+std::vector<arrowhead> arrowheads_of(const scene& s, const std::vector<shown>& items, const layout& l);
+
+// The boxes of the rows' and columns' numbers at the grid's edges, with a
+// little room around them: no label goes there. Time: linear in the
+// window's side.
+std::vector<box> numbers_of(const layout& l);
+
+// What labels must not cover: the deciding cell, the fullest group's frame, the numbers at the edges,
+// and every segment, arrow, arrowhead, end dot, diamond and forced ring
+// that is drawn. Time: linear in the marks.
+box_index marks_of(const scene& s, const std::vector<shown>& items, const std::vector<arrowhead>& heads, const layout& l);
 
 // A record's label: its number in a box, and a leader from the point of the
 // segment it names to the box's nearest side when the box stands apart.
@@ -203,14 +230,23 @@ struct label {
     std::string text;
     box at;
     double w, h;  // the box's width and height, as placed
+    std::size_t record;
     bool witness;
     bool leader;
     point from, to;  // the leader's ends
 };
 
-// Labels, the witness's first: each at the first of its places inside the
-// grid and the arrows' zone around it that meets no mark, label or leader
-// in `taken`, or dropped. Time: the places tried times the boxes near each.
-std::vector<label> place_labels(const std::vector<shown>& items, box_index taken, const layout& l);
+// Labels by importance: the headline's record, then the witness's, then the
+// others. Each goes at the first of its places inside the grid and the
+// arrows' zone around it (for the witness also in the room right of it and
+// a little below it) that meets no mark, label, leader or number in
+// `taken`, else on rings about its segment, joined to it by a leader: 24
+// rings (some 16 cells of 24 pixels) for a record of the witness, which
+// when all of them meet a mark tries the same places again where they meet
+// only labels, leaders, numbers and the deciding cell; 2 rings for any other, dropped when
+// none is free. Time: at most some 1,300 places a record of the witness
+// and 130 for any other, times the boxes near each place: linear in the
+// records shown.
+std::vector<label> place_labels(const scene& s, const std::vector<shown>& items, box_index taken, const layout& l);
 
 }  // namespace ferrow::explain::picture

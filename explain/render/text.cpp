@@ -162,13 +162,10 @@ void write_summary(sink& out, const explanation& e, const all_hold& yes) {
     write_help(out, e);
     out << "  cells that carry segment ends: " << yes.end_cells << '\n'
         << "  forced ends: " << yes.forced_ends << '\n'
-        << "  groups of linked cells: " << yes.groups
-        << " (each remaining cell, without links, is a group of its own)\n";
+        << "  " << groups_words(yes, e.rows, e.cols) << '\n'
+        << "  " << unlinked_words(yes, e.rows, e.cols) << '\n';
     if (yes.fullest)
-        out << "  the fullest group, the one with the least room under rule 3: "
-            << count_of(yes.fullest->cells, "cell", "cells") << " and "
-            << count_of(yes.fullest->entries, "link entry", "link entries") << ", from "
-            << cell_words(yes.fullest->first) << '\n';
+        out << "  " << fullest_words(*yes.fullest) << '\n';
 }
 
 // No: the headline at the deciding record, then each list the witness

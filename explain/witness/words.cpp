@@ -123,6 +123,54 @@ std::string place_words(std::string_view file, spot at) {
     return std::string(file) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
 }
 
+std::string fullest_words(const group_counts& g, bool framed) {
+    return "the fullest group, the one with the least room under rule 3: " + count_of(g.cells, "cell", "cells") + " and " +
+           count_of(g.entries, "link entry", "link entries") + ", from " + cell_words(g.first) + (framed ? ", framed" : "");
+}
+
+namespace {
+
+// The cells that carry no segment end: each is a group of one cell and no
+// link entry, which the walk meets but the rules' groups leave out. A grid
+// has at most 2^62 cells, which an unsigned 64-bit count holds.
+std::uint64_t unlinked(const all_hold& yes, std::int64_t rows, std::int64_t cols) {
+    return static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) - yes.end_cells;
+}
+
+}  // namespace
+
+std::string groups_words(const all_hold& yes, std::int64_t rows, std::int64_t cols) {
+    return "groups: " + std::to_string(yes.groups + unlinked(yes, rows, cols)) + ", of which " + std::to_string(yes.groups) +
+           " of linked cells";
+}
+
+std::string unlinked_words(const all_hold& yes, std::int64_t rows, std::int64_t cols) {
+    return "cells without links, each a group of its own: " + std::to_string(unlinked(yes, rows, cols));
+}
+
+std::string labelled_words(std::size_t witness_labelled, std::size_t witness, std::size_t others_labelled, std::size_t others,
+                           const std::vector<std::size_t>& left_out) {
+    std::string out;
+    if (witness > 0) {
+        out = std::to_string(witness_labelled) + " of " + std::to_string(witness) + " witness records labelled";
+        if (!left_out.empty()) {
+            constexpr std::size_t named_most = 5;
+            out += " (none for ";
+            for (std::size_t i = 0; i < left_out.size() && i < named_most; ++i)
+                out += (i > 0 ? ", " : "") + record_words(left_out[i]);
+            if (left_out.size() > named_most)
+                out += " and " + std::to_string(left_out.size() - named_most) + " more";
+            out += ")";
+        }
+        out += ", ";
+    }
+    return out + std::to_string(others_labelled) + " of " + std::to_string(others) + (witness > 0 ? " others" : " records labelled");
+}
+
+std::string forcing_step_words(std::size_t step, const mention& m, const record_log& records) {
+    return "step " + std::to_string(step) + " of the forcing: " + record_words(m.record) + " " + role_words(m, true, records);
+}
+
 std::string record_words(std::size_t i) { return filled(record_form, std::to_string(i + 1)); }
 
 const char* role_name(role r) {

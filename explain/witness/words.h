@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "explanation.h"
 #include "mentions.h"
@@ -59,6 +60,28 @@ inline std::string cell_words(cell c) { return cell_words(c.row, c.col); }
 // feed or another control byte in a path can neither break the line nor
 // forge another.
 std::string file_words(std::string_view file);
+
+// The fullest group of a Yes, as the summary and the pictures say it: "the
+// fullest group, the one with the least room under rule 3: 1 cell and 1
+// link entry, from row 2, column 2", and ", framed" in a picture that frames
+// its first cell.
+std::string fullest_words(const group_counts& g, bool framed = false);
+
+// The groups of a Yes, counted as a walk through the grid meets them: every
+// cell is in one. "groups: 6, of which 3 of linked cells", then apart "cells
+// without links, each a group of its own: 3", on a grid of rows x cols.
+std::string groups_words(const all_hold& yes, std::int64_t rows, std::int64_t cols);
+std::string unlinked_words(const all_hold& yes, std::int64_t rows, std::int64_t cols);
+
+// What a picture's labels cover: "6 of 6 witness records labelled, 120 of
+// 1388 others", with the witness's records left without one named after
+// it, the first few of them: "(none for record 406, record 409)".
+std::string labelled_words(std::size_t witness_labelled, std::size_t witness, std::size_t others_labelled, std::size_t others,
+                           const std::vector<std::size_t>& left_out);
+
+// What a forcing arrow in a picture says: "step 2 of the forcing: record 3
+// has an end on ..., so it forces its other end, ...".
+std::string forcing_step_words(std::size_t step, const mention& m, const record_log& records);
 
 // "FILE:LINE:COLUMN", where a person finds a place in the input.
 std::string place_words(std::string_view file, spot at);

@@ -383,6 +383,15 @@ test("the legend shows the colours the drawing uses", async () => {
   await page.close();
 });
 
+test("a Yes page names only what it draws", async () => {
+  const { page } = await open(page_of("yes-legend", fs.readFileSync(path.join(examples, "typical.txt"), "latin1")));
+  const shown = await page.evaluate(() => Array.from(document.querySelectorAll("#legend > div"))
+    .filter(d => d.checkVisibility()).map(d => d.textContent.trim()));
+  assert.deepStrictEqual(shown, ["a record's segment; inner cells shaded", "a forced end", "the record picked in the text"]);
+  assert.strictEqual(await page.textContent("#fit"), "Fit the fullest group");
+  await page.close();
+});
+
 test("a path that holds markup and control characters is shown as text", async () => {
   // The page carries the path in a script element, which "</script>" would
   // end and "<!--" would change, and as JSON, which a tab would break.

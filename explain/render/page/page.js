@@ -14,6 +14,11 @@
   const cell_name = (r, c) => say("cell", { row: r + 1, col: c + 1 });
   const record_name = number => say("record", { n: number });
 
+  // The legend names only the marks drawn; on Yes the first button fits
+  // the fullest group, where the witness would be.
+  for (const e of document.querySelectorAll("#legend [data-mark]")) e.hidden = !meta.marks[e.dataset.mark];
+  if (meta.verdict) document.getElementById("fit").textContent = document.getElementById("fit").dataset.yes;
+
   // The packed blobs: base64 of variable-length integers, 7 bits a byte,
   // low first; signed ones zigzagged.
   function bytes(id) {
