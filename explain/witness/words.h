@@ -75,4 +75,11 @@ std::string help_of(const explanation& e, const note& n);
 // input names the record the input goes on after), or npos.
 std::string hint_of(const explanation& e, const note& n, std::size_t* named = nullptr);
 
+// Whether byte c begins a UTF-8 character of two bytes or more.
+bool utf8_lead(char c);
+
+// What a slip found looking back says: "record 1 took "3" from line 3 as
+// its letter: is its letter missing on line 2?", ...
+std::string slip_words(const slip& s);
+
 }  // namespace ferrow::explain
