@@ -121,16 +121,14 @@ namespace {
 
 std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 
-// What a letter that is no letter of a direction is: the first byte of a
-// UTF-8 character of two bytes or more, that character when the bytes after
-// it were read again and make it; a digit; or nothing more to say.
+// What a letter that is no letter of a direction is, when the input read
+// again tells: the first byte of a UTF-8 character of two bytes or more,
+// which the bytes after it make; else nothing more is said.
 std::string letter_kind(const note& n, char dir) {
-    if (!utf8_lead(dir))
+    if (!utf8_lead(dir) || n.rest_size == 0)
         return "";
-    if (n.rest_size == 0)
-        return ", the first byte of a multi-byte UTF-8 character";
     // Valid UTF-8, checked where it was read: written as it is.
-    return ", the first byte of the UTF-8 character \"" + std::string(1, dir) +
+    return ", the first byte of the multi-byte UTF-8 character \"" + std::string(1, dir) +
            std::string(n.rest, n.rest_size) + "\"";
 }
 
