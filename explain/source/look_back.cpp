@@ -92,8 +92,9 @@ std::optional<std::size_t> first_shifted(const explanation& e, std::size_t next)
     return first;
 }
 
-// A record that took a digit or a sign from a later line as its letter:
-// a letter missing, or, for record 1 begun on the header's line, an
+// A record that took a digit or a sign as its letter: the first byte of an
+// integer written where its letter stands; else, taken from a later line,
+// its letter missing, or, for record 1 begun on the header's line, an
 // integer too many in the header.
 void shifted_letter(int fd, std::int64_t start, explanation& e, std::size_t first, const first_tokens& header) {
     line_count lines(fd, start, std::size_t{1} << 16);
@@ -110,8 +111,17 @@ void shifted_letter(int fd, std::int64_t start, explanation& e, std::size_t firs
            .at = record_at,
            .letter_line = lines.at(*letter).line,
            .k = 0,
+           .integer = {},
            .line = std::nullopt};
-    if (first == 0 && header.count >= 3 && header.tokens[2].at.line == record_at.line) {
+    // A letter with digits right after it is the first byte of an integer.
+    std::string after(20, '\0');
+    const ssize_t got = fill(fd, start + *letter + 1, after);
+    after.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    const auto digits = std::find_if(after.begin(), after.end(), [](char c) { return c < '0' || c > '9'; });
+    if (digits != after.begin()) {
+        s.what = slip::kind::integer_for_letter;
+        s.integer = s.letter + std::string(after.begin(), digits);
+    } else if (first == 0 && header.count >= 3 && header.tokens[2].at.line == record_at.line) {
         s.what = slip::kind::header_long;
         // The text after the last record is then the shift's, not a sign
         // of a k too small.
@@ -148,6 +158,7 @@ void look_back(int fd, std::int64_t start, explanation& e) {
            .at = k.at,
            .letter_line = m.at.line,
            .k = std::strtoll(std::string(k.text).c_str(), nullptr, 10),
+           .integer = {},
            .line = std::nullopt};
     quote_slip(fd, start, s, k.offset);
     e.slips.push_back(std::move(s));

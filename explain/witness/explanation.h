@@ -163,16 +163,19 @@ struct excerpt {
 // found by looking back from where it shows: a record that took a digit or
 // a sign from a later line as its letter (its own letter missing), a
 // header whose k is read from the line where record 1 begins (an integer
-// of the header missing), or record 1 begun on the header's line with a
-// digit or a sign for its letter (an integer too many in the header).
+// of the header missing), record 1 begun on the header's line with a
+// digit or a sign for its letter (an integer too many in the header), or a
+// record that took the first byte of an integer as its letter (an integer
+// where its letter stands, `integer` its first bytes).
 struct slip {
-    enum class kind { letter_missing, header_short, header_long };
+    enum class kind { letter_missing, header_short, header_long, integer_for_letter };
     kind what;
     std::size_t record = 0;         // the record that took the letter, from 0
     char letter = 0;                // the letter it took
     spot at;                        // where the note stands: the record, or k
     std::int64_t letter_line = 0;   // the line the letter was taken from; header_short: the line of m
     std::int64_t k = 0;             // header_short: the k read
+    std::string integer;            // integer_for_letter: the integer, its first bytes
     std::optional<excerpt> line;    // the line at `at`, quoted
 };
 

@@ -182,6 +182,10 @@ std::string slip_words(const slip& s) {
     case slip::kind::header_long:
         return record_words(s.record) + " begins on line " + std::to_string(s.at.line) +
                ", the header's, and" + took + ": has the header an integer too many?";
+    case slip::kind::integer_for_letter:
+        return record_words(s.record) + " took " + letter(s.letter) + " as its letter, the first byte of " +
+               quote(s.integer, false) + " on line " + std::to_string(s.letter_line) +
+               ": does an integer stand where its letter should?";
     case slip::kind::header_short:
         break;
     }
