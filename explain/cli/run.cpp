@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "escape.h"
+#include "excerpt.h"
 #include "explain.h"
 #include "explain_run.h"
 #include "input.h"
+#include "look_back.h"
 #include "quote.h"
 #include "render.h"
 #include "repair.h"
@@ -396,6 +398,34 @@ int fail_instance(const settings& s, const std::string& file, std::ostream& out,
     return fail(err, o.status, named ? text_escaped(file) + ": " + o.message : o.message);
 }
 
+// The one way an instance's run ends on input that breaks the format: the
+// error in the form of a compiler's (see write_error) on standard error,
+// after the JSON error document under --json.
+int fail_format(const settings& s, const explanation& e, std::ostream& out, std::ostream& err) {
+    if (s.json) {
+        write_json_error(out, e.file, e.result);
+        out.flush();
+    }
+    write_error(err, e);
+    err.flush();
+    return e.result.status;
+}
+
+// Reads the input again about a format error: the line of its place, and
+// the slips found looking back. Where the input cannot be read again, or
+// changed since, the error is told without them.
+void read_error_again(input_source& src, explanation& e) {
+    if (!e.result.error || !src.again_possible())
+        return;
+    const int fd = src.again();
+    if (fd < 0 || !src.unchanged())
+        return;
+    if (const std::optional<std::int64_t> begin = line_begin(fd, src.start(), e.result.error->line))
+        e.headline_line =
+            excerpt_at(fd, src.start(), *begin, {e.result.error->line, e.result.error->column});
+    look_back(fd, src.start(), e);
+}
+
 // Which records a form quotes as written: none, those the text shows, or
 // every one the JSON names.
 enum class quoting { none, shown, all };
@@ -443,8 +473,19 @@ void read_again(input_source& src, explanation& e, bool later, quoting q) {
     }
     if (!wrong && quote)
         wrong = quote_records(fd, src.start(), e, quoted);
-    if (wrong)
+    if (wrong) {
         e.result = {exit_system, false, *wrong};
+        return;
+    }
+    if (q == quoting::none)
+        return;
+    read_characters(fd, src.start(), e);
+    // The text quotes the headline's line, and tells the slips it finds.
+    if (q == quoting::shown) {
+        if (const std::optional<std::size_t> r = deciding_record(e.why))
+            e.headline_line = record_line(fd, src.start(), e, *r);
+        look_back(fd, src.start(), e);
+    }
 }
 
 // Explains the instance in `file`, read from src, and quotes the records
@@ -462,6 +503,8 @@ explanation explain_file(input_source& src, const std::string& file, bool pictur
         const bool later = src.again_possible() && (!picture || (page_again && !src.copied()));
         e = explain(*src.stream(), picture, later);
         read_again(src, e, later, q);
+        if (e.result.status == exit_input)
+            read_error_again(src, e);
     }
     e.file = shown_name(file);
     return e;
@@ -510,6 +553,8 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
     const bool page_alone = !s.html.empty() && s.svg.empty();
     const bool picture = !s.svg.empty() || !s.html.empty();
     const explanation e = explain_file(src, file, picture, q, page_alone);
+    if (e.result.status == exit_input)
+        return fail_format(s, e, out, err);
     if (e.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, e.result, !is_stdin(file));
     errno = 0;
@@ -603,6 +648,12 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     explanation e;
     e.file = shown_name(file);
     whole_instance w = read_for_repair(s, src, limit);
+    if (w.result.status == exit_input) {
+        e.records = std::move(w.records);
+        e.result = std::move(w.result);
+        read_error_again(src, e);
+        return fail_format(s, e, out, err);
+    }
     if (w.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, w.result, !is_stdin(file));
     repair r = repair_all(w.records, limit);
@@ -668,7 +719,7 @@ std::string line_of(const settings& s, const explanation& e) {
     } else if (e.result.status == exit_verdict) {
         write_brief(line, e);
     } else {
-        write_brief_error(line, e.file, e.result);
+        write_brief_error(line, e);
     }
     return line.str();
 }

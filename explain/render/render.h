@@ -36,7 +36,13 @@ void write_svg(std::ostream& out, const explanation& e);
 // One line about an instance among many: "FILE: Yes", or "FILE:LINE:COLUMN:
 // No, rule N (name): ..." at the deciding record; or its error.
 void write_brief(std::ostream& out, const explanation& e);
-void write_brief_error(std::ostream& out, const std::string& file, const outcome& o);
+void write_brief_error(std::ostream& out, const explanation& e);
+
+// The text of input that breaks the format, in the form of a compiler's
+// error: "FILE:LINE:COLUMN: error: MESSAGE", the line quoted with a caret
+// under the column, then a note at the place of each slip found looking
+// back, its line quoted too. Other failures: "FILE: error: MESSAGE".
+void write_error(std::ostream& out, const explanation& e);
 
 // The JSON document of a run that gives no verdict: a format error, or a
 // failure to read or to find memory.

@@ -69,6 +69,29 @@ private:
     std::size_t written_ = 0;
 };
 
+// A line of the input quoted under a message, with a caret under its
+// column, in the margin its line number:
+//     3 | 3 1 3 R
+//       |       ^
+template <class Out>
+void write_quote(Out& out, const std::optional<excerpt>& x) {
+    if (!x)
+        return;
+    const std::string number = std::to_string(x->line);
+    const std::string margin(std::max<std::size_t>(number.size(), 4) + 1, ' ');
+    out << std::string_view(margin).substr(number.size()) << std::string_view(number) << " | "
+        << std::string_view(x->text) << '\n'
+        << std::string_view(margin) << " | " << std::string_view(std::string(x->caret, ' ')) << "^\n";
+}
+
+// A slip found looking back: "FILE:L:C: note: WHAT", and its line quoted.
+template <class Out>
+void write_slip(Out& out, const std::string& file, const slip& s) {
+    out << std::string_view(place_words(file_words(file), s.at)) << ": note: " << std::string_view(slip_words(s))
+        << '\n';
+    write_quote(out, s.line);
+}
+
 // A note at record i's place: "FILE:L:C: note: record R "TEXT" WHAT", its
 // text as written when it was quoted.
 void note_at(sink& out, const explanation& e, std::size_t i, const std::string& what) {
@@ -173,6 +196,7 @@ void write_summary(sink& out, const explanation& e, const all_hold& yes) {
 void write_witness(sink& out, const explanation& e) {
     out.place_of(e, *deciding_record(e.why));
     out << ": " << headline_of(e) << '\n';
+    write_quote(out, e.headline_line);
     write_help(out, e);
     for (const mention_list& l : mentions_of(e.why)) {
         lead_in(out, e, l);
@@ -216,6 +240,21 @@ void write_text(std::ostream& to, const explanation& e, std::vector<record_span>
             note_at(out, e, n.record, hint_of(e, n));
         }
     });
+    for (const slip& x : e.slips)
+        write_slip(out, e.file, x);
+}
+
+void write_error(std::ostream& out, const explanation& e) {
+    const outcome& o = e.result;
+    if (!o.error) {
+        out << file_words(e.file) << ": error: " << o.message << '\n';
+        return;
+    }
+    out << place_words(file_words(e.file), {o.error->line, o.error->column}) << ": error: "
+        << message_without_place(*o.error) << '\n';
+    write_quote(out, e.headline_line);
+    for (const slip& x : e.slips)
+        write_slip(out, e.file, x);
 }
 
 namespace {
@@ -257,13 +296,18 @@ void write_brief(std::ostream& out, const explanation& e) {
     out << '\n';
 }
 
-void write_brief_error(std::ostream& out, const std::string& file, const outcome& o) {
+void write_brief_error(std::ostream& out, const explanation& e) {
+    const outcome& o = e.result;
     if (o.error) {
-        // The place goes in front, where a compiler puts it.
-        out << place_words(file_words(file), {o.error->line, o.error->column}) << ": error: " << message_without_place(*o.error)
-            << '\n';
+        // The place goes in front, where a compiler puts it; the slip found
+        // looking back follows on the same line.
+        out << place_words(file_words(e.file), {o.error->line, o.error->column}) << ": error: "
+            << message_without_place(*o.error);
+        if (!e.slips.empty())
+            out << "; note: " << slip_words(e.slips.front());
+        out << '\n';
     } else {
-        out << file_words(file) << ": error: " << o.message << '\n';
+        out << file_words(e.file) << ": error: " << o.message << '\n';
     }
 }
 

@@ -18,11 +18,10 @@ namespace ferrow::explain {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// How many bytes of `text` the record that starts it takes: three integers
-// and a letter, by the reader's rules; text.size() when it goes on beyond.
+}  // namespace
+
 std::size_t record_length(std::string_view text) {
     std::size_t p = 0;
     const auto space = [&] {
@@ -39,8 +38,6 @@ std::size_t record_length(std::string_view text) {
     space();
     return std::min(p + 1, text.size());
 }
-
-}  // namespace
 
 spool::spool(std::streambuf& source) : source_(source), file_(std::tmpfile()) {}
 

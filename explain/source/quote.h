@@ -10,12 +10,20 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explanation.h"
 #include "problems.h"
 
 namespace ferrow::explain {
+
+// Whether c is whitespace to the reader.
+inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// How many bytes of `text` the record that starts it takes: three integers
+// and a letter, by the reader's rules; text.size() when it goes on beyond.
+std::size_t record_length(std::string_view text);
 
 // Finds the line and column of records `which` (in input order), by one
 // pass over the input, read again from fd, in which it began at byte

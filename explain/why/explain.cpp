@@ -3,6 +3,7 @@
 #include "explain.h"
 
 #include <utility>
+#include <vector>
 
 #include "balance_witness.h"
 #include "check.h"
@@ -44,7 +45,13 @@ public:
         e_.cols = h.m;
         e_.records.reserve(checking::announced(h), !places_later_);
     }
-    void record(std::int64_t, const record& r, const reader& at) { e_.records.add(r, at, !places_later_); }
+    void record(std::int64_t i, const record& r, const reader& at) {
+        e_.records.add(r, at, !places_later_);
+        // A length below 1 is read as 2: noted here, where the length is at
+        // hand, rather than by a pass over every record's length later.
+        if (r.len < 1 && moving(r.dir))
+            short_lengths_.push_back(static_cast<std::size_t>(i));
+    }
     void records_read(const reader& at) { text_after_ = at.text_after(); }
     void clash() { objection_ = rule::placement; }
     // A slot for each end, taken before the checker's arrays for linking:
@@ -94,6 +101,9 @@ public:
         return yes;
     }
 
+    // The records of a moving letter and a length below 1, ascending.
+    const std::vector<std::size_t>& short_lengths() const { return short_lengths_; }
+
     // Text after the last record, if the input read holds any.
     std::optional<spot> text_after() const { return text_after_; }
 
@@ -119,6 +129,7 @@ private:
     forced_clash blocked_{};
     std::optional<imbalance> imbalance_;
     std::optional<spot> text_after_;
+    std::vector<std::size_t> short_lengths_;
 };
 
 }  // namespace
@@ -129,22 +140,35 @@ explanation explain(std::streambuf& in, bool picture, bool places_later) {
     e.result = solve(in, t);
     if (e.result.status != exit_verdict)
         return e;
+    const std::vector<std::size_t>& shorts = t.short_lengths();
+    auto next_short = shorts.begin();
+    const auto where = [&](std::size_t i) {
+        return places_later ? spot{0, 0} : spot{e.records.line(i), e.records.column(i)};
+    };
     for (std::size_t i = 0; i < e.records.size(); ++i) {
         // Only the letter tells whether a record moves: the rest of the
-        // record is not read.
+        // record is not read. The short lengths were noted as they were read.
         const char dir = e.records.dir(i);
-        if (moving(dir))
+        if (moving(dir)) {
+            if (next_short != shorts.end() && *next_short == i) {
+                e.notes.push_back({.what = note::kind::short_length, .record = i, .at = where(i)});
+                ++next_short;
+            }
             continue;
+        }
         const bool other_case = dir == 'd' || dir == 'u' || dir == 'r' || dir == 'l';
-        e.notes.push_back({other_case ? note::kind::other_case
-                           : dir >= '0' && dir <= '9' ? note::kind::digit
-                                                      : note::kind::stays,
-                           i, places_later ? spot{0, 0} : spot{e.records.line(i), e.records.column(i)}});
+        e.notes.push_back({.what = other_case                 ? note::kind::other_case
+                                   : dir >= '0' && dir <= '9' ? note::kind::digit
+                                                              : note::kind::stays,
+                           .record = i,
+                           .at = where(i)});
     }
     // Text after a header that asks for no records (k 0 or less) is as
     // likely a k too small as text after the last record.
     if (const std::optional<spot> after = t.text_after())
-        e.notes.push_back({note::kind::more_input, e.records.size() > 0 ? e.records.size() - 1 : note::no_record, *after});
+        e.notes.push_back({.what = note::kind::more_input,
+                           .record = e.records.size() > 0 ? e.records.size() - 1 : note::no_record,
+                           .at = *after});
     if (picture)
         e.forced_cells = t.forced_cells();
     e.why = std::move(t).witness();

@@ -141,12 +141,46 @@ cell cell_of_end(const record_log& records, std::uint64_t e);
 // case, a digit (a letter may be missing), or any other; or text after
 // the last record (k may be too small).
 struct note {
-    enum class kind { stays, other_case, digit, more_input };
+    enum class kind { stays, other_case, digit, more_input, short_length };
     kind what;
+    // A letter that is the first byte of a multi-byte UTF-8 character: the
+    // bytes that follow it in that character, once read again (rest_size 0
+    // until then, or when they do not make one).
+    char rest[3] = {};
+    std::uint8_t rest_size = 0;
     // No record: a more_input note after a header that asks for none.
     static constexpr std::size_t no_record = static_cast<std::size_t>(-1);
     std::size_t record;  // the record, or for more_input the last one (or no_record)
     spot at;             // for more_input: where the text after it begins
+};
+
+// A line of the input as a message shows it under its place: the bytes
+// around a column, escaped as text, "..." where the line is cut, and where
+// in `text` the caret goes.
+struct excerpt {
+    std::int64_t line = 0;
+    std::string text;
+    std::size_t caret = 0;
+};
+
+// A likely slip behind input that breaks the format (or behind a note),
+// found by looking back from where it shows: a record that took a digit or
+// a sign from a later line as its letter (its own letter missing), a
+// header whose k is read from the line where record 1 begins (an integer
+// of the header missing), record 1 begun on the header's line with a
+// digit or a sign for its letter (an integer too many in the header), or a
+// record that took the first byte of an integer as its letter (an integer
+// where its letter stands, `integer` its first bytes).
+struct slip {
+    enum class kind { letter_missing, header_short, header_long, integer_for_letter };
+    kind what;
+    std::size_t record = 0;         // the record that took the letter, from 0
+    char letter = 0;                // the letter it took
+    spot at;                        // where the note stands: the record, or k
+    std::int64_t letter_line = 0;   // the line the letter was taken from; header_short: the line of m
+    std::int64_t k = 0;             // header_short: the k read
+    std::string integer;            // integer_for_letter: the integer, its first bytes
+    std::optional<excerpt> line;    // the line at `at`, quoted
 };
 
 // A record's text as written: at most quoted_most bytes of it, and whether
@@ -184,6 +218,13 @@ struct explanation {
     // The text of the records the witness and the notes name, as written;
     // filled by quote_records.
     quotes texts;
+
+    // The line of the headline's place, quoted when the text shows it; for
+    // input that breaks the format, the line of the error's place.
+    std::optional<excerpt> headline_line;
+
+    // The slips found looking back from a format error, or from a note.
+    std::vector<slip> slips;
 
     // For the picture: every forced end, when asked for the picture.
     buffer<cell> forced_cells;

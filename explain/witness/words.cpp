@@ -204,7 +204,7 @@ std::string role_words(const mention& m, bool in_chain, const record_log& record
 const char* chain_name(list_kind k) { return k == list_kind::holder ? "holder" : "forcing"; }
 
 const char* note_name(note::kind k) {
-    static constexpr const char* names[] = {"stays", "other-case", "digit", "more-input"};
+    static constexpr const char* names[] = {"stays", "other-case", "digit", "more-input", "short-length"};
     return names[static_cast<int>(k)];
 }
 
@@ -212,7 +212,23 @@ namespace {
 
 std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 
+// What a letter that is no letter of a direction is, when the input read
+// again tells: the first byte of a UTF-8 character of two bytes or more,
+// which the bytes after it make; else nothing more is said.
+std::string letter_kind(const note& n, char dir) {
+    if (!utf8_lead(dir) || n.rest_size == 0)
+        return "";
+    // Valid UTF-8, checked where it was read: written as it is.
+    return ", the first byte of the multi-byte UTF-8 character \"" + std::string(1, dir) +
+           std::string(n.rest, n.rest_size) + "\"";
+}
+
 }  // namespace
+
+bool utf8_lead(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xC2 && b <= 0xF4;
+}
 
 std::string help_of(const explanation& e, const note& n) {
     return std::string("did you mean ") + static_cast<char>(e.records.at(n.record).dir - 'a' + 'A') + "?";
@@ -222,7 +238,8 @@ std::string hint_of(const explanation& e, const note& n, std::size_t* named) {
     if (named)
         *named = std::string::npos;
     const char dir = n.what == note::kind::more_input ? 0 : e.records.at(n.record).dir;
-    const std::string stays = "has the letter " + letter(dir) + ", none of D, U, R and L: it stays on its start cell";
+    const std::string stays = "has the letter " + letter(dir) + letter_kind(n, dir) +
+                              ", none of D, U, R and L: it stays on its start cell";
     switch (n.what) {
     case note::kind::other_case:
         return stays + "; " + help_of(e, n);
@@ -235,6 +252,12 @@ std::string hint_of(const explanation& e, const note& n, std::size_t* named) {
         if (named)
             *named = lead.size();
         return lead + record_words(n.record) + ": is k too small?";
+    }
+    case note::kind::short_length: {
+        const record r = e.records.at(n.record);
+        return "has a length of " + std::to_string(r.len) + ", below 1, which is taken as 2: the segment reaches " +
+               "the neighbouring cell, " + cell_words(cell_of_end(e.records, 2 * n.record + 1)) +
+               ", as a segment of length 2 does";
     }
     case note::kind::stays:
         break;
@@ -272,6 +295,26 @@ std::span<const page_word> page_words() {
         {"taken-out", "a culprit, taken out"},
     };
     return words;
+}
+
+std::string slip_words(const slip& s) {
+    const std::string took = " took " + letter(s.letter) + " from line " + std::to_string(s.letter_line) + " as its letter";
+    switch (s.what) {
+    case slip::kind::letter_missing:
+        return record_words(s.record) + took + ": is its letter missing on line " + std::to_string(s.at.line) + "?";
+    case slip::kind::header_long:
+        return record_words(s.record) + " begins on line " + std::to_string(s.at.line) +
+               ", the header's, and" + took + ": has the header an integer too many?";
+    case slip::kind::integer_for_letter:
+        return record_words(s.record) + " took " + letter(s.letter) + " as its letter, the first byte of " +
+               quote(s.integer, false) + " on line " + std::to_string(s.letter_line) +
+               ": does an integer stand where its letter should?";
+    case slip::kind::header_short:
+        break;
+    }
+    return "the header took k, " + std::to_string(s.k) + ", from line " + std::to_string(s.at.line) +
+           ", where record 1 begins: is an integer of the header missing on line " +
+           std::to_string(s.letter_line) + "?";
 }
 
 }  // namespace ferrow::explain

@@ -131,4 +131,11 @@ struct page_word {
 };
 std::span<const page_word> page_words();
 
+// Whether byte c begins a UTF-8 character of two bytes or more.
+bool utf8_lead(char c);
+
+// What a slip found looking back says: "record 1 took "3" from line 3 as
+// its letter: is its letter missing on line 2?", ...
+std::string slip_words(const slip& s);
+
 }  // namespace ferrow::explain

@@ -203,8 +203,27 @@ std::optional<std::string> check_witness(const std::string& input, const explana
     }
     if (std::any_of(in.records.begin(), in.records.end(), [](const rec& r) { return !r.walked; }))
         return std::nullopt;
+    // A record that moves with a length below 1 has a note of its length,
+    // and no other record has one.
+    const auto moves_short = [&](std::size_t i) {
+        const plain::record& r = in.records[i].as_read;
+        return std::string("DURL").find(r.dir) != std::string::npos && r.len < 1;
+    };
+    const auto shorts = std::count_if(e.notes.begin(), e.notes.end(), [](const ferrow::explain::note& n) {
+        return n.what == ferrow::explain::note::kind::short_length;
+    });
+    std::ptrdiff_t want_shorts = 0;
+    for (std::size_t i = 0; i < std::min(in.records.size(), e.records.size()); ++i)
+        want_shorts += moves_short(i) ? 1 : 0;
+    if (shorts != want_shorts)
+        return "the notes of lengths below 1 are " + std::to_string(shorts) + ", not " + std::to_string(want_shorts);
     for (const ferrow::explain::note& n : e.notes) {
         const std::size_t i = n.record;
+        if (n.what == ferrow::explain::note::kind::short_length) {
+            if (i >= in.records.size() || !moves_short(i))
+                return "a note of a length below 1 names a record that stays or is longer";
+            continue;
+        }
         if (n.what == ferrow::explain::note::kind::more_input) {
             if (i + 1 != in.records.size())
                 return "a note on text after the records names another record than the last";
