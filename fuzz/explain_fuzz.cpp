@@ -92,7 +92,11 @@ ran explain_with(std::initializer_list<const char*> args, std::string_view input
 std::optional<std::string> failed_alike(const ran& r, const ferrow::outcome& want, const char* form) {
     if (r.status != want.status)
         return std::string(form) + ": status " + std::to_string(r.status) + ", ferrow " + ferrow::describe(want);
-    if (r.err.rfind("ferrow-explain: ", 0) != 0 || r.err.back() != '\n')
+    // A format error is told at its place in the input, compiler-style;
+    // any other failure under the program's name.
+    const char* lead = want.status == ferrow::exit_input ? "<stdin>:" : "ferrow-explain: ";
+    if (r.err.rfind(lead, 0) != 0 || (want.status == ferrow::exit_input && r.err.find(": error: ") == std::string::npos) ||
+        r.err.back() != '\n')
         return std::string(form) + ": no message for " + ferrow::describe(want) + ": '" + r.err + "'";
     return std::nullopt;
 }

@@ -383,29 +383,30 @@ int finish(std::ostream& out, std::ostream& err, int status) {
 // script reading it meets every failure there, as it meets the verdicts.
 // The document carries the message without the file's name, which has a
 // key of its own; standard error names it when `named`.
-int fail_instance(const settings& s, const std::string& file, std::ostream& out, std::ostream& err,
-                  const outcome& o, bool named) {
-    if (s.json) {
+// Under --json or --sarif, the error as a document on standard output,
+// before the message on standard error.
+void write_error_document(const settings& s, const std::string& file, const outcome& o, std::ostream& out) {
+    if (s.json)
         write_json_error(out, file, o);
-        out.flush();
-    }
     if (s.sarif) {
         sarif_part part;
         sarif_error(part, file_of(s), o);
         write_sarif(out, part, FERROW_VERSION);
-        out.flush();
     }
+    out.flush();
+}
+
+int fail_instance(const settings& s, const std::string& file, std::ostream& out, std::ostream& err,
+                  const outcome& o, bool named) {
+    write_error_document(s, file, o, out);
     return fail(err, o.status, named ? text_escaped(file) + ": " + o.message : o.message);
 }
 
 // The one way an instance's run ends on input that breaks the format: the
 // error in the form of a compiler's (see write_error) on standard error,
-// after the JSON error document under --json.
+// after the error document under --json or --sarif.
 int fail_format(const settings& s, const explanation& e, std::ostream& out, std::ostream& err) {
-    if (s.json) {
-        write_json_error(out, e.file, e.result);
-        out.flush();
-    }
+    write_error_document(s, e.file, e.result, out);
     write_error(err, e);
     err.flush();
     return e.result.status;
