@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -385,12 +386,13 @@ int finish(std::ostream& out, std::ostream& err, int status) {
 // key of its own; standard error names it when `named`.
 // Under --json or --sarif, the error as a document on standard output,
 // before the message on standard error.
-void write_error_document(const settings& s, const std::string& file, const outcome& o, std::ostream& out) {
+void write_error_document(const settings& s, const std::string& file, const outcome& o, std::ostream& out,
+                          std::span<const slip> slips = {}) {
     if (s.json)
-        write_json_error(out, file, o);
+        write_json_error(out, file, o, slips);
     if (s.sarif) {
         sarif_part part;
-        sarif_error(part, file_of(s), o);
+        sarif_error(part, file_of(s), o, slips);
         write_sarif(out, part, FERROW_VERSION);
     }
     out.flush();
@@ -406,7 +408,7 @@ int fail_instance(const settings& s, const std::string& file, std::ostream& out,
 // error in the form of a compiler's (see write_error) on standard error,
 // after the error document under --json or --sarif.
 int fail_format(const settings& s, const explanation& e, std::ostream& out, std::ostream& err) {
-    write_error_document(s, e.file, e.result, out);
+    write_error_document(s, e.file, e.result, out, e.slips);
     write_error(err, e);
     err.flush();
     return e.result.status;
@@ -481,12 +483,12 @@ void read_again(input_source& src, explanation& e, bool later, quoting q) {
     if (q == quoting::none)
         return;
     read_characters(fd, src.start(), e);
-    // The text quotes the headline's line, and tells the slips it finds.
-    if (q == quoting::shown) {
+    // Every form tells the slips found looking back, and drops the notes
+    // they explain; the text quotes the headline's line too.
+    look_back(fd, src.start(), e);
+    if (q == quoting::shown)
         if (const std::optional<std::size_t> r = deciding_record(e.why))
             e.headline_line = record_line(fd, src.start(), e, *r);
-        look_back(fd, src.start(), e);
-    }
 }
 
 // Explains the instance in `file`, read from src, and quotes the records
@@ -716,7 +718,7 @@ std::string line_of(const settings& s, const explanation& e) {
         if (e.result.status == exit_verdict)
             write_json(line, e, status_of(s, e));
         else
-            write_json_error(line, e.file, e.result);
+            write_json_error(line, e.file, e.result, e.slips);
     } else if (e.result.status == exit_verdict) {
         write_brief(line, e);
     } else {
@@ -810,7 +812,7 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
             if (e.result.status == exit_verdict)
                 sarif_verdict(r.sarif, s.files[i], e);
             else
-                sarif_error(r.sarif, s.files[i], e.result);
+                sarif_error(r.sarif, s.files[i], e.result, e.slips);
             return r;
         },
         [&](const file_result& r) {

@@ -327,6 +327,35 @@ void members_of(sink& out, const explanation& e) {
     records_of(out, e, mentions_of(e.why));
 }
 
+// The slips found looking back, as values: each one's kind, where its note
+// stands, its record and the letter it took and from which line, the k
+// read, or the integer where a letter stands, and what it says. Left out
+// when there are none.
+void slips_of(sink& out, std::span<const slip> slips) {
+    if (slips.empty())
+        return;
+    out << ", \"slips\": ";
+    list_of(out, slips.size(), [&](std::size_t i) {
+        const slip& s = slips[i];
+        out << "{\"kind\": \"" << std::string_view(slip_name(s.what)) << "\", \"place\": ";
+        place_of(out, s.at);
+        if (s.what == slip::kind::header_short) {
+            out << ", \"k\": " << s.k << ", \"header_line\": " << s.letter_line;
+        } else {
+            out << ", \"record\": " << s.record + 1 << ", \"letter\": ";
+            bytes_of(out, std::string_view(&s.letter, 1));
+            out << ", \"letter_line\": " << s.letter_line;
+        }
+        if (s.what == slip::kind::integer_for_letter) {
+            out << ", \"integer\": ";
+            bytes_of(out, s.integer);
+        }
+        out << ", \"message\": ";
+        string_of(out, slip_words(s));
+        out << "}";
+    });
+}
+
 void start_of(sink& out, const std::string& file, int status) {
     out << "{\"version\": " << json_version << ", \"file\": ";
     bytes_of(out, file);
@@ -351,10 +380,11 @@ void write_json(std::ostream& stream, const explanation& e, int status) {
         string_of(out, hint_of(e, n));
         out << "}";
     });
+    slips_of(out, e.slips);
     out << "}\n";
 }
 
-void write_json_error(std::ostream& stream, const std::string& file, const outcome& o) {
+void write_json_error(std::ostream& stream, const std::string& file, const outcome& o, std::span<const slip> slips) {
     sink out(stream);
     start_of(out, file, o.status);
     out << ", \"error\": {\"kind\": \"" << std::string_view(o.status == exit_input ? "format" : "system")
@@ -377,7 +407,9 @@ void write_json_error(std::ostream& stream, const std::string& file, const outco
         else
             bytes_of(out, f->found);
     }
-    out << "}}\n";
+    out << "}";
+    slips_of(out, slips);
+    out << "}\n";
 }
 
 }  // namespace ferrow::explain

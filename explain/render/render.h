@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +45,10 @@ void write_brief_error(std::ostream& out, const explanation& e);
 // back, its line quoted too. Other failures: "FILE: error: MESSAGE".
 void write_error(std::ostream& out, const explanation& e);
 
-// The JSON document of a run that gives no verdict: a format error, or a
-// failure to read or to find memory.
-void write_json_error(std::ostream& out, const std::string& file, const outcome& o);
+// The JSON document of a run that gives no verdict: a format error, with
+// the slips found looking back from it, or a failure to read or to find
+// memory.
+void write_json_error(std::ostream& out, const std::string& file, const outcome& o, std::span<const slip> slips = {});
 
 // The two forms of every problem: the verdict line, a short line per
 // problem at its culprit, and how many records were taken out; or one JSON

@@ -47,7 +47,13 @@ std::string rule_name_of(std::string_view words) {
     return name;
 }
 
-std::string quoted_json(std::string_view text) { return '"' + json_escaped(text) + '"'; }
+// A JSON string of text: its characters when it is UTF-8 (a message may
+// quote a character of the input, such as "é"), else each byte as the
+// character of that number, as the JSON form writes its messages.
+std::string quoted_json(std::string_view text) {
+    const std::optional<std::string> utf8 = json_text(text);
+    return '"' + (utf8 ? *utf8 : json_escaped(text)) + '"';
+}
 
 // A message object: the text as a sentence, ending with a full stop unless
 // it asks.
@@ -166,6 +172,10 @@ void sarif_verdict(sarif_part& part, const std::string& path, const explanation&
             add(part.results, result(note_rule, "note", record_words(n.record) + " " + hint_of(e, n), path,
                                      e.records.where(n.record)));
     }
+    // A slip found looking back from record 1 on a verdict, as the text's
+    // note after the others.
+    for (const slip& s : e.slips)
+        add(part.results, result(note_rule, "note", slip_words(s), path, s.at));
 }
 
 void sarif_every(sarif_part& part, const std::string& path, explanation& e, repair& r) {
@@ -176,9 +186,15 @@ void sarif_every(sarif_part& part, const std::string& path, explanation& e, repa
     }
 }
 
-void sarif_error(sarif_part& part, const std::string& path, const outcome& o) {
+void sarif_error(sarif_part& part, const std::string& path, const outcome& o, std::span<const slip> slips) {
     if (const std::optional<format_error>& f = o.error) {
-        add(part.results, result(format_rule, "error", message_without_place(*f), path, {f->line, f->column}));
+        std::string related;
+        std::size_t id = 0;
+        for (const slip& s : slips)
+            add(related, "{\"id\": " + std::to_string(++id) + ", \"physicalLocation\": " + physical(path, s.at) +
+                             ", \"message\": " + message(slip_words(s)) + "}");
+        add(part.results,
+            result(format_rule, "error", message_without_place(*f), path, {f->line, f->column}, related));
         return;
     }
     // No place in the text to annotate: the run's notifications carry it,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,10 @@ void sarif_verdict(sarif_part& part, const std::string& path, const explanation&
 // problem's witness to e in turn.
 void sarif_every(sarif_part& part, const std::string& path, explanation& e, repair& r);
 
-// A run that gives no verdict: a format error as a result at its place, a
+// A run that gives no verdict: a format error as a result at its place,
+// with the slips found looking back from it as related locations; a
 // failure to read or to find memory as a notification.
-void sarif_error(sarif_part& part, const std::string& path, const outcome& o);
+void sarif_error(sarif_part& part, const std::string& path, const outcome& o, std::span<const slip> slips = {});
 
 // Adds the results and notifications of `more` after those of `part`.
 void sarif_join(sarif_part& part, const sarif_part& more);

@@ -87,7 +87,7 @@ void write_quote(Out& out, const std::optional<excerpt>& x) {
 // A slip found looking back: "FILE:L:C: note: WHAT", and its line quoted.
 template <class Out>
 void write_slip(Out& out, const std::string& file, const slip& s) {
-    out << std::string_view(place_words(file_words(file), s.at)) << ": note: " << std::string_view(slip_words(s))
+    out << std::string_view(place_words(file_words(file), s.at)) << severity_words(severity::note) << std::string_view(slip_words(s))
         << '\n';
     write_quote(out, s.line);
 }
@@ -96,7 +96,7 @@ void write_slip(Out& out, const std::string& file, const slip& s) {
 // text as written when it was quoted.
 void note_at(sink& out, const explanation& e, std::size_t i, const std::string& what) {
     out.place_of(e, i);
-    out << ": note: ";
+    out << severity_words(severity::note);
     out.record(i);
     if (const std::optional<quoted> q = text_of(e, i))
         out << ' ' << quote(q->text(), q->cut);
@@ -175,7 +175,7 @@ void write_help(sink& out, const explanation& e) {
     for (const note& n : e.notes)
         if (n.what == note::kind::other_case) {
             out.place_of(e, n.record);
-            out << ": help: " << help_of(e, n) << '\n';
+            out << severity_words(severity::help) << help_of(e, n) << '\n';
         }
 }
 
@@ -233,7 +233,7 @@ void write_text(std::ostream& to, const explanation& e, std::vector<record_span>
         if (n.what == note::kind::more_input) {
             std::size_t at = 0;
             const std::string hint = hint_of(e, n, &at);
-            out << place_words(file_words(e.file), n.at) << ": note: ";
+            out << place_words(file_words(e.file), n.at) << severity_words(severity::note);
             out.words(hint, at, n.record);
             out << '\n';
         } else {
@@ -247,10 +247,10 @@ void write_text(std::ostream& to, const explanation& e, std::vector<record_span>
 void write_error(std::ostream& out, const explanation& e) {
     const outcome& o = e.result;
     if (!o.error) {
-        out << file_words(e.file) << ": error: " << o.message << '\n';
+        out << file_words(e.file) << severity_words(severity::error) << o.message << '\n';
         return;
     }
-    out << place_words(file_words(e.file), {o.error->line, o.error->column}) << ": error: "
+    out << place_words(file_words(e.file), {o.error->line, o.error->column}) << severity_words(severity::error)
         << message_without_place(*o.error) << '\n';
     write_quote(out, e.headline_line);
     for (const slip& x : e.slips)
@@ -301,13 +301,13 @@ void write_brief_error(std::ostream& out, const explanation& e) {
     if (o.error) {
         // The place goes in front, where a compiler puts it; the slip found
         // looking back follows on the same line.
-        out << place_words(file_words(e.file), {o.error->line, o.error->column}) << ": error: "
+        out << place_words(file_words(e.file), {o.error->line, o.error->column}) << severity_words(severity::error)
             << message_without_place(*o.error);
         if (!e.slips.empty())
             out << "; note: " << slip_words(e.slips.front());
         out << '\n';
     } else {
-        out << file_words(e.file) << ": error: " << o.message << '\n';
+        out << file_words(e.file) << severity_words(severity::error) << o.message << '\n';
     }
 }
 
@@ -382,7 +382,7 @@ void write_all_text(std::ostream& out, const explanation& e, const repair& r, st
     const std::string file = file_words(e.file);
     std::vector<std::size_t> culprits;
     for (const problem& p : r.problems) {
-        out << place(e, p.culprit) << ": " << rule_words(*rule_of(p.why)) << ": " << cell_words(*deciding_cell(p.why))
+        out << place(e, p.culprit) << severity_words(severity::error) << rule_words(*rule_of(p.why)) << ": " << cell_words(*deciding_cell(p.why))
             << "; " << short_list_of(p.why, e.records.size()) << "; takes out " << record_words(p.culprit) << '\n';
         culprits.push_back(p.culprit);
     }

@@ -297,6 +297,32 @@ std::span<const page_word> page_words() {
     return words;
 }
 
+const char* severity_words(severity s) {
+    switch (s) {
+    case severity::error:
+        return ": error: ";
+    case severity::note:
+        return ": note: ";
+    case severity::help:
+        break;
+    }
+    return ": help: ";
+}
+
+const char* slip_name(slip::kind k) {
+    switch (k) {
+    case slip::kind::letter_missing:
+        return "letter-missing";
+    case slip::kind::header_short:
+        return "header-short";
+    case slip::kind::header_long:
+        return "header-long";
+    case slip::kind::integer_for_letter:
+        break;
+    }
+    return "integer-for-letter";
+}
+
 std::string slip_words(const slip& s) {
     const std::string took = " took " + letter(s.letter) + " from line " + std::to_string(s.letter_line) + " as its letter";
     switch (s.what) {

@@ -86,6 +86,14 @@ std::string forcing_step_words(std::size_t step, const mention& m, const record_
 // "FILE:LINE:COLUMN", where a person finds a place in the input.
 std::string place_words(std::string_view file, spot at);
 
+// How grave a message of the text is, in the compiler form: an error (a
+// problem, or input that breaks the format), a note at a related place, a
+// help that proposes a change.
+enum class severity { error, note, help };
+
+// ": error: ", ": note: ", ": help: ", the word after a message's place.
+const char* severity_words(severity s);
+
 // "record R", record i counted from 1.
 std::string record_words(std::size_t i);
 
@@ -133,6 +141,10 @@ std::span<const page_word> page_words();
 
 // Whether byte c begins a UTF-8 character of two bytes or more.
 bool utf8_lead(char c);
+
+// A slip's kind as the JSON names it: "letter-missing", "header-short",
+// "header-long", "integer-for-letter".
+const char* slip_name(slip::kind k);
 
 // What a slip found looking back says: "record 1 took "3" from line 3 as
 // its letter: is its letter missing on line 2?", ...
