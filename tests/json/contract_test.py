@@ -17,6 +17,8 @@
    and the chains pointing at them; rule 3's records one walk, each taken
    once, on parts of every shape two loops make.
 6. A format error's "found": the input's bytes alone, a cut flagged apart.
+The slips found looking back are checked in part 1 too: good documents of
+an error and of a verdict, and each one fault away from them.
 Prints each failure and exits 1 when there is any.
 """
 import base64
@@ -132,6 +134,32 @@ all_faults = [
 ]
 faults += all_faults
 for name, document in all_faults:
+    if not errors_of(document):
+        failures.append(f"the schema accepts a document with {name}")
+# The slips found looking back, in an error document and in a verdict's.
+cases = os.path.join(os.path.dirname(__file__), "..", "cli", "explain")
+slipped = subprocess.run([program, "--json", os.path.join(cases, "slip-letter-missing.in")], capture_output=True)
+missing = json.loads(slipped.stdout)
+with open(os.path.join(cases, "slip-header-short.in"), "rb") as f:
+    short = json.loads(subprocess.run([program, "--json"], stdin=f, capture_output=True).stdout)
+with open(os.path.join(cases, "slip-header-long.in"), "rb") as f:
+    long_ = json.loads(subprocess.run([program, "--json"], stdin=f, capture_output=True).stdout)
+for name, document in [("letter missing", missing), ("header short", short), ("header long", long_)]:
+    if "slips" not in document or errors_of(document):
+        failures.append(f"the good document of a slip, {name}, fails or has none: {errors_of(document)}")
+slip_faults = [
+    broken("an empty list of slips", lambda d: d.update(slips=[]), missing),
+    broken("a slip of no known kind", lambda d: d["slips"][0].update(kind="letter_missing"), missing),
+    broken("a slip without the line of its letter", lambda d: d["slips"][0].pop("letter_line"), missing),
+    broken("a slip's letter as a string", lambda d: d["slips"][0].update(letter="3"), missing),
+    broken("a slip with the k of a short header", lambda d: d["slips"][0].update(k=1), missing),
+    broken("an integer where none stands", lambda d: d["slips"][0].update(integer={"text": "12"}), missing),
+    broken("slips inside the error", lambda d: d["error"].update(slips=d.pop("slips")), missing),
+    broken("a short header's slip naming a record", lambda d: d["slips"][0].update(record=1), short),
+    broken("a short header's slip without k", lambda d: d["slips"][0].pop("k"), short),
+    broken("a slip without its message", lambda d: d["slips"][0].pop("message"), long_),
+]
+for name, document in slip_faults:
     if not errors_of(document):
         failures.append(f"the schema accepts a document with {name}")
 if not list(problems(validator, b'{"version": 2, "file": {"text": "\xff"}, "status": 0}')):
