@@ -804,7 +804,10 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
     each_in_order(
         count, static_cast<unsigned>(std::min<std::size_t>(jobs, count)), largest_first(s.files),
         [&](std::size_t i) {
-            input_source src(s.files[i], in, fd_of(in), q != quoting::none);
+            // Standard input that is no regular file is copied as it is read,
+            // as for one file, so that a format error in it is read again
+            // for the slip behind it: one copy, linear in its size.
+            input_source src(s.files[i], in, fd_of(in), q != quoting::none || is_stdin(s.files[i]));
             const explanation e = explain_file(src, s.files[i], false, q, false);
             if (!s.sarif)
                 return file_result{line_of(s, e), status_of(s, e), {}};
