@@ -73,10 +73,19 @@ bool placed_apart(placement& place, T& trace) {
 // into its caller, whose steps it would otherwise reach through a
 // reference, read again from memory for every record.
 template <class Steps>
+[[gnu::always_inline]] inline std::optional<outcome> read_records(reader& read, Steps& steps, const header& h);
+
+template <class Steps>
 [[gnu::always_inline]] inline std::optional<outcome> read_records(reader& read, Steps& steps) {
     header h;
     if (auto f = read.read_header(h))
         return read.outcome_of(std::move(*f));
+    return read_records(read, steps, h);
+}
+
+// The same, the header h read already.
+template <class Steps>
+[[gnu::always_inline]] inline std::optional<outcome> read_records(reader& read, Steps& steps, const header& h) {
     steps.header(h);
     record r;
     segment s;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <thread>
+#include <variant>
+#include <exception>
 
+#include "at_once.h"
 #include "check.h"
 #include "file_view.h"
 #include "split.h"
@@ -17,11 +19,15 @@ namespace ferrow {
 
 namespace {
 
-// The most a reader of a half takes at a time: the two blocks together
-// about the streaming reader's one.
-constexpr std::size_t half_block = std::size_t{384} << 10;
+// The most a reader of a half takes at a time. Each page of a block and of
+// its masks is touched once and then read again for every block, so a
+// small block costs few faults; a read of 128 KiB still takes far longer
+// than the call, and the block with its arrays stays in the core's cache.
+constexpr std::size_t half_block = std::size_t{128} << 10;
 // The bytes past the split looked through for a record's start.
 constexpr std::size_t search = std::size_t{64} << 10;
+// The first stretch looked through: a page.
+constexpr std::size_t first_search = std::size_t{4} << 10;
 
 // The first half's steps: ferrow's, but where the half ends, which is not
 // the input's end, the records read so far decide nothing yet.
@@ -42,57 +48,57 @@ struct first_half : checking::placing<no_trace> {
     bool decided() { return read.ended() == reader::ending::no && placing::decided(); }
 };
 
-// What the second half read: its records placed, how many, and whether it
-// read cleanly to the end of the file or stopped at a record that clashes
-// with itself (the last read).
+// What the second half read: how many records, and whether it read
+// cleanly to the end of the file or stopped at a record that clashes with
+// itself (the last read), or failed.
 struct second_half {
-    std::optional<checking::placed> out;
     std::int64_t records = 0;
     bool whole = false;
     bool clash = false;
+    bool failed = false;
 };
 
-// Reads the header at `begin`, then places the records from `from`, a
-// record's start, up to `to`.
-second_half read_second(int fd, std::int64_t begin, std::int64_t from, std::int64_t to,
-                        const std::atomic<bool>& stop) {
+// Places the records `read` reads, a record's start on, with `steps`: the
+// second half's work on the other thread. Both are made, and their memory
+// taken, before it starts, so that it allocates nothing.
+second_half read_second(reader& read, checking::placing<no_trace>& steps, const std::atomic<bool>& stop) {
     second_half half;
-    header h;
-    {
-        file_view head(fd, begin, from, 4096);
-        reader read(head);
-        if (read.read_header(h))
-            return half;
-    }
-    file_view view(fd, from, to, half_block, &stop);
-    reader read(view, h);
-    no_trace none;
-    checking::placing<no_trace> steps{none, std::nullopt};
-    steps.header(h);
     record r;
     segment s;
-    for (;;) {
-        if (read.read_record(half.records, r, s)) {
-            half.whole = read.ended() == reader::ending::between_records && !stop.load();
-            break;
+    try {
+        for (;;) {
+            if (read.read_record(half.records, r, s)) {
+                half.whole = read.ended() == reader::ending::between_records && !stop.load();
+                break;
+            }
+            ++half.records;
+            if (!steps.record(half.records - 1, r, s, read)) {
+                half.clash = true;
+                break;
+            }
         }
-        ++half.records;
-        if (!steps.record(half.records - 1, r, s, read)) {
-            half.clash = true;
-            break;
-        }
+    } catch (const std::exception&) {
+        half.failed = true;
     }
-    half.out = std::move(steps.out);
     return half;
 }
 
+// Where the second half begins: a record's start at or after `at`. A short
+// stretch is looked through first, and four times more only while none
+// holds one: records are short, so the first almost always does, and its
+// few pages are all this touches. record_start() reads a stretch from its
+// start, so a stretch cut shorter finds the same place or none.
 std::optional<std::int64_t> second_start(int fd, std::int64_t at, std::int64_t to) {
-    std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(to - at, search)), '\0');
-    file_view view(fd, at, to, bytes.size());
-    bytes.resize(static_cast<std::size_t>(view.sgetn(bytes.data(), static_cast<std::streamsize>(bytes.size()))));
-    if (auto i = split::record_start(bytes))
-        return at + static_cast<std::int64_t>(*i);
-    return std::nullopt;
+    std::string bytes;
+    for (std::size_t most = first_search;; most *= 4) {
+        bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(to - at, static_cast<std::int64_t>(most))));
+        file_view view(fd, at, to, bytes.size());
+        bytes.resize(static_cast<std::size_t>(view.sgetn(bytes.data(), static_cast<std::streamsize>(bytes.size()))));
+        if (auto i = split::record_start(bytes))
+            return at + static_cast<std::int64_t>(*i);
+        if (bytes.size() < most || most >= search)
+            return std::nullopt;
+    }
 }
 
 // The whole input in one, as a stream.
@@ -112,40 +118,72 @@ outcome decide(checking::placed p) {
     return std::get<outcome>(linked);
 }
 
-// The first half read up to `middle` while `second` is read on the other
-// thread, and the two joined: the outcome, or nothing when only reading
-// the input in one gives it. `stop` is set when the first half decides
-// alone.
-std::optional<outcome> first_and_join(int fd, std::int64_t from, std::int64_t middle, std::thread& other,
-                                      std::atomic<bool>& stop, second_half& second) {
-    file_view view(fd, from, middle, half_block);
-    reader read(view);
-    no_trace none;
-    first_half first{{none, std::nullopt}, read};
-    const std::optional<outcome> alone = checking::read_records(read, first);
-    const bool handed_on = alone && read.ended() == reader::ending::between_records;
-    if (!handed_on)
-        stop.store(true);
-    other.join();
-    if (alone && read.ended() == reader::ending::no)
-        return alone;  // decided within the first half
-    if (!alone)        // every record announced lies in the first half
-        return decide(std::move(*first.out));
+// What reading the two halves came to: the records placed, for the rules
+// to go on with, or the outcome already; nothing when only reading the
+// input in one gives it.
+using halves_read = std::optional<std::variant<checking::placed, outcome>>;
+
+// Joins what the first half read, `alone` its outcome, with the second
+// half's records.
+halves_read join(first_half& first, std::optional<outcome> alone, const second_half& second,
+                 checking::placing<no_trace>& steps) {
+    if (alone && first.read.ended() == reader::ending::no)
+        return std::move(*alone);  // decided within the first half
+    if (!alone)                    // every record announced lies in the first half
+        return std::move(*first.out);
     // The half ended inside the header or a record: the second half's start
     // was not a record's.
-    if (!handed_on || !second.out || first.k > max_records)
+    if (first.read.ended() != reader::ending::between_records || second.failed || first.k > max_records)
         return std::nullopt;
     const std::int64_t records = first.records + second.records;
     // A record that clashes with itself among those announced ends the run
     // there, as it would read in one.
     if (second.clash)
-        return records <= first.k ? std::optional<outcome>(checking::verdict(false)) : std::nullopt;
+        return records <= first.k ? halves_read(checking::verdict(false)) : std::nullopt;
     if (!second.whole || records != first.k)
         return std::nullopt;
-    first.out->place.append(std::move(second.out->place));
-    first.out->ends.append(std::move(second.out->ends));
-    second.out.reset();
-    return decide(std::move(*first.out));
+    first.out->place.append(std::move(steps.out->place));
+    first.out->ends.append(std::move(steps.out->ends));
+    steps.out.reset();
+    return std::move(*first.out);
+}
+
+// Reads the two halves: the first up to `middle` on this thread while the
+// second is read on the other; `stop` is set when the first half decides
+// alone. The second half's reader, block and arrays are made here before
+// its thread starts and let go here after it ends (at_once), and both
+// readers' blocks go before the rules run.
+halves_read read_two(int fd, std::int64_t from, std::int64_t middle, std::int64_t to) {
+    file_view view(fd, from, middle, half_block);
+    reader read(view);
+    header h;
+    if (read.read_header(h))
+        return std::nullopt;  // read in one, the header breaks the format
+    std::atomic<bool> stop{false};
+    no_trace none;
+    file_view second_view(fd, middle, to, half_block, &stop);
+    reader second_read(second_view, h);
+    second_read.ready();
+    checking::placing<no_trace> steps{none, std::nullopt};
+    steps.header(h);
+
+    first_half first{{none, std::nullopt}, read};
+    std::optional<outcome> alone;
+    std::exception_ptr failed;
+    second_half second;
+    at_once([&] { second = read_second(second_read, steps, stop); },
+            [&] {
+                try {
+                    alone = checking::read_records(read, first, h);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+                if (failed || !alone || read.ended() != reader::ending::between_records)
+                    stop.store(true);
+            });
+    if (failed)
+        std::rethrow_exception(failed);
+    return join(first, std::move(alone), second, steps);
 }
 
 // The outcome from the two halves, or nothing when only reading the input
@@ -154,24 +192,12 @@ std::optional<outcome> in_two(int fd, std::int64_t from, std::int64_t to, std::i
     const std::optional<std::int64_t> middle = second_start(fd, split_at, to);
     if (!middle)
         return std::nullopt;
-    std::atomic<bool> stop{false};
-    second_half second;
-    std::thread other([&] {
-        try {
-            second = read_second(fd, from, *middle, to, stop);
-        } catch (const std::exception&) {
-            second = {};
-        }
-    });
-    try {
-        return first_and_join(fd, from, *middle, other, stop, second);
-    } catch (...) {
-        if (other.joinable()) {
-            stop.store(true);
-            other.join();
-        }
-        throw;
-    }
+    halves_read read = read_two(fd, from, *middle, to);
+    if (!read)
+        return std::nullopt;
+    if (auto* placed = std::get_if<checking::placed>(&*read))
+        return decide(std::move(*placed));
+    return std::get<outcome>(std::move(*read));
 }
 
 }  // namespace

@@ -189,6 +189,13 @@ void lexer::allocate(std::size_t capacity) {
     p_ = end_ = buf_.data();
 }
 
+void lexer::ready() {
+    if (!buf_.empty())
+        return;
+    if (const std::streamsize n = in_.in_avail(); n > 0)
+        allocate(std::clamp(static_cast<std::size_t>(n), least_block, block_size));
+}
+
 void lexer::classify_block() {
     const std::size_t chunks = size() / classify::width + 1;
     std::memset(buf_.data() + size(), 0, chunks * classify::width + classify::width - size());

@@ -41,6 +41,11 @@ class lexer {
 public:
     explicit lexer(std::streambuf& in) : in_(in) {}
 
+    // Takes the block now, sized by what the stream offers at once, rather
+    // than at the first read: a lexer made on one thread and read on
+    // another then allocates nothing there.
+    void ready();
+
     // Skips whitespace and reads an integer into v, which must lie in
     // [lo, hi]; the integer ends before the first character that is not a
     // decimal digit.

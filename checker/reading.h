@@ -44,6 +44,9 @@ public:
     // apart from the rest.
     reader(std::streambuf& in, const header& h) : lex_(in), h_(h) {}
 
+    // Takes the lexer's block now (lexer::ready).
+    void ready() { lex_.ready(); }
+
     // Whether the last failure was the input running out: where a record
     // would begin, or in the header or a record.
     enum class ending { no, between_records, inside };

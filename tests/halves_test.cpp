@@ -187,6 +187,25 @@ TEST(halves, clean_instances_are_read_in_two) {
     }
 }
 
+// Whitespace after the split: the record's start past it is looked for in
+// a page, then in stretches four times longer up to 64 KiB; one farther
+// than that is not looked for, and the input is read in one.
+TEST(halves, a_record_start_far_past_the_split) {
+    struct case_ {
+        std::size_t gap;
+        bool halves;
+    };
+    const case_ cases[] = {{10, true}, {4090, true}, {5000, true}, {20000, true}, {65000, true}, {70000, false}};
+    for (const case_& c : cases) {
+        const std::string head = "4 4 3\n1 1 2 R\n";
+        const std::string input = head + std::string(c.gap, ' ') + "3 1 2 R\n4 1 2 R\n";
+        const memory_file f(input);
+        const ferrow::file_outcome got = in_halves(f, static_cast<std::int64_t>(head.size()));
+        EXPECT_EQ(got.halves, c.halves) << c.gap;
+        EXPECT_EQ(got.result, streamed(input)) << c.gap;
+    }
+}
+
 // The record's start found past a split, by what its first tokens hold.
 TEST(halves, record_start_by_the_items_a_token_can_hold) {
     struct case_ {
