@@ -349,7 +349,8 @@ drawn pack_records(std::ostream& out, packer& p, const scene& s, choice& shown, 
 }
 
 // The witness's records drawn, as pack_records kept them, in the element
-// "witness"; then its cells and the forced ends within the records' span.
+// "witness"; then its cells, the forced ends and, for Yes, the fullest
+// group's cells, each within the records' span.
 void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) {
     out << "<script type=\"text/plain\" id=\"witness\">";
     for (std::size_t i = 0; i < d.witness.size(); ++i) {
@@ -362,6 +363,8 @@ void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) 
     pack_cells(p, {s.witness_cells.data(), s.witness_cells.size()}, d.span);
     out << "</script>\n<script type=\"text/plain\" id=\"forced\">";
     pack_cells(p, s.forced, d.span);
+    out << "</script>\n<script type=\"text/plain\" id=\"group-cells\">";
+    pack_cells(p, s.fullest_cells, d.span);
     out << "</script>\n";
 }
 
@@ -432,14 +435,15 @@ void write_meta(std::ostream& out, const scene& s, std::size_t shown, const exte
     // Which of the legend's marks the page draws.
     out << ", \"marks\": {\"witness\": " << (s.witness_size > 0 ? "true" : "false")
         << ", \"deciding\": " << (s.deciding ? "true" : "false") << ", \"outline\": " << (s.witness_cells.empty() ? "false" : "true")
-        << ", \"forced\": " << (s.forced.empty() ? "false" : "true") << "}";
+        << ", \"forced\": " << (s.forced.empty() ? "false" : "true")
+        << ", \"fullest\": " << (s.fullest_cells.empty() ? "false" : "true") << "}";
     // For Yes, the fullest group the page frames, with what its caption
     // says of it; for No, null.
     out << ", \"fullest\": ";
     if (s.fullest) {
         out << "{\"first\": [" << s.fullest->first.row << ", " << s.fullest->first.col << "], \"cells\": " << s.fullest->cells
             << ", \"entries\": " << s.fullest->entries << ", \"words\": ";
-        string_of(out, fullest_words(*s.fullest));
+        string_of(out, fullest_words(*s.fullest, true));
         out << "}";
     } else {
         out << "null";

@@ -293,6 +293,7 @@ std::span<const page_word> page_words() {
         {"keys", "arrows: move\n+ and -: zoom\nf: fit the witness\na: show all\n/: find a record, a line or a cell\n"
                  "n and p: the next and the previous problem\n?: these keys"},
         {"taken-out", "a culprit, taken out"},
+        {"fullest-mark", "a cell of the fullest group"},
     };
     return words;
 }
