@@ -371,11 +371,12 @@ void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) 
 // A JSON string inside the page's script element.
 void string_of(std::ostream& out, std::string_view text) { out << '"' << html_json_escaped(text) << '"'; }
 
-// The text in pieces, where it names records as the text form says: plain
-// strings, for each "record R" {"record": R, "text": "record R"}, R
-// counted from 1, and for each record's place {"place": R, "text":
-// "FILE:LINE:COLUMN"}; the page links those, and reads no record from the
-// prose.
+// The text in pieces, where it names records and cells as the text form
+// says: plain strings, for each "record R" {"record": R, "text": "record
+// R"}, R counted from 1, for each record's place {"place": R, "text":
+// "FILE:LINE:COLUMN"}, and for each cell {"cell": [row, column] from 0,
+// "text": "row R, column C"}; the page links those, and reads no record
+// nor cell from the prose.
 void write_pieces(std::ostream& out, const scene& s) {
     const std::string_view text = s.text;
     std::size_t from = 0;
@@ -388,8 +389,12 @@ void write_pieces(std::ostream& out, const scene& s) {
     };
     for (const record_span& r : s.named) {
         plain(r.at);
-        out << (r.at > 0 ? ", " : "") << (r.place ? "{\"place\": " : "{\"record\": ") << r.record + 1
-            << ", \"text\": ";
+        out << (r.at > 0 ? ", " : "");
+        if (r.names_cell)
+            out << "{\"cell\": [" << r.at_cell.row << ", " << r.at_cell.col << "]";
+        else
+            out << (r.place ? "{\"place\": " : "{\"record\": ") << r.record + 1;
+        out << ", \"text\": ";
         string_of(out, text.substr(r.at, r.size));
         out << '}';
         from = r.at + r.size;

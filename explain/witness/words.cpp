@@ -123,9 +123,12 @@ std::string place_words(std::string_view file, spot at) {
     return std::string(file) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
 }
 
-std::string fullest_words(const group_counts& g, bool framed) {
-    return "the fullest group, the one with the least room under rule 3: " + count_of(g.cells, "cell", "cells") + " and " +
-           count_of(g.entries, "link entry", "link entries") + ", from " + cell_words(g.first) + (framed ? ", framed" : "");
+std::string fullest_words(const group_counts& g, bool framed, std::size_t* first_at) {
+    const std::string lead = "the fullest group, the one with the least room under rule 3: " + count_of(g.cells, "cell", "cells") +
+                             " and " + count_of(g.entries, "link entry", "link entries") + ", from ";
+    if (first_at)
+        *first_at = lead.size();
+    return lead + cell_words(g.first) + (framed ? ", framed" : "");
 }
 
 namespace {

@@ -64,8 +64,8 @@ std::string file_words(std::string_view file);
 // The fullest group of a Yes, as the summary and the pictures say it: "the
 // fullest group, the one with the least room under rule 3: 1 cell and 1
 // link entry, from row 2, column 2", and ", framed" in a picture that frames
-// its first cell.
-std::string fullest_words(const group_counts& g, bool framed = false);
+// it. `first_at`, when given, is told where in them its first cell is named.
+std::string fullest_words(const group_counts& g, bool framed = false, std::size_t* first_at = nullptr);
 
 // The groups of a Yes, counted as a walk through the grid meets them: every
 // cell is in one. "groups: 6, of which 3 of linked cells", then apart "cells

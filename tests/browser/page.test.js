@@ -620,6 +620,31 @@ test("a Yes opens framed on its fullest group, says so, and shows all at one pre
   await page.close();
 });
 
+test("each cell the text names is a link that centres and marks it", async () => {
+  // The fullest group's first cell in a Yes summary, and the cells of an
+  // unbalanced group: each link's text is the cell it goes to.
+  for (const [name, input] of [["cells-yes", "20 30 5\n3 3 3 R\n15 20 3 R\n15 22 3 D\n17 22 3 L\n17 20 3 U\n"],
+                               ["cells-no", fs.readFileSync(path.join(examples, "unbalanced.txt"), "latin1")]]) {
+    const { page } = await open(page_of(name, input));
+    const links = await page.evaluate(() => Array.from(document.querySelectorAll("#text a[data-cell]"),
+                                                       a => [a.textContent, a.dataset.cell]));
+    assert.ok(links.length >= 1, name);
+    for (const [words, at] of links) {
+      const [r, c] = at.split(",").map(Number);
+      assert.strictEqual(words, `row ${r + 1}, column ${c + 1}`, name);
+    }
+    const [words, at] = links[links.length - 1];
+    await page.locator("#text a[data-cell]").last().click();
+    await frame(page);
+    const [r, c] = at.split(",").map(Number);
+    assert.deepStrictEqual(await page.evaluate(() => window.ferrow.marked()), [r, c], words);
+    const v = await page.evaluate(() => window.ferrow.view());
+    const [y, x] = await page.evaluate(([a, b]) => window.ferrow.cell_at(a, b), [v.width / 2, v.height / 2]);
+    assert.ok(Math.abs(y - (r + 0.5)) < 1e-6 && Math.abs(x - (c + 0.5)) < 1e-6, `${name}: ${y}, ${x}`);
+    await page.close();
+  }
+});
+
 test("the tab title names the file and the verdict", async () => {
   for (const [name, input, verdict] of [["title-no", forced_end_taken, "No"],
                                         ["title-yes", fs.readFileSync(path.join(examples, "forced-chain.txt"), "latin1"), "Yes"]]) {

@@ -247,11 +247,19 @@
     document.getElementById("cut").textContent =
       `Drawn: the ${meta.shown.toLocaleString("en")} records nearest the witness, of ${meta.total.toLocaleString("en")}; the rest are left out.`;
   const text = document.getElementById("text");
-  // The text comes in pieces: plain strings, and the records it names, each
-  // {record, text}, made links.
+  // The text comes in pieces: plain strings, and the records and cells it
+  // names, each {record, text}, {place, text} or {cell, text}, made links.
   for (const piece of meta.text) {
     if (typeof piece === "string") {
       text.append(piece);
+      continue;
+    }
+    if (piece.cell) {
+      const a = document.createElement("a");
+      a.href = "#cell-" + (piece.cell[0] + 1) + "-" + (piece.cell[1] + 1);
+      a.textContent = piece.text;
+      a.dataset.cell = piece.cell.join(",");
+      text.append(a);
       continue;
     }
     // A record, or a record's place: both pick the record.
@@ -842,10 +850,14 @@
     redraw();
   });
   text.addEventListener("click", e => {
-    const a = e.target.closest("a[data-record], a[data-place]");
+    const a = e.target.closest("a[data-record], a[data-place], a[data-cell]");
     if (!a) return;
     e.preventDefault();
-    pick(Number(a.dataset.record || a.dataset.place));
+    // A cell centres and marks it; a record or a place picks the record.
+    if (a.dataset.cell) {
+      const [r, c] = a.dataset.cell.split(",").map(Number);
+      mark_cell(r, c);
+    } else pick(Number(a.dataset.record || a.dataset.place));
   });
   document.getElementById("fit").addEventListener("click", () => { fit_witness(); redraw(); });
   document.getElementById("all").addEventListener("click", () => { fit_all(); redraw(); });
@@ -891,6 +903,7 @@
     labels: () => labelled.slice(),
     problem: () => current,
     group: () => Array.from(group_cells),
+    marked: () => marked && marked.slice(),
   };
   window.ferrow = api;
   resize();
