@@ -55,9 +55,9 @@ public:
     }
     // "record R".
     void record(std::size_t i) { words(record_words(i), 0, i); }
-    // Words that name cell c at byte `at` of them.
+    // Words that name cell c at byte `at` of them (npos: none).
     void cell_in(std::string_view s, std::size_t at, cell c) {
-        if (named_)
+        if (named_ && at != std::string_view::npos)
             named_->push_back({written_ + at, cell_words(c).size(), 0, false, true, c});
         *this << s;
     }
@@ -212,7 +212,11 @@ void write_summary(sink& out, const explanation& e, const all_hold& yes) {
 // mentions records in, a note a record with what it does.
 void write_witness(sink& out, const explanation& e) {
     out.place_of(e, *deciding_record(e.why));
-    out << ": " << headline_of(e) << '\n';
+    out << ": ";
+    std::size_t at = 0;
+    const std::string headline = headline_of(e, &at);
+    out.cell_in(headline, at, *deciding_cell(e.why));
+    out << '\n';
     write_quote(out, e.headline_line);
     write_help(out, e);
     for (const mention_list& l : mentions_of(e.why)) {

@@ -44,8 +44,9 @@ std::string rule_words(rule r);
 
 // What the text says at the deciding record: "No, rule 1 (placement): row
 // 2, column 3 is an inner cell of two segments", or for Yes "the three rules
-// hold for 3 records".
-std::string headline_of(const explanation& e);
+// hold for 3 records". `cell_at`, when given, is told where in it the
+// deciding cell is named (npos for Yes).
+std::string headline_of(const explanation& e, std::size_t* cell_at = nullptr);
 
 // The pictures' title: the headline, shorter: "No: rule 1, placement: row
 // 2, column 3 is an inner cell of two segments", "Yes: the three rules hold

@@ -621,14 +621,18 @@ test("a Yes opens framed on its fullest group, says so, and shows all at one pre
 });
 
 test("each cell the text names is a link that centres and marks it", async () => {
-  // The fullest group's first cell in a Yes summary, and the cells of an
-  // unbalanced group: each link's text is the cell it goes to.
+  // The fullest group's first cell in a Yes summary; the deciding cell in
+  // a headline, and the cells of an unbalanced group: each link's text is
+  // the cell it goes to, and a headline's is its deciding cell.
   for (const [name, input] of [["cells-yes", "20 30 5\n3 3 3 R\n15 20 3 R\n15 22 3 D\n17 22 3 L\n17 20 3 U\n"],
-                               ["cells-no", fs.readFileSync(path.join(examples, "unbalanced.txt"), "latin1")]]) {
+                               ["cells-no", fs.readFileSync(path.join(examples, "unbalanced.txt"), "latin1")],
+                               ["cells-forced", forced_end_taken]]) {
     const { page } = await open(page_of(name, input));
     const links = await page.evaluate(() => Array.from(document.querySelectorAll("#text a[data-cell]"),
                                                        a => [a.textContent, a.dataset.cell]));
     assert.ok(links.length >= 1, name);
+    const meta = await page.evaluate(() => JSON.parse(document.getElementById("meta").textContent));
+    if (meta.deciding) assert.strictEqual(links[0][1], meta.deciding.join(","), name);
     for (const [words, at] of links) {
       const [r, c] = at.split(",").map(Number);
       assert.strictEqual(words, `row ${r + 1}, column ${c + 1}`, name);
