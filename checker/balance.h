@@ -74,7 +74,8 @@ std::optional<group> first_unbalanced(const G& g, const Roots& roots, Stack& sta
 // links each form a group of one cell and no entry, not collected here);
 // every group needs at least half as many cells as link entries, the half
 // rounded down. Returns the first group that has fewer; the tracer hears
-// of every group, and of the end cells as the unbalanced one leaves them.
+// of every group, and of the end cells as the test leaves them, at the
+// unbalanced group or with every group balanced.
 // Time O(nodes + links).
 template <class T>
 std::optional<group> balance(end_cells cells, T& trace) {
@@ -83,6 +84,8 @@ std::optional<group> balance(end_cells cells, T& trace) {
         first_unbalanced(cells, cells.nodes(), stack, [&cells](node w) { return cells.visit(w); }, trace);
     if (found)
         trace.unbalanced(cells, *found);
+    else
+        trace.balanced(cells);
     return found;
 }
 

@@ -38,6 +38,8 @@ using node = std::uint32_t;
 //   blocked(c)                propagation objected: a forced end occupied
 //   group(g)                  the balance test counted group g
 //   unbalanced(cells, g)      the balance test objected at group g
+//   balanced(cells)           the balance test found every group
+//                             balanced, on the end cells as it left them
 struct no_trace {
     void header(const ferrow::header&) {}
     void record(std::int64_t, const record&, const reader&) {}
@@ -51,6 +53,7 @@ struct no_trace {
     void blocked(const forced_clash&) {}
     void group(const ferrow::group&) {}
     void unbalanced(const end_cells&, const ferrow::group&) {}
+    void balanced(const end_cells&) {}
 };
 
 }  // namespace ferrow

@@ -673,33 +673,59 @@ TEST(labels, the_caption_counts_what_is_labelled) {
     }
 }
 
-// A Yes picture frames the fullest group's first cell, says so under its
-// title with the group's cells and link entries, and its legend names no
-// witness and no deciding cell.
+// The cells a picture frames as the fullest group's, "ROW,COLUMN" from 1,
+// sorted; found from the grid's lines, the first of them the edge of row
+// 1 and column 1 (the window holds the whole grid), their step a cell.
+std::vector<std::string> framed_cells(const drawn& d) {
+    std::vector<double> xs, ys;
+    for (const svg_doc::element& e : d.root.children)
+        if (e.name == "g" && e.attr("stroke") == "#c8c8c8")
+            for (const svg_doc::element& line : e.children) {
+                xs.push_back(line.number("x1"));
+                ys.push_back(line.number("y1"));
+            }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const double size = xs.size() > 1 ? xs[1] - xs[0] : 1;
+    std::vector<std::string> out;
+    svg_doc::each(d.root, [&](const svg_doc::element& e) {
+        if (e.attr("id") != "fullest")
+            return;
+        for (const svg_doc::element& r : e.children) {
+            const double cx = r.number("x") + r.number("width") / 2, cy = r.number("y") + r.number("height") / 2;
+            out.push_back(std::to_string(static_cast<int>((cy - ys[0]) / size) + 1) + "," +
+                          std::to_string(static_cast<int>((cx - xs[0]) / size) + 1));
+        }
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A Yes picture frames every cell of the fullest group, and none of
+// another: records 2 to 5 go round the square of rows 2 to 4 and columns
+// 2 to 4, whose four corners hold eight link entries; record 1, on row 6,
+// is a group of two cells with more room.
+TEST(labels, a_yes_picture_frames_every_cell_of_the_fullest_group) {
+    const drawn d = read_picture(svg_of("6 6 5\n6 1 3 R\n2 2 3 R\n2 4 3 D\n4 4 3 L\n4 2 3 U\n"));
+    EXPECT_EQ(framed_cells(d), (std::vector<std::string>{"2,2", "2,4", "4,2", "4,4"}));
+    EXPECT_NE(std::find(d.captions.begin(), d.captions.end(),
+                        "the fullest group, the one with the least room under rule 3: 4 cells and 8 link entries, from row 2, column 2, framed"),
+              d.captions.end());
+}
+
+// A Yes picture frames the fullest group's cell, says so under its title
+// with the group's cells and link entries, and its legend names no witness
+// and no deciding cell.
 TEST(labels, a_yes_picture_shows_the_fullest_group) {
     const std::string svg = svg_of(example("typical"));
     const drawn d = read_picture(svg);
     EXPECT_NE(std::find(d.captions.begin(), d.captions.end(),
                         "the fullest group, the one with the least room under rule 3: 1 cell and 1 link entry, from row 2, column 2, framed"),
               d.captions.end());
-    const svg_doc::element* frame = nullptr;
-    svg_doc::each(d.root, [&](const svg_doc::element& e) {
-        if (e.attr("id") == "fullest")
-            frame = &e;
-    });
-    ASSERT_NE(frame, nullptr);
-    // Row 2, column 2 of cells of 40 pixels: one cell right of and below
-    // the cell of row 1, column 1, where record 3's line begins its row.
-    double x0 = 1e9, y0 = 1e9;
-    for (const svg_doc::element& e : d.root.children)
-        if (e.name == "g" && e.attr("stroke") == "#c8c8c8")
-            for (const svg_doc::element& line : e.children) {
-                x0 = std::min(x0, line.number("x1"));
-                y0 = std::min(y0, line.number("y1"));
-            }
-    EXPECT_NEAR(frame->number("x") + frame->number("width") / 2, x0 + 60, 1);
-    EXPECT_NEAR(frame->number("y") + frame->number("height") / 2, y0 + 60, 1);
-    EXPECT_NE(std::find(d.legend.begin(), d.legend.end(), "the fullest group's first cell (see above)"), d.legend.end());
+    EXPECT_EQ(framed_cells(d), std::vector<std::string>{"2,2"});
+    EXPECT_NE(std::find(d.legend.begin(), d.legend.end(), "a cell of the fullest group (see above)"), d.legend.end());
     for (const std::string& entry : d.legend)
         for (const char* absent : {"witness", "deciding", "forces"})
             EXPECT_EQ(entry.find(absent), std::string::npos) << entry;

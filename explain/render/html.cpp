@@ -349,7 +349,8 @@ drawn pack_records(std::ostream& out, packer& p, const scene& s, choice& shown, 
 }
 
 // The witness's records drawn, as pack_records kept them, in the element
-// "witness"; then its cells and the forced ends within the records' span.
+// "witness"; then its cells, the forced ends and, for Yes, the fullest
+// group's cells, each within the records' span.
 void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) {
     out << "<script type=\"text/plain\" id=\"witness\">";
     for (std::size_t i = 0; i < d.witness.size(); ++i) {
@@ -362,17 +363,20 @@ void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) 
     pack_cells(p, {s.witness_cells.data(), s.witness_cells.size()}, d.span);
     out << "</script>\n<script type=\"text/plain\" id=\"forced\">";
     pack_cells(p, s.forced, d.span);
+    out << "</script>\n<script type=\"text/plain\" id=\"group-cells\">";
+    pack_cells(p, s.fullest_cells, d.span);
     out << "</script>\n";
 }
 
 // A JSON string inside the page's script element.
 void string_of(std::ostream& out, std::string_view text) { out << '"' << html_json_escaped(text) << '"'; }
 
-// The text in pieces, where it names records as the text form says: plain
-// strings, for each "record R" {"record": R, "text": "record R"}, R
-// counted from 1, and for each record's place {"place": R, "text":
-// "FILE:LINE:COLUMN"}; the page links those, and reads no record from the
-// prose.
+// The text in pieces, where it names records and cells as the text form
+// says: plain strings, for each "record R" {"record": R, "text": "record
+// R"}, R counted from 1, for each record's place {"place": R, "text":
+// "FILE:LINE:COLUMN"}, and for each cell {"cell": [row, column] from 0,
+// "text": "row R, column C"}; the page links those, and reads no record
+// nor cell from the prose.
 void write_pieces(std::ostream& out, const scene& s) {
     const std::string_view text = s.text;
     std::size_t from = 0;
@@ -385,8 +389,12 @@ void write_pieces(std::ostream& out, const scene& s) {
     };
     for (const record_span& r : s.named) {
         plain(r.at);
-        out << (r.at > 0 ? ", " : "") << (r.place ? "{\"place\": " : "{\"record\": ") << r.record + 1
-            << ", \"text\": ";
+        out << (r.at > 0 ? ", " : "");
+        if (r.names_cell)
+            out << "{\"cell\": [" << r.at_cell.row << ", " << r.at_cell.col << "]";
+        else
+            out << (r.place ? "{\"place\": " : "{\"record\": ") << r.record + 1;
+        out << ", \"text\": ";
         string_of(out, text.substr(r.at, r.size));
         out << '}';
         from = r.at + r.size;
@@ -432,14 +440,15 @@ void write_meta(std::ostream& out, const scene& s, std::size_t shown, const exte
     // Which of the legend's marks the page draws.
     out << ", \"marks\": {\"witness\": " << (s.witness_size > 0 ? "true" : "false")
         << ", \"deciding\": " << (s.deciding ? "true" : "false") << ", \"outline\": " << (s.witness_cells.empty() ? "false" : "true")
-        << ", \"forced\": " << (s.forced.empty() ? "false" : "true") << "}";
+        << ", \"forced\": " << (s.forced.empty() ? "false" : "true")
+        << ", \"fullest\": " << (s.fullest_cells.empty() ? "false" : "true") << "}";
     // For Yes, the fullest group the page frames, with what its caption
     // says of it; for No, null.
     out << ", \"fullest\": ";
     if (s.fullest) {
         out << "{\"first\": [" << s.fullest->first.row << ", " << s.fullest->first.col << "], \"cells\": " << s.fullest->cells
             << ", \"entries\": " << s.fullest->entries << ", \"words\": ";
-        string_of(out, fullest_words(*s.fullest));
+        string_of(out, fullest_words(*s.fullest, true));
         out << "}";
     } else {
         out << "null";

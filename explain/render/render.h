@@ -21,10 +21,13 @@ inline constexpr int json_version = 2;
 
 // Where the text names a record: its bytes [at, at + size) are the words
 // "record R" of record `record` (from 0), or, with `place`, its place
-// "FILE:LINE:COLUMN".
+// "FILE:LINE:COLUMN"; or, with `names_cell`, the words "row R, column C" of
+// cell `at_cell` (and `record` means nothing).
 struct record_span {
     std::size_t at, size, record;
     bool place = false;
+    bool names_cell = false;
+    cell at_cell{};
 };
 
 // The three forms. The JSON names the exit status the instance gives:

@@ -63,9 +63,10 @@ scene make_scene(const explanation& e, std::string file) {
         s.deciding_record = deciding_record(e.why);
         s.witness.resize(e.records.size());
         add_witness(s, e.why);
-    } else if (const std::optional<group_counts>& fullest = std::get<all_hold>(e.why).fullest) {
-        s.focus = fullest->first;
-        s.fullest = fullest;
+    } else if (const all_hold& yes = std::get<all_hold>(e.why); yes.fullest) {
+        s.focus = yes.fullest->first;
+        s.fullest = yes.fullest;
+        s.fullest_cells = {yes.fullest_cells.data(), yes.fullest_cells.size()};
     }
     return s;
 }
@@ -120,14 +121,16 @@ window window_of(const scene& s, std::int64_t most) {
     window w{0, 0, std::min(s.rows, most), std::min(s.cols, most)};
     if (s.rows <= most && s.cols <= most)
         return w;
-    // The witness's extent, with the deciding cell.
+    // The witness's extent, with the deciding cell; for Yes, the fullest
+    // group's.
     std::int64_t r_lo = s.focus.row, r_hi = s.focus.row, c_lo = s.focus.col, c_hi = s.focus.col;
-    for (const cell c : s.witness_cells) {
-        r_lo = std::min<std::int64_t>(r_lo, c.row);
-        r_hi = std::max<std::int64_t>(r_hi, c.row);
-        c_lo = std::min<std::int64_t>(c_lo, c.col);
-        c_hi = std::max<std::int64_t>(c_hi, c.col);
-    }
+    for (const std::span<const cell> cells : {std::span<const cell>(s.witness_cells.data(), s.witness_cells.size()), s.fullest_cells})
+        for (const cell c : cells) {
+            r_lo = std::min<std::int64_t>(r_lo, c.row);
+            r_hi = std::max<std::int64_t>(r_hi, c.row);
+            c_lo = std::min<std::int64_t>(c_lo, c.col);
+            c_hi = std::max<std::int64_t>(c_hi, c.col);
+        }
     // Each side: around the extent with two cells of room when it fits, at
     // least 16 cells (for Yes, which has no witness, `most`); else `most`
     // cells centred on the deciding cell.

@@ -52,6 +52,7 @@ struct scene {
     std::vector<forcing> forcings;
     std::optional<std::size_t> deciding_record;  // the headline's record, for No
     std::optional<group_counts> fullest;         // for Yes: the group with the least room under rule 3
+    std::span<const cell> fullest_cells;         // for Yes: that group's cells, kept by the explanation
     std::string text;                 // the explanation, as the text form writes it
     std::vector<record_span> named;   // where the text names each record, in order
     // The input open again (-1 when it is not), from input_start on, where
@@ -63,7 +64,7 @@ struct scene {
 };
 
 // What the pictures of e show; `file` names the input. The scene refers to
-// e's records and forced ends: e must outlive it.
+// e's records, forced ends and fullest group's cells: e must outlive it.
 scene make_scene(const explanation& e, std::string file);
 
 // What the page of every problem found shows: each problem's witness and
@@ -85,9 +86,9 @@ struct window {
 };
 
 // The cells a picture of at most `most` x `most` cells shows: the whole grid
-// when it fits; else the whole witness with a little room around it when
-// that fits; else the cells around the deciding cell. Time: linear in the
-// witness's cells.
+// when it fits; else the whole witness (for Yes, the fullest group) with a
+// little room around it when that fits; else the cells around the deciding
+// cell (the group's first). Time: linear in the witness's or group's cells.
 window window_of(const scene& s, std::int64_t most);
 
 // The two pictures: an SVG of a window, and a page that draws every record.

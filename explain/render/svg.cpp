@@ -53,7 +53,7 @@ const char* const legend_text[m_count] = {
     "a cell of the witness",
     "a forced end",
     "forces the end the arrow points to",
-    "the fullest group's first cell (see above)",
+    "a cell of the fullest group (see above)",
     "records on the same cells, side by side",
     "goes on beyond the window (named at the edge)",
     "a record's number, counted from 1 in input order",
@@ -200,14 +200,18 @@ void draw_arrowheads(std::ostream& out, const scene& s, const std::vector<arrowh
     }
 }
 
-// For Yes, the fullest group's first cell, framed.
+// For Yes, each cell of the fullest group in the window, framed: one
+// element a cell, in a group whose id names them. Time and size: linear in
+// the group's cells.
 void draw_fullest(std::ostream& out, const scene& s, const layout& l) {
     if (!fullest_in(s, l.w))
         return;
-    const cell c = s.fullest->first;
-    out << "<rect id=\"fullest\" x=\"" << num(l.x_of(c.col) + 2) << "\" y=\"" << num(l.y_of(c.row) + 2) << "\" width=\""
-        << num(l.size - 4) << "\" height=\"" << num(l.size - 4) << "\" fill=\"none\" stroke=\"" << palette::outline
-        << "\" stroke-width=\"3\" stroke-dasharray=\"4 2\"/>\n";
+    out << "<g id=\"fullest\" fill=\"none\" stroke=\"" << palette::outline << "\" stroke-width=\"3\" stroke-dasharray=\"4 2\">\n";
+    for (const cell c : s.fullest_cells)
+        if (l.w.holds(c.row, c.col))
+            out << "<rect x=\"" << num(l.x_of(c.col) + 2) << "\" y=\"" << num(l.y_of(c.row) + 2) << "\" width=\"" << num(l.size - 4)
+                << "\" height=\"" << num(l.size - 4) << "\"/>\n";
+    out << "</g>\n";
 }
 
 // The labels placed: each its leader, if any, then its box and number.

@@ -255,7 +255,9 @@ placed_notes place_notes(std::vector<edge_note> notes) {
 
 bool deciding_in(const scene& s, const window& w) { return s.deciding && w.holds(s.deciding->row, s.deciding->col); }
 
-bool fullest_in(const scene& s, const window& w) { return s.fullest && w.holds(s.fullest->first.row, s.fullest->first.col); }
+bool fullest_in(const scene& s, const window& w) {
+    return s.fullest && std::any_of(s.fullest_cells.begin(), s.fullest_cells.end(), [&w](cell c) { return w.holds(c.row, c.col); });
+}
 
 std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<shown>& items, bool notes) {
     const auto in_w = [&](cell c) { return w.holds(c.row, c.col); };
@@ -364,10 +366,11 @@ box_index marks_of(const scene& s, const std::vector<shown>& items, const std::v
         taken.add(b);
     for (const arrowhead& h : heads)
         taken.add({h.at.x - 7, h.at.y - 7, h.at.x + 7, h.at.y + 7});
-    if (fullest_in(s, l.w)) {
-        const double x = l.x_of(s.fullest->first.col), y = l.y_of(s.fullest->first.row);
-        taken.add({x, y, x + l.size, y + l.size});
-    }
+    for (const cell c : s.fullest_cells)
+        if (l.w.holds(c.row, c.col)) {
+            const double x = l.x_of(c.col), y = l.y_of(c.row);
+            taken.add({x, y, x + l.size, y + l.size});
+        }
     if (deciding_in(s, l.w)) {
         const double x = l.x_of(s.deciding->col), y = l.y_of(s.deciding->row);
         taken.add({x, y, x + l.size, y + l.size});

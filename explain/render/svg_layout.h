@@ -143,7 +143,7 @@ bool deciding_in(const scene& s, const window& w);
 // order. Time: linear in the records shown and the witness's cells.
 std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<shown>& items, bool notes);
 
-// Whether the fullest group's first cell, for Yes, is in w.
+// Whether a cell of the fullest group, for Yes, is in w.
 bool fullest_in(const scene& s, const window& w);
 
 // Where everything goes. From the top: title, subtitle, captions, top notes, column numbers,

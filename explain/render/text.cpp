@@ -55,6 +55,14 @@ public:
     }
     // "record R".
     void record(std::size_t i) { words(record_words(i), 0, i); }
+    // Words that name cell c at byte `at` of them (npos: none).
+    void cell_in(std::string_view s, std::size_t at, cell c) {
+        if (named_ && at != std::string_view::npos)
+            named_->push_back({written_ + at, cell_words(c).size(), 0, false, true, c});
+        *this << s;
+    }
+    // "row R, column C".
+    void cell_of(cell c) { cell_in(cell_words(c), 0, c); }
     // Record i's place, "FILE:LINE:COLUMN".
     void place_of(const explanation& e, std::size_t i) {
         const std::string s = place(e, i);
@@ -163,7 +171,11 @@ void lead_in(sink& out, const explanation& e, const mention_list& l) {
             out << "  the whole group: " << cells << " and " << records << ":\n";
         else
             out << "  a part of it with one record more than cells: " << cells << " joined by " << records << ":\n";
-        cut_list(out, b.cells.size(), [&](std::size_t i) { out << "  " << cell_words(b.cells[i]) << '\n'; });
+        cut_list(out, b.cells.size(), [&](std::size_t i) {
+            out << "  ";
+            out.cell_of(b.cells[i]);
+            out << '\n';
+        });
         break;
     }
     }
@@ -187,15 +199,24 @@ void write_summary(sink& out, const explanation& e, const all_hold& yes) {
         << "  forced ends: " << yes.forced_ends << '\n'
         << "  " << groups_words(yes, e.rows, e.cols) << '\n'
         << "  " << unlinked_words(yes, e.rows, e.cols) << '\n';
-    if (yes.fullest)
-        out << "  " << fullest_words(*yes.fullest) << '\n';
+    if (yes.fullest) {
+        std::size_t at = 0;
+        const std::string words = fullest_words(*yes.fullest, false, &at);
+        out << "  ";
+        out.cell_in(words, at, yes.fullest->first);
+        out << '\n';
+    }
 }
 
 // No: the headline at the deciding record, then each list the witness
 // mentions records in, a note a record with what it does.
 void write_witness(sink& out, const explanation& e) {
     out.place_of(e, *deciding_record(e.why));
-    out << ": " << headline_of(e) << '\n';
+    out << ": ";
+    std::size_t at = 0;
+    const std::string headline = headline_of(e, &at);
+    out.cell_in(headline, at, *deciding_cell(e.why));
+    out << '\n';
     write_quote(out, e.headline_line);
     write_help(out, e);
     for (const mention_list& l : mentions_of(e.why)) {

@@ -9,6 +9,7 @@
 #include "check.h"
 #include "first_clash.h"
 #include "forcing_chains.h"
+#include "group_cells.h"
 #include "inner_owners.h"
 #include "link_ends.h"
 
@@ -38,7 +39,9 @@ class tracer {
 public:
     // With `places_later`, the records are kept without their lines and
     // columns, which saves finding them as they are read.
-    tracer(explanation& e, bool places_later) : e_(e), places_later_(places_later) {}
+    // With `picture`, it keeps the fullest group's cells for the pictures
+    // to frame.
+    tracer(explanation& e, bool places_later, bool picture) : e_(e), places_later_(places_later), picture_(picture) {}
 
     void header(const ferrow::header& h) {
         e_.rows = h.n;
@@ -78,6 +81,10 @@ public:
         objection_ = rule::balance;
         imbalance_ = balance_witness(cells, g, ends_, e_.records);
     }
+    void balanced(const end_cells& cells) {
+        if (picture_ && fullest_)
+            fullest_cells_ = group_cells(linked_ends{cells, ends_, e_.records}, fullest_->root);
+    }
 
     // The witness of the rule that objected, or what the rules saw when
     // they all held; the last the tracer is asked, as the balance witness
@@ -95,7 +102,7 @@ public:
         }
         if (imbalance_)
             return std::move(*imbalance_);
-        all_hold yes{ends_.nodes(), forcings_.count(), groups_, std::nullopt};
+        all_hold yes{ends_.nodes(), forcings_.count(), groups_, std::nullopt, std::move(fullest_cells_)};
         if (fullest_)
             yes.fullest = group_counts{ends_.cell_of(e_.records, fullest_->root), fullest_->cells, fullest_->entries};
         return yes;
@@ -120,10 +127,12 @@ private:
 
     explanation& e_;
     bool places_later_;
+    bool picture_;
     link_ends ends_;
     forcing_chains forcings_;
     std::uint64_t groups_ = 0;
     std::optional<ferrow::group> fullest_;
+    buffer<cell> fullest_cells_;
     std::optional<rule> objection_;
     crowded_cell crowded_;
     forced_clash blocked_{};
@@ -136,7 +145,7 @@ private:
 
 explanation explain(std::streambuf& in, bool picture, bool places_later) {
     explanation e;
-    tracer t(e, places_later);
+    tracer t(e, places_later, picture);
     e.result = solve(in, t);
     if (e.result.status != exit_verdict)
         return e;

@@ -93,10 +93,11 @@ struct imbalance {
 
 // Yes: what the rules saw. Every cell without links is a group of its own,
 // not counted in `groups`; `fullest` is the group with the least room under
-// rule 3.
+// rule 3, and `fullest_cells` its cells, kept for a picture (else empty).
 struct all_hold {
     std::uint64_t end_cells = 0, forced_ends = 0, groups = 0;
     std::optional<group_counts> fullest;
+    buffer<cell> fullest_cells;
 };
 
 using answer = std::variant<all_hold, clash, crowd, blocked_end, imbalance>;

@@ -45,10 +45,19 @@ std::string rule_words(rule r) {
 namespace {
 
 // What the deciding rule says of its cell; `whole` adds what the text
-// alone goes on to say.
+// alone goes on to say. `cell_at`, when given, is told where in the words
+// the cell is named (npos for Yes).
 struct claim {
     const explanation& e;
     bool whole;
+    std::size_t* cell_at = nullptr;
+
+    // The cell's words, told as named at byte `at`.
+    std::string cell_named(cell c, std::size_t at) const {
+        if (cell_at)
+            *cell_at = at;
+        return cell_words(c);
+    }
 
     std::string operator()(const all_hold&) const {
         return "the three rules hold for " + count_of(static_cast<std::int64_t>(e.records.size()), "record", "records");
@@ -56,18 +65,19 @@ struct claim {
     std::string operator()(const clash& c) const {
         // One record that stays on its start cell is that inner cell twice.
         if (c.earlier == c.later)
-            return cell_words(c.at) + " is an inner cell twice of one segment, which stays on its start cell";
-        return cell_words(c.at) + " is an inner cell of two segments";
+            return cell_named(c.at, 0) + " is an inner cell twice of one segment, which stays on its start cell";
+        return cell_named(c.at, 0) + " is an inner cell of two segments";
     }
     std::string operator()(const crowd& c) const {
-        return cell_words(c.at) + " carries " + std::to_string(c.ends) + " segment ends, more than 5" +
+        return cell_named(c.at, 0) + " carries " + std::to_string(c.ends) + " segment ends, more than 5" +
                (whole ? "; the first such cell by rows" : "");
     }
     std::string operator()(const blocked_end& b) const {
-        return cell_words(b.at) + " is forced, but it is occupied already";
+        return cell_named(b.at, 0) + " is forced, but it is occupied already";
     }
     std::string operator()(const imbalance& b) const {
-        return "the group from " + cell_words(b.group.first) + " holds " + count_of(b.group.cells, "cell", "cells") +
+        const std::string lead = "the group from ";
+        return lead + cell_named(b.group.first, lead.size()) + " holds " + count_of(b.group.cells, "cell", "cells") +
                " and " + count_of(b.group.entries, "link entry", "link entries") +
                (whole ? ": fewer cells than half the entries" : "");
     }
@@ -75,10 +85,14 @@ struct claim {
 
 }  // namespace
 
-std::string headline_of(const explanation& e) {
-    const std::string what = std::visit(claim{e, true}, e.why);
+std::string headline_of(const explanation& e, std::size_t* cell_at) {
+    std::size_t at = std::string::npos;
+    const std::string what = std::visit(claim{e, true, &at}, e.why);
     const std::optional<rule> r = rule_of(e.why);
-    return r ? std::string(verdict_word(false)) + ", " + rule_words(*r) + ": " + what : what;
+    const std::string lead = r ? std::string(verdict_word(false)) + ", " + rule_words(*r) + ": " : "";
+    if (cell_at)
+        *cell_at = at == std::string::npos ? at : lead.size() + at;
+    return lead + what;
 }
 
 std::string title_of(const explanation& e) {
@@ -123,9 +137,12 @@ std::string place_words(std::string_view file, spot at) {
     return std::string(file) + ':' + std::to_string(at.line) + ':' + std::to_string(at.column);
 }
 
-std::string fullest_words(const group_counts& g, bool framed) {
-    return "the fullest group, the one with the least room under rule 3: " + count_of(g.cells, "cell", "cells") + " and " +
-           count_of(g.entries, "link entry", "link entries") + ", from " + cell_words(g.first) + (framed ? ", framed" : "");
+std::string fullest_words(const group_counts& g, bool framed, std::size_t* first_at) {
+    const std::string lead = "the fullest group, the one with the least room under rule 3: " + count_of(g.cells, "cell", "cells") +
+                             " and " + count_of(g.entries, "link entry", "link entries") + ", from ";
+    if (first_at)
+        *first_at = lead.size();
+    return lead + cell_words(g.first) + (framed ? ", framed" : "");
 }
 
 namespace {
@@ -293,6 +310,7 @@ std::span<const page_word> page_words() {
         {"keys", "arrows: move\n+ and -: zoom\nf: fit the witness\na: show all\n/: find a record, a line or a cell\n"
                  "n and p: the next and the previous problem\n?: these keys"},
         {"taken-out", "a culprit, taken out"},
+        {"fullest-mark", "a cell of the fullest group"},
     };
     return words;
 }

@@ -44,8 +44,9 @@ std::string rule_words(rule r);
 
 // What the text says at the deciding record: "No, rule 1 (placement): row
 // 2, column 3 is an inner cell of two segments", or for Yes "the three rules
-// hold for 3 records".
-std::string headline_of(const explanation& e);
+// hold for 3 records". `cell_at`, when given, is told where in it the
+// deciding cell is named (npos for Yes).
+std::string headline_of(const explanation& e, std::size_t* cell_at = nullptr);
 
 // The pictures' title: the headline, shorter: "No: rule 1, placement: row
 // 2, column 3 is an inner cell of two segments", "Yes: the three rules hold
@@ -64,8 +65,8 @@ std::string file_words(std::string_view file);
 // The fullest group of a Yes, as the summary and the pictures say it: "the
 // fullest group, the one with the least room under rule 3: 1 cell and 1
 // link entry, from row 2, column 2", and ", framed" in a picture that frames
-// its first cell.
-std::string fullest_words(const group_counts& g, bool framed = false);
+// it. `first_at`, when given, is told where in them its first cell is named.
+std::string fullest_words(const group_counts& g, bool framed = false, std::size_t* first_at = nullptr);
 
 // The groups of a Yes, counted as a walk through the grid meets them: every
 // cell is in one. "groups: 6, of which 3 of linked cells", then apart "cells

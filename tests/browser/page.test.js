@@ -83,6 +83,7 @@ async function colour_at(page, x, y) {
     return Array.from(g.getImageData(1, 1, 1, 1).data.slice(0, 3));
   }, png.toString("base64"));
 }
+const outline = [0x00, 0x72, 0xb2];
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 3);
 
 const examples = path.join(__dirname, "../../examples");
@@ -387,7 +388,8 @@ test("a Yes page names only what it draws", async () => {
   const { page } = await open(page_of("yes-legend", fs.readFileSync(path.join(examples, "typical.txt"), "latin1")));
   const shown = await page.evaluate(() => Array.from(document.querySelectorAll("#legend > div"))
     .filter(d => d.checkVisibility()).map(d => d.textContent.trim()));
-  assert.deepStrictEqual(shown, ["a record's segment; inner cells shaded", "a forced end", "the record picked in the text"]);
+  assert.deepStrictEqual(shown, ["a record's segment; inner cells shaded", "a forced end", "the record picked in the text",
+                                 "a cell of the fullest group"]);
   assert.strictEqual(await page.textContent("#fit"), "Fit the fullest group");
   await page.close();
 });
@@ -580,6 +582,71 @@ test("ordinary records on the same cells are drawn side by side", async () => {
   const column = await column_at(page, Math.round(x + 3 * k / 4), Math.round(y), Math.round(k));
   assert.strictEqual(runs_of(column, colours.plain).length, 2, JSON.stringify(column));
   await page.close();
+});
+
+test("a Yes opens framed on its fullest group, says so, and shows all at one press", async () => {
+  // Records 2 to 5 go round a square of rows 15 to 17 and columns 20 to
+  // 22: a group of its four corners and eight link entries, the fullest;
+  // record 1 a group of two cells far from it.
+  const file = page_of("yes-group", "20 30 5\n3 3 3 R\n15 20 3 R\n15 22 3 D\n17 22 3 L\n17 20 3 U\n");
+  const said = execFileSync(program, [file.replace(/\.html$/, ".txt")], { encoding: "latin1" })
+    .split("\n").map(l => l.trim()).find(l => l.startsWith("the fullest group"));
+  const { page } = await open(file);
+  assert.strictEqual(await page.textContent("#caption"), said + ", framed");
+  const first = await page.evaluate(() => window.ferrow.view());
+  const group = await page.evaluate(() => window.ferrow.group());
+  const meta = await page.evaluate(() => JSON.parse(document.getElementById("meta").textContent));
+  assert.deepStrictEqual(group.slice(0, 2), meta.fullest.first);
+  assert.strictEqual(group.length / 2, meta.fullest.cells);
+  const corners = [];
+  for (let i = 0; i < group.length; i += 2) corners.push(`${group[i] + 1},${group[i + 1] + 1}`);
+  assert.deepStrictEqual(corners.sort(), ["15,20", "15,22", "17,20", "17,22"]);
+  // Every cell of the group in view, each framed in the outline's colour
+  // down its left edge.
+  for (let i = 0; i < group.length; i += 2) {
+    const [x, y, k] = await page.evaluate(([r, c]) => window.ferrow.screen_of(r, c), [group[i], group[i + 1]]);
+    assert.ok(x >= 0 && y >= 0 && x + k <= first.width && y + k <= first.height, `${group[i]}, ${group[i + 1]}`);
+    const column = await column_at(page, Math.floor(x + 2), Math.round(y), Math.round(k));
+    assert.ok(runs_of(column, outline).length >= 1, `${group[i]}, ${group[i + 1]}: ` + JSON.stringify(column));
+  }
+  // The group is framed closer than the whole grid: one press shows all.
+  await page.click("#all");
+  await frame(page);
+  const all = await page.evaluate(() => window.ferrow.view());
+  assert.ok(all.k < first.k, `${all.k} < ${first.k}`);
+  const [x0, y0] = await page.evaluate(m => window.ferrow.screen_of(m.extent[0], m.extent[1]), meta);
+  const [x1, y1] = await page.evaluate(m => window.ferrow.screen_of(m.extent[2] + 1, m.extent[3] + 1), meta);
+  assert.ok(x0 >= 0 && y0 >= 0 && x1 <= all.width + 1e-6 && y1 <= all.height + 1e-6, `${x0}, ${y0}, ${x1}, ${y1}`);
+  await page.close();
+});
+
+test("each cell the text names is a link that centres and marks it", async () => {
+  // The fullest group's first cell in a Yes summary; the deciding cell in
+  // a headline, and the cells of an unbalanced group: each link's text is
+  // the cell it goes to, and a headline's is its deciding cell.
+  for (const [name, input] of [["cells-yes", "20 30 5\n3 3 3 R\n15 20 3 R\n15 22 3 D\n17 22 3 L\n17 20 3 U\n"],
+                               ["cells-no", fs.readFileSync(path.join(examples, "unbalanced.txt"), "latin1")],
+                               ["cells-forced", forced_end_taken]]) {
+    const { page } = await open(page_of(name, input));
+    const links = await page.evaluate(() => Array.from(document.querySelectorAll("#text a[data-cell]"),
+                                                       a => [a.textContent, a.dataset.cell]));
+    assert.ok(links.length >= 1, name);
+    const meta = await page.evaluate(() => JSON.parse(document.getElementById("meta").textContent));
+    if (meta.deciding) assert.strictEqual(links[0][1], meta.deciding.join(","), name);
+    for (const [words, at] of links) {
+      const [r, c] = at.split(",").map(Number);
+      assert.strictEqual(words, `row ${r + 1}, column ${c + 1}`, name);
+    }
+    const [words, at] = links[links.length - 1];
+    await page.locator("#text a[data-cell]").last().click();
+    await frame(page);
+    const [r, c] = at.split(",").map(Number);
+    assert.deepStrictEqual(await page.evaluate(() => window.ferrow.marked()), [r, c], words);
+    const v = await page.evaluate(() => window.ferrow.view());
+    const [y, x] = await page.evaluate(([a, b]) => window.ferrow.cell_at(a, b), [v.width / 2, v.height / 2]);
+    assert.ok(Math.abs(y - (r + 0.5)) < 1e-6 && Math.abs(x - (c + 0.5)) < 1e-6, `${name}: ${y}, ${x}`);
+    await page.close();
+  }
 });
 
 test("the tab title names the file and the verdict", async () => {

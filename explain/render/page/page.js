@@ -18,6 +18,8 @@
   // the fullest group, where the witness would be.
   for (const e of document.querySelectorAll("#legend [data-mark]")) e.hidden = !meta.marks[e.dataset.mark];
   if (meta.verdict) document.getElementById("fit").textContent = document.getElementById("fit").dataset.yes;
+  // For Yes, the caption says what the first view frames.
+  if (meta.fullest) document.getElementById("caption").textContent = meta.fullest.words;
 
   // The packed blobs: base64 of variable-length integers, 7 bits a byte,
   // low first; signed ones zigzagged.
@@ -132,7 +134,7 @@
     }
     return Float64Array.from(out);
   }
-  const witness_cells = cells("witness-cells"), forced = cells("forced");
+  const witness_cells = cells("witness-cells"), forced = cells("forced"), group_cells = cells("group-cells");
   performance.mark("ferrow-unpacked");
   // Where record number k is among those drawn, or -1.
   function position(k) {
@@ -245,11 +247,19 @@
     document.getElementById("cut").textContent =
       `Drawn: the ${meta.shown.toLocaleString("en")} records nearest the witness, of ${meta.total.toLocaleString("en")}; the rest are left out.`;
   const text = document.getElementById("text");
-  // The text comes in pieces: plain strings, and the records it names, each
-  // {record, text}, made links.
+  // The text comes in pieces: plain strings, and the records and cells it
+  // names, each {record, text}, {place, text} or {cell, text}, made links.
   for (const piece of meta.text) {
     if (typeof piece === "string") {
       text.append(piece);
+      continue;
+    }
+    if (piece.cell) {
+      const a = document.createElement("a");
+      a.href = "#cell-" + (piece.cell[0] + 1) + "-" + (piece.cell[1] + 1);
+      a.textContent = piece.text;
+      a.dataset.cell = piece.cell.join(",");
+      text.append(a);
       continue;
     }
     // A record, or a record's place: both pick the record.
@@ -288,14 +298,22 @@
     const [r0, c0, r1, c1] = meta.extent || [0, 0, meta.rows - 1, meta.cols - 1];
     fit(r0, c0, Math.max(r1, r0), Math.max(c1, c0), 64);
   }
+  // The first and last rows and columns of the cells given, row and
+  // column in turn, and of the cell `at`. Time: linear in the cells.
+  function box_of(given, at) {
+    let r0 = at[0], c0 = at[1], r1 = at[0], c1 = at[1];
+    for (let i = 0; i < given.length; i += 2) {
+      const a = given[i], b = given[i + 1];
+      r0 = Math.min(r0, a); r1 = Math.max(r1, a); c0 = Math.min(c0, b); c1 = Math.max(c1, b);
+    }
+    return [r0, c0, r1, c1];
+  }
+  const group_box = meta.fullest ? box_of(group_cells, meta.fullest.first) : null;
+  // The witness, or for Yes the fullest group, with room about it.
   function fit_witness() {
     if (current >= 0) { fit_problem(current); return; }
     const at = meta.deciding || meta.focus;
-    let r0 = at[0], c0 = at[1], r1 = at[0], c1 = at[1];
-    for (let i = 0; i < witness_cells.length; i += 2) {
-      const a = witness_cells[i], b = witness_cells[i + 1];
-      r0 = Math.min(r0, a); r1 = Math.max(r1, a); c0 = Math.min(c0, b); c1 = Math.max(c1, b);
-    }
+    const [r0, c0, r1, c1] = box_of(meta.fullest ? group_cells : witness_cells, at);
     const pad = Math.max(3, (12 - Math.max(r1 - r0, c1 - c0)) / 2);
     fit(r0 - pad, c0 - pad, r1 + pad, c1 + pad, 64);
   }
@@ -347,6 +365,7 @@
     if (k >= 4) ctx.stroke(wit);
     else { for (const p of witness) witness_path(wit, p); ctx.stroke(wit); }
     if (k >= 8) draw_forced();
+    if (group_box) draw_group();
     if (deciding && k < 12) draw_deciding_mark();
     if (culprits.length) draw_culprits();
     labelled.length = 0;
@@ -479,6 +498,29 @@
     ctx.strokeStyle = colours.ink;
     ctx.lineWidth = 1;
     ctx.strokeRect(x - 0.5, y - 0.5, s + 1, s + 1);
+  }
+  // For Yes, the fullest group framed: from 4 pixels a cell, each of its
+  // cells in view, dashed; below, the box of its cells, at least 12 pixels
+  // wide. Time: linear in the group's cells.
+  function draw_group() {
+    ctx.strokeStyle = colours.outline;
+    ctx.lineWidth = 2;
+    ctx.setLineDash([4, 2]);
+    ctx.beginPath();
+    if (k >= 4) {
+      const r0 = oy - 1, r1 = oy + H / k + 1, c0 = ox - 1, c1 = ox + W / k + 1;
+      for (let i = 0; i < group_cells.length; i += 2) {
+        const r = group_cells[i], c = group_cells[i + 1];
+        if (r >= r0 && r <= r1 && c >= c0 && c <= c1) ctx.rect(sx(c) + 2, sy(r) + 2, k - 4, k - 4);
+      }
+    } else {
+      const [r0, c0, r1, c1] = group_box;
+      const x = sx((c0 + c1 + 1) / 2), y = sy((r0 + r1 + 1) / 2);
+      const w = Math.max(12, (c1 - c0 + 1) * k), h = Math.max(12, (r1 - r0 + 1) * k);
+      ctx.rect(clampx(x - w / 2), clampx(y - h / 2), Math.min(w, 2e5), Math.min(h, 2e5));
+    }
+    ctx.stroke();
+    ctx.setLineDash([]);
   }
   // The record picked in the text, wide, under the witness.
   function draw_picked() {
@@ -808,10 +850,14 @@
     redraw();
   });
   text.addEventListener("click", e => {
-    const a = e.target.closest("a[data-record], a[data-place]");
+    const a = e.target.closest("a[data-record], a[data-place], a[data-cell]");
     if (!a) return;
     e.preventDefault();
-    pick(Number(a.dataset.record || a.dataset.place));
+    // A cell centres and marks it; a record or a place picks the record.
+    if (a.dataset.cell) {
+      const [r, c] = a.dataset.cell.split(",").map(Number);
+      mark_cell(r, c);
+    } else pick(Number(a.dataset.record || a.dataset.place));
   });
   document.getElementById("fit").addEventListener("click", () => { fit_witness(); redraw(); });
   document.getElementById("all").addEventListener("click", () => { fit_all(); redraw(); });
@@ -829,6 +875,12 @@
     li.append(a);
     document.getElementById("problems").append(li);
   });
+  if (meta.marks.fullest) {
+    const d = document.createElement("div");
+    d.innerHTML = '<span style="border:2px dashed var(--outline); background:none"></span>';
+    d.append(say("fullest-mark"));
+    document.getElementById("legend").append(d);
+  }
   if (meta.problems.length) {
     const d = document.createElement("div");
     d.innerHTML = '<span style="border:2px dashed var(--ink); background:none"></span>';
@@ -850,13 +902,15 @@
     rulers: () => ({ rows: rulers.rows.slice(), cols: rulers.cols.slice() }),
     labels: () => labelled.slice(),
     problem: () => current,
+    group: () => Array.from(group_cells),
+    marked: () => marked && marked.slice(),
   };
   window.ferrow = api;
   resize();
-  // The first view: the first problem of --all, or the witness of a No, or
-  // the whole instance.
+  // The first view: the first problem of --all, the witness of a No, or
+  // the fullest group of a Yes; "Show all" (a) one press away.
   if (meta.problems.length) show_problem(0);
-  else if (!meta.verdict) fit_witness();
+  else if (!meta.verdict || meta.fullest) fit_witness();
   else fit_all();
   draw();
 
