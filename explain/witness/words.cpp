@@ -1,6 +1,7 @@
 // ferrow-explain: the phrase book (see words.h).
 #include "words.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -235,9 +236,16 @@ std::string letter(char dir) { return quote(std::string_view(&dir, 1), false); }
 std::string letter_kind(const note& n, char dir) {
     if (!utf8_lead(dir) || n.rest_size == 0)
         return "";
-    // Valid UTF-8, checked where it was read: written as it is.
-    return ", the first byte of the multi-byte UTF-8 character \"" + std::string(1, dir) +
-           std::string(n.rest, n.rest_size) + "\"";
+    // Valid UTF-8, checked where it was read. Named by its code point, its
+    // bytes escaped as every byte of the input is: the character itself
+    // could be a control or a change of writing direction on a terminal.
+    const std::string bytes = std::string(1, dir) + std::string(n.rest, n.rest_size);
+    std::uint32_t point = static_cast<unsigned char>(dir) & (0x7Fu >> (n.rest_size + 1));
+    for (std::uint8_t i = 0; i < n.rest_size; ++i)
+        point = point << 6 | (static_cast<unsigned char>(n.rest[i]) & 0x3Fu);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(point));
+    return ", the first byte of the multi-byte UTF-8 character " + std::string(code) + ", " + quote(bytes, false);
 }
 
 }  // namespace
