@@ -371,14 +371,13 @@ void pack_witness(std::ostream& out, packer& p, const scene& s, const drawn& d) 
 // A JSON string inside the page's script element.
 void string_of(std::ostream& out, std::string_view text) { out << '"' << html_json_escaped(text) << '"'; }
 
-// The text in pieces, where it names records and cells as the text form
-// says: plain strings, for each "record R" {"record": R, "text": "record
-// R"}, R counted from 1, for each record's place {"place": R, "text":
-// "FILE:LINE:COLUMN"}, and for each cell {"cell": [row, column] from 0,
-// "text": "row R, column C"}; the page links those, and reads no record
-// nor cell from the prose.
-void write_pieces(std::ostream& out, const scene& s) {
-    const std::string_view text = s.text;
+// Text in pieces, where it names records and cells as `named` says: plain
+// strings, for each "record R" (or a record's number alone, in a list)
+// {"record": R, "text": "record R"}, R counted from 1, for each record's
+// place {"place": R, "text": "FILE:LINE:COLUMN"}, and for each cell
+// {"cell": [row, column] from 0, "text": "row R, column C"}; the page links
+// those, and reads no record nor cell from the prose.
+void write_pieces(std::ostream& out, std::string_view text, std::span<const record_span> named) {
     std::size_t from = 0;
     out << '[';
     const auto plain = [&](std::size_t to) {
@@ -387,7 +386,7 @@ void write_pieces(std::ostream& out, const scene& s) {
             string_of(out, text.substr(from, to - from));
         }
     };
-    for (const record_span& r : s.named) {
+    for (const record_span& r : named) {
         plain(r.at);
         out << (r.at > 0 ? ", " : "");
         if (r.names_cell)
@@ -403,12 +402,14 @@ void write_pieces(std::ostream& out, const scene& s) {
     out << ']';
 }
 
-// Each problem of --all: {"title", "culprit" (from 1), "deciding": [row,
-// column], "box": [first row, first column, last row, last column]}.
+// Each problem of --all: {"title" (in pieces, its deciding cell a piece),
+// "culprit" (from 1), "deciding": [row, column], "box": [first row, first
+// column, last row, last column]}.
 void write_problems(std::ostream& out, const scene& s) {
     for (const problem_view& p : s.problems) {
         out << (&p == s.problems.data() ? "{" : ", {") << "\"title\": ";
-        string_of(out, p.title);
+        const record_span deciding{p.title_cell, cell_words(p.deciding).size(), 0, false, true, p.deciding};
+        write_pieces(out, p.title, {&deciding, p.title_cell == std::string::npos ? 0u : 1u});
         out << ", \"culprit\": " << p.culprit + 1 << ", \"deciding\": [" << p.deciding.row << ", " << p.deciding.col
             << "], \"box\": [" << p.r0 << ", " << p.c0 << ", " << p.r1 << ", " << p.c1 << "]}";
     }
@@ -470,7 +471,7 @@ void write_meta(std::ostream& out, const scene& s, std::size_t shown, const exte
     out << "}, \"problems\": [";
     write_problems(out, s);
     out << "], \"text\": ";
-    write_pieces(out, s);
+    write_pieces(out, s.text, s.named);
     out << "}</script>\n";
 }
 

@@ -55,8 +55,10 @@ void write_json_error(std::ostream& out, const std::string& file, const outcome&
 
 // The two forms of every problem: the verdict line, a short line per
 // problem at its culprit, and how many records were taken out; or one JSON
-// document.
-void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit);
+// document. The text tells `named`, when given, where it names each
+// record, place and cell, as write_text does.
+void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit,
+                    std::vector<record_span>* named = nullptr);
 // The JSON lends each problem's witness to e in turn.
 void write_all_json(std::ostream& out, explanation& e, repair& r, std::size_t limit, int status = exit_verdict);
 

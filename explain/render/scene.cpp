@@ -80,13 +80,14 @@ scene make_all_scene(explanation& e, repair& r, std::size_t limit, std::string f
     s.verdict = r.problems.empty();
     s.title = all_title(r.problems.size());
     std::ostringstream text;
-    write_all_text(text, e, r, limit);
+    write_all_text(text, e, r, limit, &s.named);
     s.text = text.str();
     s.witness.resize(e.records.size());
     for (problem& p : r.problems) {
         std::swap(e.why, p.why);
         add_witness(s, e.why);
-        problem_view v{title_of(e), p.culprit, *deciding_cell(e.why)};
+        problem_view v{"", p.culprit, *deciding_cell(e.why)};
+        v.title = title_of(e, &v.title_cell);
         v.r0 = v.r1 = v.deciding.row;
         v.c0 = v.c1 = v.deciding.col;
         for_each_named(e.why, [&](std::size_t i) {

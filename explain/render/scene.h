@@ -20,12 +20,14 @@
 namespace ferrow::explain {
 
 // A problem of every problem found (--all), as the page steps through it:
-// its title, its culprit, its deciding cell, and the first and last rows
-// and columns of its witness and deciding cell.
+// its title (which names the deciding cell at byte title_cell), its
+// culprit, its deciding cell, and the first and last rows and columns of
+// its witness and deciding cell.
 struct problem_view {
     std::string title;
     std::size_t culprit = 0;
     cell deciding;
+    std::size_t title_cell = 0;
     std::int64_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
 };
 

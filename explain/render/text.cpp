@@ -63,6 +63,20 @@ public:
     }
     // "row R, column C".
     void cell_of(cell c) { cell_in(cell_words(c), 0, c); }
+    // Words that name each cell of `cells` where they say.
+    void cells_in(std::string_view s, const std::vector<cell_named>& cells) {
+        if (named_)
+            for (const cell_named& c : cells)
+                named_->push_back({written_ + c.at, cell_words(c.c).size(), 0, false, true, c.c});
+        *this << s;
+    }
+    // Record i's number alone, "R", as a list of records names it.
+    void number(std::size_t i) {
+        const std::string s = std::to_string(i + 1);
+        if (named_)
+            named_->push_back({written_, s.size(), i});
+        *this << s;
+    }
     // Record i's place, "FILE:LINE:COLUMN".
     void place_of(const explanation& e, std::size_t i) {
         const std::string s = place(e, i);
@@ -101,14 +115,16 @@ void write_slip(Out& out, const std::string& file, const slip& s) {
 }
 
 // A note at record i's place: "FILE:L:C: note: record R "TEXT" WHAT", its
-// text as written when it was quoted.
-void note_at(sink& out, const explanation& e, std::size_t i, const std::string& what) {
+// text as written when it was quoted, the cells `cells` says WHAT names.
+void note_at(sink& out, const explanation& e, std::size_t i, const std::string& what, const std::vector<cell_named>& cells) {
     out.place_of(e, i);
     out << severity_words(severity::note);
     out.record(i);
     if (const std::optional<quoted> q = text_of(e, i))
         out << ' ' << quote(q->text(), q->cut);
-    out << ' ' << what << '\n';
+    out << ' ';
+    out.cells_in(what, cells);
+    out << '\n';
 }
 
 // Writes the entries [0, count) by `line`, cutting the middle of a long list.
@@ -222,7 +238,11 @@ void write_witness(sink& out, const explanation& e) {
     for (const mention_list& l : mentions_of(e.why)) {
         lead_in(out, e, l);
         shown_of(l, [&](std::size_t count, auto line) { cut_list(out, count, line); },
-                 [&](const mention& m) { note_at(out, e, m.record, role_words(m, l.is_chain(), e.records)); });
+                 [&](const mention& m) {
+                     std::vector<cell_named> cells;
+                     const std::string what = role_words(m, l.is_chain(), e.records, &cells);
+                     note_at(out, e, m.record, what, cells);
+                 });
     }
 }
 
@@ -258,7 +278,9 @@ void write_text(std::ostream& to, const explanation& e, std::vector<record_span>
             out.words(hint, at, n.record);
             out << '\n';
         } else {
-            note_at(out, e, n.record, hint_of(e, n));
+            std::vector<cell_named> cells;
+            const std::string hint = hint_of(e, n, nullptr, &cells);
+            note_at(out, e, n.record, hint, cells);
         }
     });
     for (const slip& x : e.slips)
@@ -284,31 +306,33 @@ constexpr std::size_t most_listed = 5;
 
 // The short list of `count` records, of which `first` are the first in
 // input order (all of them, or at least most_listed): "record 4",
-// "records 1 and 2", "records 1, 2, 3, 4, 5 and 7 more".
-std::string list_of_records(const std::vector<std::size_t>& first, std::size_t count) {
-    std::string out = count == 1 ? "record " : "records ";
+// "records 1 and 2", "records 1, 2, 3, 4, 5 and 7 more"; each number
+// names its record.
+void list_of_records(sink& out, const std::vector<std::size_t>& first, std::size_t count) {
+    out << (count == 1 ? "record " : "records ");
     const std::size_t shown_here = std::min(count, most_listed);
     for (std::size_t i = 0; i < shown_here; ++i) {
         if (i > 0)
-            out += i + 1 == shown_here && count <= most_listed ? " and " : ", ";
-        out += std::to_string(first[i] + 1);
+            out << (i + 1 == shown_here && count <= most_listed ? " and " : ", ");
+        out.number(first[i]);
     }
     if (count > most_listed)
-        out += " and " + std::to_string(count - most_listed) + " more";
-    return out;
+        out << " and " << count - most_listed << " more";
 }
-
-std::string list_of_records(const std::vector<std::size_t>& records) { return list_of_records(records, records.size()); }
 
 }  // namespace
 
-void write_brief(std::ostream& out, const explanation& e) {
+void write_brief(std::ostream& to, const explanation& e) {
+    sink out(to, nullptr);
     const std::optional<std::size_t> at = deciding_record(e.why);
-    if (!at)
+    if (!at) {
         out << file_words(e.file) << ": Yes";
-    else
+    } else {
         out << place(e, *at) << ": " << verdict_word(false) << ", " << rule_words(*rule_of(e.why)) << ": "
-            << cell_words(*deciding_cell(e.why)) << "; " << list_of_records(records_named(e.why));
+            << cell_words(*deciding_cell(e.why)) << "; ";
+        const std::vector<std::size_t> named = records_named(e.why);
+        list_of_records(out, named, named.size());
+    }
     // The help in short: the first record's whose letter is in the other case.
     const auto help = std::find_if(e.notes.begin(), e.notes.end(),
                                    [](const note& n) { return n.what == note::kind::other_case; });
@@ -342,7 +366,7 @@ namespace {
 // a cost that follows the witness and not the list: the records are listed
 // and sorted while they are few, and once they pass k / 64 marked on a bit
 // a record instead (a chain can name millions).
-std::string short_list_of(const answer& a, std::size_t k) {
+void short_list_of(sink& out, const answer& a, std::size_t k) {
     std::vector<std::size_t> first;
     std::vector<std::uint64_t> marks;
     const auto mark = [&marks](std::size_t r) { marks[r / 64] |= std::uint64_t{1} << (r % 64); };
@@ -362,7 +386,8 @@ std::string short_list_of(const answer& a, std::size_t k) {
     if (marks.empty()) {
         std::sort(first.begin(), first.end());
         first.erase(std::unique(first.begin(), first.end()), first.end());
-        return list_of_records(first, first.size());
+        list_of_records(out, first, first.size());
+        return;
     }
     std::size_t count = 0;
     for (std::size_t w = 0; w < marks.size(); ++w) {
@@ -370,54 +395,59 @@ std::string short_list_of(const answer& a, std::size_t k) {
         for (std::uint64_t bits = marks[w]; bits != 0 && first.size() < most_listed; bits &= bits - 1)
             first.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     }
-    return list_of_records(first, count);
+    list_of_records(out, first, count);
 }
 
 // The numbers of a list of records on one line, cut as every list is, to
 // its first and last shown / 2 with how many it leaves out: "4", "2, 5 and
-// 7", "1, 2, 3, 4, 5, ... 20 more ..., 26, 27, 28, 29 and 30".
-std::string numbers_of(const std::vector<std::size_t>& records) {
-    std::string out;
+// 7", "1, 2, 3, 4, 5, ... 20 more ..., 26, 27, 28, 29 and 30"; each number
+// names its record.
+void numbers_of(sink& out, const std::vector<std::size_t>& records) {
     std::size_t written = 0;
     each_shown(records.size(), [&](std::size_t i) {
         if (written > 0)
-            out += i + 1 == records.size() ? " and " : ", ";
+            out << (i + 1 == records.size() ? " and " : ", ");
         if (records.size() > shown && written == shown / 2)
-            out += "... " + std::to_string(records.size() - shown) + " more ..., ";
-        out += std::to_string(records[i] + 1);
+            out << "... " << records.size() - shown << " more ..., ";
+        out.number(records[i]);
         ++written;
     });
-    return out;
-}
-
-// Every record of a list, in the text's words: "record 4", "records 2, 5 and
-// 7", a long list cut.
-std::string every_record(const std::vector<std::size_t>& records) {
-    return (records.size() == 1 ? "record " : "records ") + numbers_of(records);
 }
 
 }  // namespace
 
-void write_all_text(std::ostream& out, const explanation& e, const repair& r, std::size_t limit) {
+void write_all_text(std::ostream& to, const explanation& e, const repair& r, std::size_t limit,
+                    std::vector<record_span>* named) {
+    sink out(to, named);
     out << verdict_word(r.problems.empty()) << '\n';
     const std::string file = file_words(e.file);
     std::vector<std::size_t> culprits;
     for (const problem& p : r.problems) {
-        out << place(e, p.culprit) << severity_words(severity::error) << rule_words(*rule_of(p.why)) << ": " << cell_words(*deciding_cell(p.why))
-            << "; " << short_list_of(p.why, e.records.size()) << "; takes out " << record_words(p.culprit) << '\n';
+        out.place_of(e, p.culprit);
+        out << severity_words(severity::error) << rule_words(*rule_of(p.why)) << ": ";
+        out.cell_of(*deciding_cell(p.why));
+        out << "; ";
+        short_list_of(out, p.why, e.records.size());
+        out << "; takes out ";
+        out.record(p.culprit);
+        out << '\n';
         culprits.push_back(p.culprit);
     }
     std::sort(culprits.begin(), culprits.end());
     const std::string taken = count_of(static_cast<std::int64_t>(culprits.size()), "record", "records");
     const char* const whole = culprits.size() > shown ? "; --json lists them all" : "";
-    if (culprits.empty())
+    if (culprits.empty()) {
         out << file << ": no problems: the three rules hold\n";
-    else if (r.passes)
-        out << file << ": taking out " << every_record(culprits) << " (" << taken << ") makes the instance pass" << whole
-            << '\n';
-    else
+    } else if (r.passes) {
+        out << file << ": taking out " << (culprits.size() == 1 ? "record " : "records ");
+        numbers_of(out, culprits);
+        out << " (" << taken << ") makes the instance pass" << whole << '\n';
+    } else {
         out << file << ": the limit of " << limit << " is reached and the instance does not pass yet; " << taken
-            << " taken out so far: " << numbers_of(culprits) << whole << '\n';
+            << " taken out so far: ";
+        numbers_of(out, culprits);
+        out << whole << '\n';
+    }
 }
 
 }  // namespace ferrow::explain

@@ -96,13 +96,16 @@ std::string headline_of(const explanation& e, std::size_t* cell_at) {
     return lead + what;
 }
 
-std::string title_of(const explanation& e) {
-    const std::string what = std::visit(claim{e, false}, e.why);
+std::string title_of(const explanation& e, std::size_t* cell_at) {
+    std::size_t at = std::string::npos;
+    const std::string what = std::visit(claim{e, false, &at}, e.why);
     const std::optional<rule> r = rule_of(e.why);
-    if (!r)
-        return std::string(verdict_word(true)) + ": " + what;
-    const rule_name n = name_of(*r);
-    return std::string(verdict_word(false)) + ": rule " + std::to_string(n.number) + ", " + n.name + ": " + what;
+    const rule_name n = r ? name_of(*r) : rule_name{};
+    const std::string lead = !r ? std::string(verdict_word(true)) + ": "
+                                : std::string(verdict_word(false)) + ": rule " + std::to_string(n.number) + ", " + n.name + ": ";
+    if (cell_at)
+        *cell_at = at == std::string::npos ? at : lead.size() + at;
+    return lead + what;
 }
 
 namespace {
@@ -131,6 +134,28 @@ std::string filled(std::string_view form, std::string_view first, std::string_vi
 std::string cell_words(std::int64_t row, std::int64_t col) {
     return filled(cell_form, std::to_string(row + 1), std::to_string(col + 1));
 }
+
+namespace {
+
+// Words made a piece at a time, telling `cells` (when given) where each
+// cell is named in them.
+struct phrase {
+    std::vector<cell_named>* cells;
+    std::string text;
+
+    phrase& operator<<(std::string_view s) {
+        text += s;
+        return *this;
+    }
+    phrase& operator<<(cell c) {
+        if (cells)
+            cells->push_back({text.size(), c});
+        text += cell_words(c);
+        return *this;
+    }
+};
+
+}  // namespace
 
 std::string file_words(std::string_view file) { return text_escaped(file); }
 
@@ -197,11 +222,13 @@ const char* role_name(role r) {
     return names[static_cast<int>(r)];
 }
 
-std::string role_words(const mention& m, bool in_chain, const record_log& records) {
+std::string role_words(const mention& m, bool in_chain, const record_log& records, std::vector<cell_named>* cells) {
+    phrase p{cells, {}};
     switch (m.what) {
     case role::makes_inner:
-        return in_chain ? "makes " + cell_words(m.at) + " an inner cell, occupied; segment ends lie on it"
-                        : "makes it an inner cell";
+        if (in_chain)
+            return (p << "makes " << m.at << " an inner cell, occupied; segment ends lie on it").text;
+        return "makes it an inner cell";
     case role::meets:
         return "meets it: the first record to meet an inner cell already taken";
     case role::covers_twice:
@@ -211,12 +238,11 @@ std::string role_words(const mention& m, bool in_chain, const record_log& record
     case role::both_ends:
         return "has an end on it (both ends)";
     case role::forces:
-        return "has an end on " + cell_words(m.from) + ", so it forces its other end, " + cell_words(m.at);
+        return (p << "has an end on " << m.from << ", so it forces its other end, " << m.at).text;
     case role::joins:
         break;
     }
-    return "joins " + cell_words(cell_of_end(records, 2 * m.record)) + " and " +
-           cell_words(cell_of_end(records, 2 * m.record + 1));
+    return (p << "joins " << cell_of_end(records, 2 * m.record) << " and " << cell_of_end(records, 2 * m.record + 1)).text;
 }
 
 const char* chain_name(list_kind k) { return k == list_kind::holder ? "holder" : "forcing"; }
@@ -259,7 +285,7 @@ std::string help_of(const explanation& e, const note& n) {
     return std::string("did you mean ") + static_cast<char>(e.records.at(n.record).dir - 'a' + 'A') + "?";
 }
 
-std::string hint_of(const explanation& e, const note& n, std::size_t* named) {
+std::string hint_of(const explanation& e, const note& n, std::size_t* named, std::vector<cell_named>* cells) {
     if (named)
         *named = std::string::npos;
     const char dir = n.what == note::kind::more_input ? 0 : e.records.at(n.record).dir;
@@ -280,9 +306,10 @@ std::string hint_of(const explanation& e, const note& n, std::size_t* named) {
     }
     case note::kind::short_length: {
         const record r = e.records.at(n.record);
-        return "has a length of " + std::to_string(r.len) + ", below 1, which is taken as 2: the segment reaches " +
-               "the neighbouring cell, " + cell_words(cell_of_end(e.records, 2 * n.record + 1)) +
-               ", as a segment of length 2 does";
+        phrase p{cells, {}};
+        return (p << "has a length of " << std::to_string(r.len) << ", below 1, which is taken as 2: the segment reaches "
+                  << "the neighbouring cell, " << cell_of_end(e.records, 2 * n.record + 1) << ", as a segment of length 2 does")
+            .text;
     }
     case note::kind::stays:
         break;

@@ -50,8 +50,15 @@ std::string headline_of(const explanation& e, std::size_t* cell_at = nullptr);
 
 // The pictures' title: the headline, shorter: "No: rule 1, placement: row
 // 2, column 3 is an inner cell of two segments", "Yes: the three rules hold
-// for 3 records".
-std::string title_of(const explanation& e);
+// for 3 records". `cell_at`, when given, is told where in it the deciding
+// cell is named (npos for Yes).
+std::string title_of(const explanation& e, std::size_t* cell_at = nullptr);
+
+// Where words name a cell: "row R, column C" begins at byte `at` of them.
+struct cell_named {
+    std::size_t at;
+    cell c;
+};
 
 // "row R, column C", counted from 1, of the cell at row and column (from 0).
 std::string cell_words(std::int64_t row, std::int64_t col);
@@ -104,8 +111,9 @@ const char* role_name(role r);
 // What the record of m does, as the text's note says it: "makes it an inner
 // cell", "has an end on row 1, column 2, so it forces its other end, row 1,
 // column 3", ... A chain's seed names its cell, where the others say "it"
-// of the deciding cell.
-std::string role_words(const mention& m, bool in_chain, const record_log& records);
+// of the deciding cell. `cells`, when given, is told where in them each
+// cell is named.
+std::string role_words(const mention& m, bool in_chain, const record_log& records, std::vector<cell_named>* cells = nullptr);
 
 // A chain's part in a witness, as the JSON names it: "forcing" or "holder".
 const char* chain_name(list_kind k);
@@ -119,8 +127,9 @@ std::string help_of(const explanation& e, const note& n);
 
 // What a note says, in the same words in the text and the JSON. `named`,
 // when given, is told where in them the note names a record (a note of more
-// input names the record the input goes on after), or npos.
-std::string hint_of(const explanation& e, const note& n, std::size_t* named = nullptr);
+// input names the record the input goes on after), or npos; `cells`, when
+// given, where they name each cell.
+std::string hint_of(const explanation& e, const note& n, std::size_t* named = nullptr, std::vector<cell_named>* cells = nullptr);
 
 // The page's tab title: "FILE: No - ferrow-explain", the file first, where
 // a narrow tab still shows it.
