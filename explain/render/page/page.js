@@ -246,31 +246,47 @@
   if (meta.shown < meta.total)
     document.getElementById("cut").textContent =
       `Drawn: the ${meta.shown.toLocaleString("en")} records nearest the witness, of ${meta.total.toLocaleString("en")}; the rest are left out.`;
-  const text = document.getElementById("text");
-  // The text comes in pieces: plain strings, and the records and cells it
-  // names, each {record, text}, {place, text} or {cell, text}, made links.
-  for (const piece of meta.text) {
-    if (typeof piece === "string") {
-      text.append(piece);
-      continue;
-    }
-    if (piece.cell) {
+  const text = document.getElementById("text"), side = document.getElementById("side");
+  // Text that comes in pieces: plain strings, and the records, places and
+  // cells it names, each {record, text}, {place, text} or {cell, text},
+  // made links into `into`: the one way the side links what it names, in
+  // the text and in the list of problems.
+  function append_pieces(into, pieces) {
+    for (const piece of pieces) {
+      if (typeof piece === "string") {
+        into.append(piece);
+        continue;
+      }
       const a = document.createElement("a");
-      a.href = "#cell-" + (piece.cell[0] + 1) + "-" + (piece.cell[1] + 1);
       a.textContent = piece.text;
-      a.dataset.cell = piece.cell.join(",");
-      text.append(a);
-      continue;
+      if (piece.cell) {
+        a.href = "#cell-" + (piece.cell[0] + 1) + "-" + (piece.cell[1] + 1);
+        a.dataset.cell = piece.cell.join(",");
+      } else {
+        // A record, or a record's place: both pick the record.
+        const number = piece.record || piece.place;
+        a.href = "#record-" + number;
+        if (piece.record) a.dataset.record = String(number);
+        else a.dataset.place = String(number);
+      }
+      into.append(a);
     }
-    // A record, or a record's place: both pick the record.
-    const a = document.createElement("a");
-    const number = piece.record || piece.place;
-    a.href = "#record-" + number;
-    a.textContent = piece.text;
-    if (piece.record) a.dataset.record = String(number);
-    else a.dataset.place = String(number);
-    text.append(a);
   }
+  // A word of the page into `into`, its holes filled with strings or with
+  // pieces, made links as above.
+  function say_into(into, name, fill) {
+    const form = meta.words[name];
+    let from = 0;
+    for (const m of form.matchAll(/\{(\w+)\}/g)) {
+      into.append(form.slice(from, m.index));
+      const v = fill[m[1]];
+      if (Array.isArray(v)) append_pieces(into, v);
+      else into.append(String(v));
+      from = m.index + m[0].length;
+    }
+    into.append(form.slice(from));
+  }
+  append_pieces(text, meta.text);
 
   // The view: k pixels a cell, (ox, oy) the column and row at the canvas's
   // top left corner, in CSS pixels.
@@ -657,8 +673,8 @@
     picked = p;
     marked = null;
     centre(p);
-    for (const a of text.querySelectorAll("a.on")) a.classList.remove("on");
-    for (const a of text.querySelectorAll(`a[data-record="${number}"]`)) a.classList.add("on");
+    for (const a of side.querySelectorAll("a.on")) a.classList.remove("on");
+    for (const a of side.querySelectorAll(`a[data-record="${number}"]`)) a.classList.add("on");
     redraw();
     return true;
   }
@@ -849,7 +865,8 @@
     keys[e.key]();
     redraw();
   });
-  text.addEventListener("click", e => {
+  // The links of the text and of the list of problems alike.
+  side.addEventListener("click", e => {
     const a = e.target.closest("a[data-record], a[data-place], a[data-cell]");
     if (!a) return;
     e.preventDefault();
@@ -867,12 +884,15 @@
   query.placeholder = say("find-hint");
   query.setAttribute("aria-label", say("find-hint"));
   document.getElementById("find").addEventListener("submit", e => { e.preventDefault(); find(query.value); });
-  // The problems of --all, each a link that steps to it.
+  // The problems of --all: a click on one steps to it, but on a cell or
+  // record it names, which that link centres and marks.
   meta.problems.forEach((q, i) => {
-    const li = document.createElement("li"), a = document.createElement("a");
-    a.textContent = say("problem", { n: i + 1, more: meta.problems.length, title: q.title, record: record_name(q.culprit) });
-    a.addEventListener("click", () => show_problem(i));
-    li.append(a);
+    const li = document.createElement("li");
+    say_into(li, "problem", { n: i + 1, more: meta.problems.length, title: q.title,
+                              record: [{ record: q.culprit, text: record_name(q.culprit) }] });
+    li.addEventListener("click", e => {
+      if (!e.target.closest("a[data-record], a[data-place], a[data-cell]")) show_problem(i);
+    });
     document.getElementById("problems").append(li);
   });
   if (meta.marks.fullest) {
