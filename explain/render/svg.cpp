@@ -43,20 +43,10 @@ std::string num(double v) {
     return s;
 }
 
-// What each mark in the legend means.
-const char* const legend_text[m_count] = {
-    "a record: its segment, a dot on each end cell",
-    "a record of the witness",
-    "a record that stays on its start cell",
-    "an inner cell of a segment",
-    "the deciding cell",
-    "a cell of the witness",
-    "a forced end",
-    "forces the end the arrow points to",
-    "a cell of the fullest group (see above)",
-    "records on the same cells, side by side",
-    "goes on beyond the window (named at the edge)",
-    "a record's number, counted from 1 in input order",
+// The phrase book's name of each mark in the legend.
+constexpr legend_mark legend_name[m_count] = {
+    legend_mark::segment, legend_mark::witness, legend_mark::stay,    legend_mark::inner, legend_mark::deciding, legend_mark::outline,
+    legend_mark::forced,  legend_mark::forcing, legend_mark::fullest, legend_mark::lanes, legend_mark::cut,      legend_mark::label,
 };
 
 // The svg element, sized to the layout, with its title and a white ground;
@@ -153,7 +143,7 @@ void draw_records(std::ostream& out, const scene& s, const std::vector<shown>& i
         out << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>" << record_words(v.record) << ", "
             << xml_escaped(place_of(s, v.record)) << ": " << xml_escaped(items_of(s, v.record));
         if (v.hidden > 0)
-            out << "; and " << count_of(static_cast<std::int64_t>(v.hidden), "more record", "more records") << " drawn here";
+            out << more_here_words(v.hidden);
         out << "</title>";
         if (v.at.moves()) {
             const auto [from, to] = line_ends(v, l);
@@ -325,7 +315,7 @@ void draw_legend(std::ostream& out, const std::vector<mark>& legend, const layou
         out << "<g>";
         draw_sample(out, legend[k], cx, cy);
         out << "<text x=\"" << num(x + 34) << "\" y=\"" << num(cy + 4) << "\" " << font << " font-size=\"12\" fill=\"" << palette::ink
-            << "\">" << legend_text[legend[k]] << "</text></g>\n";
+            << "\">" << legend_words(legend_name[legend[k]]) << "</text></g>\n";
     }
 }
 

@@ -327,6 +327,36 @@ std::string all_title(std::size_t problems) {
     return std::string(verdict_word(false)) + ": " + count_of(static_cast<std::int64_t>(problems), "problem", "problems");
 }
 
+namespace {
+
+// What each legend_mark means, in its order.
+constexpr const char* legends[] = {
+    "a record: its segment, a dot on each end cell",
+    "a record of the witness",
+    "a record that stays on its start cell",
+    "an inner cell of a segment",
+    "the deciding cell",
+    "a cell of the witness",
+    "a forced end",
+    "forces the end the arrow points to",
+    "a cell of the fullest group (see above)",
+    "records on the same cells, side by side",
+    "goes on beyond the window (named at the edge)",
+    "a record's number, counted from 1 in input order",
+    "a record's segment; inner cells shaded",
+    "the record picked in the text",
+    "a culprit, taken out",
+};
+constexpr const char* legend_of(legend_mark m) { return legends[static_cast<int>(m)]; }
+
+}  // namespace
+
+const char* legend_words(legend_mark m) { return legend_of(m); }
+
+std::string more_here_words(std::size_t hidden) {
+    return "; and " + count_of(static_cast<std::int64_t>(hidden), "more record", "more records") + " drawn here";
+}
+
 std::span<const page_word> page_words() {
     static constexpr page_word words[] = {
         {"cell", cell_form},
@@ -344,8 +374,22 @@ std::span<const page_word> page_words() {
         {"keys-title", "Keys (? shows and hides them)"},
         {"keys", "arrows: move\n+ and -: zoom\nf: fit the witness\na: show all\n/: find a record, a line or a cell\n"
                  "n and p: the next and the previous problem\n?: these keys"},
-        {"taken-out", "a culprit, taken out"},
-        {"fullest-mark", "a cell of the fullest group"},
+        {"fit", "Fit the witness"},
+        {"fit-yes", "Fit the fullest group"},
+        {"show-all", "Show all"},
+        {"moves", "Drag or use the arrow keys to move; wheel, pinch or + and \u2212 to zoom; hover a segment for its record."},
+        {"canvas", "the instance"},
+        {"sub", "{file}: the grid of {rows} x {cols}, {total} records"},
+        {"cut", "Drawn: the {shown} records nearest the witness, of {total}; the rest are left out."},
+        {"in-witness", "{record} (witness)"},
+        {"legend-segment", legend_of(legend_mark::page_segment)},
+        {"legend-witness", legend_of(legend_mark::witness)},
+        {"legend-deciding", legend_of(legend_mark::deciding)},
+        {"legend-outline", legend_of(legend_mark::outline)},
+        {"legend-forced", legend_of(legend_mark::forced)},
+        {"legend-picked", legend_of(legend_mark::picked)},
+        {"taken-out", legend_of(legend_mark::taken_out)},
+        {"fullest-mark", legend_of(legend_mark::fullest)},
     };
     return words;
 }

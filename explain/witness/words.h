@@ -139,9 +139,23 @@ std::string page_title(std::string_view file, bool yes);
 // problems").
 std::string all_title(std::size_t problems);
 
+// The marks the pictures draw, as their legends name them: the SVG's, then
+// the page's own (a segment with its inner cells shaded, the record picked
+// in the text, a culprit taken out).
+enum class legend_mark {
+    segment, witness, stay, inner, deciding, outline, forced, forcing, fullest, lanes, cut, label,
+    page_segment, picked, taken_out
+};
+const char* legend_words(legend_mark m);
+
+// What the SVG's title of a record says of the records drawn under it:
+// "; and 3 more records drawn here".
+std::string more_here_words(std::size_t hidden);
+
 // The page's own words, by the names its script knows them by: its keys,
-// its search field, its status line, its rulers and its list of problems.
-// A word may hold {row}, {col}, {n}, {line}, {column} or {more}, which the
+// its search field, its status line, its rulers, its list of problems,
+// its buttons and its legend (whose words are legend_words'). A word may
+// hold {row}, {col}, {n}, {line}, {column}, {more} and the like, which the
 // script fills in.
 struct page_word {
     const char* name;

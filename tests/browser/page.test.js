@@ -389,7 +389,7 @@ test("a Yes page names only what it draws", async () => {
   const shown = await page.evaluate(() => Array.from(document.querySelectorAll("#legend > div"))
     .filter(d => d.checkVisibility()).map(d => d.textContent.trim()));
   assert.deepStrictEqual(shown, ["a record's segment; inner cells shaded", "a forced end", "the record picked in the text",
-                                 "a cell of the fullest group"]);
+                                 "a cell of the fullest group (see above)"]);
   assert.strictEqual(await page.textContent("#fit"), "Fit the fullest group");
   await page.close();
 });

@@ -14,10 +14,17 @@
   const cell_name = (r, c) => say("cell", { row: r + 1, col: c + 1 });
   const record_name = number => say("record", { n: number });
 
+  // The words of the page's own elements, each named by its data-word: in
+  // a legend's entry after its sample, before a second one.
+  for (const e of document.querySelectorAll("[data-word]")) {
+    const second = e.querySelector("span + span");
+    e.insertBefore(document.createTextNode(say(e.dataset.word) + (second ? " " : "")), second);
+  }
+  document.getElementById("view").setAttribute("aria-label", say("canvas"));
   // The legend names only the marks drawn; on Yes the first button fits
   // the fullest group, where the witness would be.
   for (const e of document.querySelectorAll("#legend [data-mark]")) e.hidden = !meta.marks[e.dataset.mark];
-  if (meta.verdict) document.getElementById("fit").textContent = document.getElementById("fit").dataset.yes;
+  if (meta.verdict) document.getElementById("fit").textContent = say("fit-yes");
   // For Yes, the caption says what the first view frames.
   if (meta.fullest) document.getElementById("caption").textContent = meta.fullest.words;
 
@@ -242,10 +249,10 @@
 
   // The side: title, what is drawn, the text with each record a link.
   document.getElementById("title").textContent = meta.title;
-  document.getElementById("sub").textContent = `${meta.file}: the grid of ${meta.rows} x ${meta.cols}, ${meta.total} records`;
+  document.getElementById("sub").textContent = say("sub", { file: meta.file, rows: meta.rows, cols: meta.cols, total: meta.total });
   if (meta.shown < meta.total)
     document.getElementById("cut").textContent =
-      `Drawn: the ${meta.shown.toLocaleString("en")} records nearest the witness, of ${meta.total.toLocaleString("en")}; the rest are left out.`;
+      say("cut", { shown: meta.shown.toLocaleString("en"), total: meta.total.toLocaleString("en") });
   const text = document.getElementById("text"), side = document.getElementById("side");
   // Text that comes in pieces: plain strings, and the records, places and
   // cells it names, each {record, text}, {place, text} or {cell, text},
@@ -793,7 +800,8 @@
     show_status(x, y);
     const p = record_at(x, y);
     if (p < 0) { tip.style.display = "none"; return; }
-    tip.textContent = `record ${number_of(p) + 1}${in_witness[p] ? " (witness)" : ""}\n${place_of(p)}\n${items_of(p)}`;
+    const name = record_name(number_of(p) + 1);
+    tip.textContent = `${in_witness[p] ? say("in-witness", { record: name }) : name}\n${place_of(p)}\n${items_of(p)}`;
     tip.style.left = Math.min(x + 14, W - 200) + "px";
     tip.style.top = Math.min(y + 14, H - 60) + "px";
     tip.style.display = "block";
