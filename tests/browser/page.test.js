@@ -693,3 +693,99 @@ test("the page of every problem steps through them with n and p, each centred, i
   assert.ok(runs_of(across, colours.ink).length >= 1, "the cross: " + JSON.stringify(across));
   await page.close();
 });
+
+// Where the view's middle is, as a cell's row and column (fractions).
+const middle_of = async page => {
+  const v = await page.evaluate(() => window.ferrow.view());
+  return page.evaluate(([a, b]) => window.ferrow.cell_at(a, b), [v.width / 2, v.height / 2]);
+};
+
+test("in the page of every problem, each place, record and cell its list and text name is a link that centres and marks it", async () => {
+  let input = "2 40 6\n1 1 40 R\n";
+  for (let c = 5; c <= 25; c += 5) input += `1 ${c} 3 R\n`;
+  const file = page_of("all-links", input, "--all");
+  const text = spawnSync(program, ["--all", file.replace(/\.html$/, ".txt")], { encoding: "latin1" }).stdout;
+  const { page } = await open(file);
+  const [shown, places, cells, records] = await page.evaluate(() => {
+    const side = document.getElementById("text");
+    return [side.textContent,
+            Array.from(side.querySelectorAll("a[data-place]"), a => [a.textContent, window.ferrow.place_of(Number(a.dataset.place))]),
+            Array.from(side.querySelectorAll("a[data-cell]"), a => [a.textContent, a.dataset.cell]),
+            Array.from(side.querySelectorAll("a[data-record]"), a => [a.textContent, a.dataset.record])];
+  });
+  assert.strictEqual(shown, text);
+  // Each problem's line starts at its culprit's place, names its deciding
+  // cell, the records of its witness by number, and the culprit; the last
+  // line names every culprit.
+  const lines = Array.from(text.matchAll(/^(\S+:\d+:\d+): error: .*?: (row \d+, column \d+); records (\d+) and (\d+); takes out (record (\d+))$/gm));
+  assert.strictEqual(lines.length, 5);
+  assert.deepStrictEqual(places, lines.map(m => [m[1], m[1]]));
+  assert.deepStrictEqual(cells.map(([t, at]) => [t, at.split(",").map(Number)]),
+                         lines.map(m => { const [, r, c] = /row (\d+), column (\d+)/.exec(m[2]); return [m[2], [r - 1, c - 1]]; }));
+  const culprits = lines.map(m => m[6]);
+  assert.deepStrictEqual(records, [...lines.flatMap(m => [[m[3], m[3]], [m[4], m[4]], [m[5], m[6]]]),
+                                   ...culprits.map(n => [n, n])]);
+
+  // A place in the text picks its record and centres it.
+  await page.locator("#text a[data-place]").nth(3).click();
+  await frame(page);
+  const [cx, cy] = await page.evaluate(() => window.ferrow.centre_of(5));
+  const v = await page.evaluate(() => window.ferrow.view());
+  assert.ok(Math.abs(cx - v.width / 2) < 1e-6 && Math.abs(cy - v.height / 2) < 1e-6, `record 5 at ${cx}, ${cy}`);
+  // Every mention of it is marked: its problem's line and list entry, the
+  // witness of its problem, the last line.
+  assert.deepStrictEqual(await page.evaluate(() => Array.from(document.querySelectorAll("#side a.on"), a => a.dataset.record)),
+                         Array(4).fill("5"));
+
+  // In the list, a problem's cell and culprit are links that centre and
+  // mark what they name, and do not step to the problem; a click beside
+  // them steps to it.
+  const item = page.locator("#problems li").nth(2);
+  assert.strictEqual(await item.textContent(),
+                     "problem 3 of 5: No: rule 1, placement: row 1, column 16 is an inner cell of two segments; takes out record 4");
+  await item.locator("a[data-cell]").click();
+  await frame(page);
+  assert.deepStrictEqual(await page.evaluate(() => window.ferrow.marked()), [0, 15]);
+  const [y, x] = await middle_of(page);
+  assert.ok(Math.abs(y - 0.5) < 1e-6 && Math.abs(x - 15.5) < 1e-6, `${y}, ${x}`);
+  assert.strictEqual(await page.evaluate(() => window.ferrow.problem()), 0);
+  await item.locator("a[data-record]").click();
+  await frame(page);
+  const [rx, ry] = await page.evaluate(() => window.ferrow.centre_of(4));
+  assert.ok(Math.abs(rx - v.width / 2) < 1e-6 && Math.abs(ry - v.height / 2) < 1e-6, `record 4 at ${rx}, ${ry}`);
+  assert.ok((await page.evaluate(() => Array.from(document.querySelectorAll("#problems a.on"), a => a.dataset.record))).includes("4"));
+  await item.click({ position: { x: 2, y: 2 } });
+  assert.strictEqual(await page.evaluate(() => window.ferrow.problem()), 2);
+  await page.close();
+});
+
+test("each cell a note names is a link to it, where the note's words name it", async () => {
+  // Forcing chains' notes name the cells they force from and to; a length
+  // below 1 names the cell it reaches.
+  for (const [name, input] of [["note-cells-forced", forced_end_taken],
+                               ["note-cells-short", "3 5 3\n2 1 3 R\n2 3 3 L\n1 5 0 D\n"]]) {
+    const file = page_of(name, input);
+    const text = spawnSync(program, [file.replace(/\.html$/, ".txt")], { encoding: "latin1" }).stdout;
+    const { page } = await open(file);
+    // The cells of each note line, as the text form writes them (line
+    // number, cell from 0), and as the page links them, on the same line.
+    const want = text.split("\n").flatMap((l, i) => !l.includes(": note: ") ? [] :
+      Array.from(l.matchAll(/row (\d+), column (\d+)/g), m => `${i}:${m[1] - 1},${m[2] - 1}`));
+    assert.ok(want.length >= 1, name);
+    const linked = await page.evaluate(() => {
+      const out = [];
+      let line = 0;
+      for (const node of document.getElementById("text").childNodes) {
+        if (node.dataset && node.dataset.cell) out.push(`${line}:${node.dataset.cell}`);
+        line += node.textContent.split("\n").length - 1;
+      }
+      return out;
+    });
+    for (const at of want) assert.ok(linked.includes(at), `${name}: ${at} in ${linked}`);
+    const last = want[want.length - 1].split(":")[1];
+    await page.locator(`#text a[data-cell="${last}"]`).last().click();
+    await frame(page);
+    assert.deepStrictEqual(await page.evaluate(() => window.ferrow.marked()), last.split(",").map(Number), name);
+    await page.close();
+  }
+});
