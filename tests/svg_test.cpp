@@ -499,6 +499,7 @@ struct drawn {
     std::map<std::size_t, std::vector<double>> labels;      // number → x, y, width, height
     std::vector<std::size_t> label_order;                   // the labels' numbers in document order
     std::vector<std::vector<double>> numbers;               // x0, y0, x1, y1 of each row's and column's number
+    std::map<std::size_t, std::vector<double>> lines;       // number → x1, y1, x2, y2 of its line, for a record that moves
     std::vector<std::string> captions, legend;
 };
 
@@ -515,6 +516,8 @@ drawn read_picture(const std::string& svg) {
             if (more != std::string::npos)
                 d.hidden += std::stoul(title->text.substr(more + 6));
             (e.child("line") != nullptr ? d.lines_at : d.stays_at).push_back(order);
+            if (const svg_doc::element* l = e.child("line"))
+                d.lines[std::stoul(title->text.substr(7))] = {l->number("x1"), l->number("y1"), l->number("x2"), l->number("y2")};
         }
         if (e.name == "g" && e.attr("class") == "label") {
             const svg_doc::element* box = e.child("rect");
@@ -729,6 +732,101 @@ TEST(labels, a_yes_picture_shows_the_fullest_group) {
     for (const std::string& entry : d.legend)
         for (const char* absent : {"witness", "deciding", "forces"})
             EXPECT_EQ(entry.find(absent), std::string::npos) << entry;
+}
+
+// The gap in pixels between two boxes x, y, width, height (x0, y0, x1, y1
+// for `n`), 0 where they meet.
+double gap(const std::vector<double>& b, const std::vector<double>& n) {
+    const double dx = std::max({n[0] - (b[0] + b[2]), b[0] - n[2], 0.0}), dy = std::max({n[1] - (b[1] + b[3]), b[1] - n[3], 0.0});
+    return std::hypot(dx, dy);
+}
+
+// Labels keep clear of the rows' numbers, where nothing else would keep
+// them off: records 10 to 14 go down column 1 of a grid drawn in cells of
+// 24 pixels, alone there, so that the place first tried for each label,
+// left of its segment, reaches the row's number; each label must stand at
+// least 2 pixels from every number.
+TEST(labels, keep_clear_of_the_numbers_alone) {
+    std::string input = "20 20 14\n";
+    for (int r = 11; r <= 19; ++r)
+        input += std::to_string(r) + " 10 2 R\n";
+    for (int r = 2; r <= 14; r += 3)
+        input += std::to_string(r) + " 1 2 D\n";
+    const drawn d = read_picture(svg_of(input));
+    ASSERT_FALSE(d.numbers.empty());
+    for (std::size_t record = 10; record <= 14; ++record) {
+        ASSERT_TRUE(d.labels.contains(record)) << record;
+        for (const auto& n : d.numbers)
+            EXPECT_GE(gap(d.labels.at(record), n), 2.0)
+                << "the label of record " << record << " at " << d.labels.at(record)[0] << ", " << d.labels.at(record)[1]
+                << " by a number at " << n[0] << ", " << n[1];
+    }
+}
+
+// On a crowded picture, where no free room is left near them, the
+// witness's records are labelled all the same, over other records' marks:
+// a 64 x 64 mesh, every cell joined to its right and lower neighbour, and
+// a record that clashes with one in its middle.
+TEST(labels, the_witness_is_labelled_where_no_room_is_free) {
+    std::string input = "64 64 8065\n";
+    for (int r = 1; r <= 64; ++r)
+        for (int c = 1; c <= 64; ++c) {
+            if (c < 64)
+                input += std::to_string(r) + ' ' + std::to_string(c) + " 2 R\n";
+            if (r < 64)
+                input += std::to_string(r) + ' ' + std::to_string(c) + " 2 D\n";
+        }
+    input += "30 30 3 R\n";
+    const ferrow::explain::explanation e = explained(input);
+    const drawn d = read_picture(svg_of(input));
+    const std::vector<std::size_t> witness = ferrow::explain::records_named(e.why);
+    ASSERT_FALSE(witness.empty());
+    std::size_t over = 0;  // witness labels over another record's line
+    for (const std::size_t r : witness) {
+        ASSERT_TRUE(d.labels.contains(r + 1)) << "record " << r + 1 << " without a label";
+        const std::vector<double>& b = d.labels.at(r + 1);
+        for (const auto& [other, l] : d.lines)
+            if (other != r + 1 && gap(b, {std::min(l[0], l[2]), std::min(l[1], l[3]), std::max(l[0], l[2]), std::max(l[1], l[3])}) == 0) {
+                ++over;
+                break;
+            }
+    }
+    EXPECT_GT(over, 0u) << "no witness label had to lie over a mark: the fixture is not crowded";
+    EXPECT_NE(std::find_if(d.captions.begin(), d.captions.end(),
+                           [&](const std::string& c) {
+                               const std::string n = std::to_string(witness.size());
+                               return c.rfind(n + " of " + n + " witness records labelled,", 0) == 0;
+                           }),
+              d.captions.end());
+}
+
+// Records on the same cells go side by side in lanes, in one order: along
+// each row (or column), by the first cell they cover, then by number; the
+// first takes the middle of the cell, the next each a lane further out,
+// below, above, below... Here, along row 2: record 2 starts a cell before
+// records 1, 3 and 4, which start together.
+TEST(labels, lanes_by_first_cell_then_number) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::size_t> order;  // middle, below, above, below again
+    } cases[] = {
+        {"one earlier", "3 8 4\n2 3 3 R\n2 2 3 R\n2 3 3 R\n2 3 3 R\n", {2, 1, 3, 4}},
+        {"all together", "3 8 4\n2 3 3 R\n2 3 3 R\n2 3 3 R\n2 3 3 R\n", {1, 2, 3, 4}},
+        {"last earliest", "3 8 4\n2 3 3 R\n2 3 3 R\n2 3 3 R\n2 1 5 R\n", {4, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        const drawn d = read_picture(svg_of(c.input));
+        std::vector<double> y;
+        for (const std::size_t r : c.order) {
+            ASSERT_TRUE(d.lines.contains(r)) << c.name << ": record " << r;
+            y.push_back(d.lines.at(r)[1]);
+        }
+        const double gap_y = y[1] - y[0];
+        EXPECT_GT(gap_y, 0) << c.name;
+        EXPECT_DOUBLE_EQ(y[2], y[0] - gap_y) << c.name;
+        EXPECT_DOUBLE_EQ(y[3], y[0] + 2 * gap_y) << c.name;
+    }
 }
 
 }  // namespace
