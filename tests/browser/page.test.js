@@ -789,3 +789,26 @@ test("each cell a note names is a link to it, where the note's words name it", a
     await page.close();
   }
 });
+
+test("ordinary records on the same cells take their lanes by first cell, then input order, spread evenly", async () => {
+  // Along row 1, about column 390, far from the No on row 3, where the
+  // page opens: records of length 2 share both their cells, with no inner
+  // cell, and one of length 3 starts a cell before them.
+  for (const [name, input, order] of [
+    ["lanes-together", "3 400 5\n1 390 2 R\n1 390 2 R\n1 390 2 R\n3 1 3 R\n3 3 3 L\n", [1, 2, 3]],
+    ["lanes-earlier", "3 400 6\n1 390 2 R\n1 389 3 R\n1 390 2 R\n1 390 2 R\n3 1 3 R\n3 3 3 L\n", [2, 1, 3, 4]]]) {
+    const { page } = await open(page_of(name, input));
+    await page.fill("#query", "1,390");
+    await page.press("#query", "Enter");
+    await frame(page);
+    // Each record's offset across its row, top to bottom in lane order,
+    // as far apart each from the next, about the row's middle.
+    const across = await page.evaluate(o => o.map(n => window.ferrow.across(n)), order);
+    const dy = across.map(([x, y]) => { assert.strictEqual(x, 0, name); return y; });
+    const step = dy[1] - dy[0];
+    assert.ok(step > 0, `${name}: ${dy}`);
+    dy.forEach((y, i) => assert.ok(Math.abs(y - (dy[0] + i * step)) < 1e-4, `${name}: ${dy}`));
+    assert.ok(Math.abs(dy[0] + dy[dy.length - 1]) < 1e-4, `${name}: ${dy}`);
+    await page.close();
+  }
+});

@@ -923,6 +923,7 @@
     view: () => ({ k, ox, oy, width: W, height: H }),
     cell_at: (x, y) => [oy + y / k, ox + x / k],
     screen_of: (r, c) => [sx(c), sy(r), k],
+    across: number => across(position(number - 1)),
     centre_of: number => { const p = position(number - 1); return [sx((col[p] + far_col(p)) / 2 + 0.5), sy((row[p] + far_row(p)) / 2 + 0.5)]; },
     fit_witness: () => { fit_witness(); draw(); },
     drawn: number => position(number - 1) >= 0,
