@@ -1,8 +1,10 @@
 // ferrow-explain's picture, rendered for real: rsvg-convert turns it into a
 // PNG, and the pixel inside the deciding cell must have the deciding cell's
 // colour; the margins must carry the rows and columns of the input. Its
-// layout: labels that never meet, text that stands out, a window that holds
-// the witness, records on the same cells apart, and a legend of the marks.
+// layout: labels that never meet nor touch the numbers, the witness's
+// labels where no room is free, text that stands out, a window that holds
+// the witness, records on the same cells apart in lanes of one order, and
+// a legend of the marks.
 #include <gtest/gtest.h>
 #include "scratch.h"
 #include <zlib.h>

@@ -9,7 +9,9 @@
 // that holds markup, nothing fetched, the cut beyond a million records;
 // and finding one's way: the first view, keys before any click, the
 // search, the rulers, the status line, record labels, ordinary records in
-// lanes, the tab title, and the page of every problem stepped through.
+// lanes and their order, the tab title, the page of every problem stepped
+// through, each place, record and cell its list and text name a link, and
+// each cell a note names a link.
 //
 //   node --test page.test.js    with FERROW_EXPLAIN (the program) and
 //                               CHROMIUM (default /usr/bin/chromium) set
