@@ -207,13 +207,13 @@ std::vector<edge_note> edge_notes(const scene& s, const window& w, const std::ve
             const std::int64_t r = v.at.row + t * v.at.dr, c = v.at.col + t * v.at.dc;
             const int side = side_of(w, r, c);
             notes.push_back({side, along(w, size, side, r, c) + v.offset,
-                             record_words(v.record) + (far ? " leads to " : " starts at ") + cell_words(r, c)});
+                             edge_words(v.record, far, r, c)});
         }
     }
     for (const cell c : s.seeds)
         if (!w.holds(c.row, c.col)) {
             const int side = side_of(w, c.row, c.col);
-            notes.push_back({side, along(w, size, side, c.row, c.col), "seed at " + cell_words(c)});
+            notes.push_back({side, along(w, size, side, c.row, c.col), seed_words(c)});
         }
     return notes;
 }
@@ -287,9 +287,7 @@ layout layout_of(const scene& s, const window& w, double size, const std::array<
     l.w = w;
     l.size = size;
     l.band = band;
-    l.subtitle = s.file + ": rows " + std::to_string(w.row + 1) + " to " + std::to_string(w.row + w.rows) + " and columns " +
-                 std::to_string(w.col + 1) + " to " + std::to_string(w.col + w.cols) + " of the grid of " + std::to_string(s.rows) +
-                 " x " + std::to_string(s.cols);
+    l.subtitle = window_words(s.file, w.row, w.rows, w.col, w.cols, s.rows, s.cols);
     l.numbers = width_of(std::to_string(std::max(w.row + w.rows, w.col + w.cols)), 11) + 6;
     l.gx = std::round(pad + band[3] + l.numbers + zone);
     l.top = pad + 44 + static_cast<double>(captions) * line_h;

@@ -353,6 +353,19 @@ constexpr const char* legend_of(legend_mark m) { return legends[static_cast<int>
 
 const char* legend_words(legend_mark m) { return legend_of(m); }
 
+std::string edge_words(std::size_t record, bool leads, std::int64_t row, std::int64_t col) {
+    return record_words(record) + (leads ? " leads to " : " starts at ") + cell_words(row, col);
+}
+
+std::string seed_words(cell c) { return "seed at " + cell_words(c); }
+
+std::string window_words(std::string_view file, std::int64_t row, std::int64_t rows, std::int64_t col, std::int64_t cols,
+                         std::int64_t grid_rows, std::int64_t grid_cols) {
+    return std::string(file) + ": rows " + std::to_string(row + 1) + " to " + std::to_string(row + rows) + " and columns " +
+           std::to_string(col + 1) + " to " + std::to_string(col + cols) + " of the grid of " + std::to_string(grid_rows) + " x " +
+           std::to_string(grid_cols);
+}
+
 std::string more_here_words(std::size_t hidden) {
     return "; and " + count_of(static_cast<std::int64_t>(hidden), "more record", "more records") + " drawn here";
 }

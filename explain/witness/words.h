@@ -148,6 +148,17 @@ enum class legend_mark {
 };
 const char* legend_words(legend_mark m);
 
+// What the picture says at its edge of a witness's record cut by it:
+// "record 3 starts at row 1, column 70" or "record 3 leads to ..."; and of
+// a chain's seed beyond it: "seed at row 1, column 70".
+std::string edge_words(std::size_t record, bool leads, std::int64_t row, std::int64_t col);
+std::string seed_words(cell c);
+
+// The picture's subtitle: "FILE: rows 1 to 64 and columns 137 to 200 of
+// the grid of 200 x 200", the window's rows and columns from 1.
+std::string window_words(std::string_view file, std::int64_t row, std::int64_t rows, std::int64_t col, std::int64_t cols,
+                         std::int64_t grid_rows, std::int64_t grid_cols);
+
 // What the SVG's title of a record says of the records drawn under it:
 // "; and 3 more records drawn here".
 std::string more_here_words(std::size_t hidden);
