@@ -125,6 +125,53 @@ TEST(read_again, records_across_the_end_of_a_block_are_quoted_whole) {
         ASSERT_EQ(ferrow::explain::text_of(e, i)->text(), "1 " + std::to_string(2 * i + 1) + " 2 R") << i;
 }
 
+// Each record keeps its offset as the gap from the record before, in a
+// byte, and every so many records in whole: gaps too wide for the byte,
+// around and at the records that keep the whole offset, must give every
+// record its own offset, and its text read again from there.
+TEST(read_again, records_after_wide_gaps_keep_their_offsets) {
+    const struct {
+        const char* what;
+        std::size_t after;  // the record the gap follows, from 0
+        std::size_t bytes;  // from its start to the next record's
+    } gaps[] = {
+        {"the widest a byte holds", 3, 254},
+        {"one wider", 5, 255},
+        {"far wider", 6, 70000},
+        {"before a whole offset", 30, 300},
+        {"into a whole offset", 31, 1000},
+        {"after a whole offset", 32, 256},
+        {"two wide in a row", 40, 400},
+        {"and the next", 41, 500},
+        {"before the last", 98, 255},
+    };
+    const std::size_t records = 100;
+    std::string text = "1 " + std::to_string(2 * records + 1) + " " + std::to_string(records) + "\n";
+    std::vector<std::int64_t> starts;
+    for (std::size_t i = 0; i < records; ++i) {
+        starts.push_back(static_cast<std::int64_t>(text.size()));
+        const std::string record = "1 " + std::to_string(2 * i + 1) + " 2 R";
+        std::size_t bytes = record.size() + 1 + i % 3;
+        for (const auto& g : gaps)
+            if (g.after == i)
+                bytes = g.bytes;
+        text += record + std::string(bytes - record.size() - 1, ' ') + "\n";
+    }
+    for (const bool places_later : {false, true}) {
+        std::stringbuf in{text};
+        explanation e = ferrow::explain::explain(in, false, places_later);
+        ASSERT_EQ(e.result.status, ferrow::exit_verdict);
+        ASSERT_EQ(e.records.size(), records);
+        for (std::size_t i = 0; i < records; ++i)
+            EXPECT_EQ(e.records.offset(i), starts[i]) << "record " << i << (places_later ? ", placed later" : "");
+        const temporary again(text);
+        ASSERT_EQ(ferrow::explain::quote_records(again.fd(), 0, e, every(e)), std::nullopt);
+        for (const auto& g : gaps)
+            EXPECT_EQ(ferrow::explain::text_of(e, g.after + 1)->text(), "1 " + std::to_string(2 * g.after + 3) + " 2 R")
+                << g.what;
+    }
+}
+
 TEST(read_again, a_record_spread_beyond_a_block_reads_whole) {
     // Whitespace inside a record, more than one block of the reading.
     const std::string wide = "1 6 1\n1" + std::string(100000, ' ') + "1 2 R\n";

@@ -404,6 +404,7 @@ struct keeping {
 
     void header(const ferrow::header& h) {
         w.head = h;
+        w.records.grid(h.n, h.m);
         w.records.reserve(checking::announced(h), !places_later);
     }
     bool record(std::int64_t, const ferrow::record& r, const segment&, const reader& read) {

@@ -46,6 +46,7 @@ public:
     void header(const ferrow::header& h) {
         e_.rows = h.n;
         e_.cols = h.m;
+        e_.records.grid(h.n, h.m);
         e_.records.reserve(checking::announced(h), !places_later_);
     }
     void record(std::int64_t i, const record& r, const reader& at) {

@@ -10,27 +10,31 @@
 
 #include "buffer.h"
 #include "lexer.h"
+#include "packed_records.h"
 #include "reading.h"
 #include "segment.h"
 
 namespace ferrow {
 
 // Every record read, in input order, with the byte offset at which it
-// starts, and its line and column: 25 bytes a record when those are kept
-// as the records are read, 17 when they are found later, for the few
-// records shown, by one pass over the input read again (see place()).
-// Lines and offsets ascend, so only their low 32 bits are kept for each
-// record, and their high bits where those change; a column beyond 32 bits
-// (a line of more than 4 GiB) is kept apart.
+// starts, and its line and column: on a grid whose records pack into a
+// word (packed_records.h), 17 bytes a record when those are kept as the
+// records are read, 9 when they are found later, for the few records
+// shown, by one pass over the input read again (see place()).
+// Lines ascend, so only their low 32 bits are kept for each record, and
+// their high bits where those change; a column beyond 32 bits (a line of
+// more than 4 GiB) is kept apart. Offsets ascend too: each record keeps
+// the gap from the record before in one byte, and every stride-th record
+// its whole offset (see offset()).
 class record_log {
 public:
     // Keeps record r, which starts at `at`, `offset` bytes into the input.
     void add(const record& r, spot at, std::int64_t offset) {
         const auto high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(at.line) >> 32);
         if (high != (highs_.empty() ? 0 : highs_.back().second))
-            highs_.emplace_back(items_.size(), high);
+            highs_.emplace_back(size(), high);
         if (at.column >= wide)
-            wide_.emplace_back(items_.size(), at.column);
+            wide_.emplace_back(size(), at.column);
         lines_.push_back(static_cast<std::uint32_t>(at.line));
         columns_.push_back(static_cast<std::uint32_t>(std::min<std::int64_t>(at.column, wide)));
         add(r, offset);
@@ -40,12 +44,19 @@ public:
     // its line and column: place() gives those of the records that need
     // them.
     void add(const record& r, std::int64_t offset) {
-        const auto offset_high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) >> 32);
-        if (offset_high != (offset_highs_.empty() ? 0 : offset_highs_.back().second))
-            offset_highs_.emplace_back(items_.size(), offset_high);
-        offsets_.push_back(static_cast<std::uint32_t>(offset));
-        items_.push_back({r.x, r.y, r.len});
-        dirs_.push_back(r.dir);
+        const std::size_t i = size();
+        const std::int64_t gap = offset - last_offset_;
+        last_offset_ = offset;
+        if (i % stride == 0) {
+            anchors_.push_back(offset);
+            gaps_.push_back(0);
+        } else if (gap >= 0 && gap < far) {
+            gaps_.push_back(static_cast<std::uint8_t>(gap));
+        } else {
+            gaps_.push_back(far);
+            far_.emplace_back(i, offset);
+        }
+        items_.push_back(r);
     }
 
     // Keeps record r as `read` has just read it, with its line and column
@@ -67,6 +78,10 @@ public:
             wide_places_.emplace_back(i, at);
     }
 
+    // Records of a grid of `rows` by `cols` cells are kept from now on:
+    // told before the first, it lets them pack (packed_records.h).
+    void grid(std::int64_t rows, std::int64_t cols) { items_.grid(rows, cols); }
+
     // Room for n records, with their lines and columns when `with_places`,
     // made once where memory allows it, as the checker makes its own:
     // growing would copy what is kept into pages touched anew. (The room is
@@ -75,8 +90,8 @@ public:
     void reserve(std::size_t n, bool with_places) noexcept {
         try {
             items_.reserve(n);
-            dirs_.reserve(n);
-            offsets_.reserve(n);
+            gaps_.reserve(n);
+            anchors_.reserve(n / stride + 1);
             if (with_places) {
                 lines_.reserve(n);
                 columns_.reserve(n);
@@ -89,14 +104,14 @@ public:
     void reserve_places(std::size_t n) { places_.reserve(places_.size() + n); }
 
     // Whether lines and columns were kept as the records were read.
-    bool placed_all() const { return lines_.size() == items_.size(); }
+    bool placed_all() const { return lines_.size() == size(); }
 
-    std::size_t size() const { return items_.size(); }
+    std::size_t size() const { return gaps_.size(); }
 
-    record at(std::size_t i) const { return {items_[i].x, items_[i].y, items_[i].len, dirs_[i]}; }
+    record at(std::size_t i) const { return items_[i]; }
 
     // Record i's letter alone.
-    char dir(std::size_t i) const { return dirs_[i]; }
+    char dir(std::size_t i) const { return items_.dir(i); }
 
     // Record i's line and column: 0 for a record kept without them and not
     // placed since (the input could not be read again).
@@ -125,7 +140,19 @@ public:
         return place_of(i);
     }
 
-    std::int64_t offset(std::size_t i) const { return widen(offset_highs_, i, offsets_[i]); }
+    // Record i's offset: the whole offset kept last at or before it, and
+    // the gaps after that one. Time O(stride).
+    std::int64_t offset(std::size_t i) const {
+        std::int64_t after = 0;
+        for (; i % stride != 0; --i) {
+            if (gaps_[i] == far)
+                return after + std::lower_bound(far_.begin(), far_.end(), i,
+                                                [](const auto& f, std::size_t v) { return f.first < v; })
+                                   ->second;
+            after += gaps_[i];
+        }
+        return after + anchors_[i / stride];
+    }
 
     std::int64_t column(std::size_t i) const {
         if (!placed_all())
@@ -159,11 +186,7 @@ private:
     }
 
     static constexpr std::int64_t wide = 0xffffffff;
-    struct items {
-        std::int32_t x, y, len;
-    };
-    buffer<items> items_;
-    buffer<char> dirs_;
+    packed_records items_;
     buffer<std::uint32_t> lines_;    // their low 32 bits, when kept as read
     buffer<std::uint32_t> columns_;  // when kept as read
     // The records placed later: 12 bytes each, or a place too wide for
@@ -174,8 +197,16 @@ private:
     buffer<placed> places_;
     std::vector<std::pair<std::size_t, spot>> wide_places_;
     std::vector<std::pair<std::size_t, std::int64_t>> wide_;  // columns too wide for columns_
-    buffer<std::uint32_t> offsets_;
-    highs highs_, offset_highs_;
+    // Offsets: every stride-th record's whole, the others' gaps from the
+    // record before, a gap of `far` or more kept as `far` with the whole
+    // offset in far_.
+    static constexpr std::size_t stride = 32;
+    static constexpr std::uint8_t far = 0xff;
+    buffer<std::uint8_t> gaps_;
+    buffer<std::int64_t> anchors_;
+    std::vector<std::pair<std::size_t, std::int64_t>> far_;
+    std::int64_t last_offset_ = 0;
+    highs highs_;
 };
 
 }  // namespace ferrow
