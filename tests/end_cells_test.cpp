@@ -216,3 +216,34 @@ TEST(end_cells, drop_moves_the_last_link_into_place) {
 }
 
 }  // namespace
+
+// Chains of short segments along the rows, each end but the first of a row
+// on an inner cell, as many ends as the builder takes two threads from and
+// either side of it: unheard, the same end cells as heard.
+TEST(end_cells, two_threads_from_their_threshold_on) {
+    const std::int64_t width = 1000;
+    const std::size_t from = ferrow::linking::two_threads_from / 2;
+    for (const std::size_t segments : {from - 1, from, from + 1}) {
+        const std::int64_t rows = static_cast<std::int64_t>(segments) / width + 1;
+        const ferrow::cell_keys keys(static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(width + 2));
+        ferrow::placement place(keys);
+        const auto at = [&](std::size_t i) {
+            return ferrow::locate(ferrow::record{static_cast<std::int32_t>(i / width + 1),
+                                                 static_cast<std::int32_t>(i % width + 1), 2, 'R'});
+        };
+        const auto builder = [&] {
+            ferrow::end_builder b(keys, static_cast<std::int64_t>(segments));
+            for (std::size_t i = 0; i < segments; ++i)
+                b.add(at(i));
+            return b;
+        };
+        for (std::size_t i = 0; i < segments; ++i)
+            place.add(at(i));
+        place.sort();
+        ASSERT_TRUE(place.apart());
+        slot_ends heard;
+        ferrow::no_trace none;
+        const read_back one = read(builder().build(place, heard));
+        EXPECT_EQ(read(builder().build(place, none)), one) << segments << " segments";
+    }
+}
