@@ -5,15 +5,20 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 
+#include "at_once.h"
 #include "buffer.h"
 #include "cell_keys.h"
 #include "links.h"
 #include "placement.h"
 #include "radix_sort.h"
 #include "segment.h"
+#include "sorted_index.h"
+#include "trace.h"
 
 namespace ferrow {
 
@@ -119,6 +124,15 @@ private:
 
 inline end_cells::node_range end_cells::nodes() const { return node_range(state_); }
 
+namespace linking {
+
+// From this many ends on, building the end cells numbers and links them on two threads, a
+// range of the sorted entries each: below it, starting a thread costs more
+// than the half of a pass it takes over.
+inline constexpr std::size_t two_threads_from = std::size_t{1} << 20;
+
+}  // namespace linking
+
 // The segment ends in placement order: end 2i is the start cell of record
 // i, end 2i + 1 its far end, so the other end of end e is e ^ 1. Built,
 // they become the end cells: sorted by cell (stably, so that a node's
@@ -162,9 +176,12 @@ public:
     // segment; the tracer hears the end behind each link. Objects with the
     // first cell that carries more than max_ends ends. Time
     // O(e * b / 11 + e log d) for e ends, b key bits and d runs down;
-    // memory 5 bytes an end, 17 while building.
+    // memory 5 bytes an end, 17 while building. From `threads_from` ends on
+    // the passes run on two threads where nobody listens to the tracer
+    // (see linking::link); the same end cells either way.
     template <class T>
-    std::variant<end_cells, crowded_cell> build(const placement& place, T& trace) &&;
+    std::variant<end_cells, crowded_cell> build(const placement& place, T& trace,
+                                                std::size_t threads_from = linking::two_threads_from) &&;
 
     // A sorted entry whose cell key and end number share 64 bits: the key
     // above the end number. Once the keys are read, linking reuses its words.
@@ -223,46 +240,106 @@ struct wide_words {
     static std::uint32_t& link(end_builder::wide_entry& x) { return x.key_high; }
 };
 
+// Groups the sorted entries [from, to), both at the first entry of a cell
+// or at the end, into nodes: the state byte of each node's first slot,
+// occupied as `inner` says, asked from the cell at `from` on. Returns the
+// first cell among them that carries more than max_ends ends; the tracer
+// hears the end behind each slot. Time O(to - from) and a question to
+// `inner` a node.
+template <class Entry, class Words, class T>
+std::optional<crowded_cell> number(const Entry* sorted, std::size_t from, std::size_t to, const Words& w,
+                                   const cell_keys& keys, placement::inner_cells inner, std::uint8_t* state,
+                                   T& trace) {
+    for (std::size_t p = from; p < to;) {
+        const std::uint64_t k = w.key(sorted[p]);
+        std::size_t q = p + 1;
+        while (q < to && w.key(sorted[q]) == k)
+            ++q;
+        if (q - p > max_ends)
+            return crowded_cell{keys.of_row_major(k), q - p};
+        state[p] = end_cells::first_slot(q - p, inner.has(keys.of_row_major(k)));
+        for (std::size_t i = p; i < q; ++i)
+            trace.link_end(static_cast<node>(p), i, w.end(sorted[i]));
+        p = q;
+    }
+    return std::nullopt;
+}
+
+// For the entries [from, to), `from` a node's first slot: each end's node
+// goes to the spare word of the entry at the position of the end's number.
+// Reads only end numbers and writes only spare words, so that ranges may
+// run at once.
+template <class Entry, class Words>
+void spread(Entry* sorted, std::size_t from, std::size_t to, const Words& w, const std::uint8_t* state) {
+    auto u = static_cast<node>(from);
+    for (std::size_t p = from; p < to; ++p) {
+        if (state[p] != 0)
+            u = static_cast<node>(p);
+        w.spare(sorted[w.end(sorted[p])]) = u;
+    }
+}
+
+// For the entries [from, to): each reads the node of its end's other end
+// (e ^ 1) from the spare words into its own link word. Reads only spare
+// words and its own end number, and writes only its own link word, so that
+// ranges may run at once.
+template <class Entry, class Words>
+void fetch(Entry* sorted, std::size_t from, std::size_t to, const Words& w) {
+    for (std::size_t p = from; p < to; ++p)
+        w.link(sorted[p]) = w.spare(sorted[w.end(sorted[p]) ^ 1]);
+}
+
 // Links the ends sorted by cell. Groups equal keys into nodes (the state
 // bytes), then three passes over the entries turn them into links: each
 // end's node goes to the spare word of the entry at the position of the
 // end's number (positions and end numbers both run from 0 to size - 1);
 // each entry reads the node of its end's other end (e ^ 1) there into its
 // link word; last the link words close up into an array of nodes at the
-// front of the storage. No array beyond the state bytes is needed.
+// front of the storage. No array beyond the state bytes is needed. From
+// `threads_from` entries on, and when nobody listens to the tracer, the
+// grouping and the two passes after it run on two threads, on the entries
+// before and after the first cell boundary past the middle, each pass
+// finished on both before the next begins: the same bytes as on one.
+// Time O(size) and a question to the inner cells a node; memory 1 byte an
+// entry.
 template <class Entry, class Words, class T>
 std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w, const cell_keys& keys,
-                                           const placement& place, T& trace) {
+                                           const placement& place, T& trace,
+                                           std::size_t threads_from = two_threads_from) {
     const std::size_t size = sorted.size();
     trace.linking(size);
     buffer<std::uint8_t> state;
     state.assign(size, 0);
-    placement::inner_cells inner_cells(place);
-    for (std::size_t p = 0; p < size;) {
-        const std::uint64_t k = w.key(sorted[p]);
-        std::size_t q = p + 1;
-        while (q < size && w.key(sorted[q]) == k)
-            ++q;
-        if (q - p > max_ends)
-            return crowded_cell{keys.of_row_major(k), q - p};
-        state[p] = end_cells::first_slot(q - p, inner_cells.has(keys.of_row_major(k)));
-        for (std::size_t i = p; i < q; ++i)
-            trace.link_end(static_cast<node>(p), i, w.end(sorted[i]));
-        p = q;
+    const sorted_index down = place.down_index();
+    Entry* const entries = sorted.data();
+    std::uint8_t* const slots = state.data();
+    if (std::is_same_v<T, no_trace> && size >= threads_from && size > 0) {
+        std::size_t mid = size / 2;
+        while (mid < size && mid > 0 && w.key(entries[mid]) == w.key(entries[mid - 1]))
+            ++mid;
+        const cell at = mid < size ? keys.of_row_major(w.key(entries[mid])) : cell{};
+        const placement::inner_cells first(place, down), second(place, down, at);
+        std::optional<crowded_cell> crowded, later;
+        no_trace quiet_first, quiet_second;
+        at_once([&] { later = number(entries, mid, size, w, keys, second, slots, quiet_second); },
+                [&] { crowded = number(entries, 0, mid, w, keys, first, slots, quiet_first); });
+        if (crowded)
+            return *crowded;
+        if (later)
+            return *later;
+        at_once([&] { spread(entries, mid, size, w, slots); }, [&] { spread(entries, 0, mid, w, slots); });
+        at_once([&] { fetch(entries, mid, size, w); }, [&] { fetch(entries, 0, mid, w); });
+    } else {
+        if (auto crowded = number(entries, 0, size, w, keys, placement::inner_cells(place, down), slots, trace))
+            return *crowded;
+        spread(entries, 0, size, w, slots);
+        fetch(entries, 0, size, w);
     }
-    node u = 0;
-    for (std::size_t p = 0; p < size; ++p) {
-        if (state[p] != 0)
-            u = static_cast<node>(p);
-        w.spare(sorted[w.end(sorted[p])]) = u;
-    }
-    for (std::size_t p = 0; p < size; ++p)
-        w.link(sorted[p]) = w.spare(sorted[w.end(sorted[p]) ^ 1]);
     // The link of entry p lands on bytes of an entry at or before p, whose
     // link has been moved already.
-    auto* const bytes = reinterpret_cast<unsigned char*>(sorted.data());
+    auto* const bytes = reinterpret_cast<unsigned char*>(entries);
     for (std::size_t p = 0; p < size; ++p) {
-        const node l = w.link(sorted[p]);
+        const node l = w.link(entries[p]);
         std::memcpy(bytes + p * sizeof(node), &l, sizeof l);
     }
     return end_cells(std::move(sorted).template recast<node>(size), std::move(state));
@@ -271,22 +348,30 @@ std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w,
 }  // namespace linking
 
 template <class T>
-std::variant<end_cells, crowded_cell> end_builder::build(const placement& place, T& trace) && {
+std::variant<end_cells, crowded_cell> end_builder::build(const placement& place, T& trace,
+                                                         std::size_t threads_from) && {
     const unsigned kb = keys_.bits();
     if (wide_) {
         radix_sort(wide_ends_, kb, [](const wide_entry& x) { return x.key(); });
-        return linking::link(std::move(wide_ends_), linking::wide_words{}, keys_, place, trace);
+        return linking::link(std::move(wide_ends_), linking::wide_words{}, keys_, place, trace, threads_from);
     }
     // The end number below the cell key: sorting by the key alone keeps
-    // equal keys in end order.
+    // equal keys in end order. Each entry on its own, so halves at once.
     const std::size_t size = narrow_.size();
     const linking::narrow_words words{bits_below(size)};
-    for (std::size_t e = 0; e < size; ++e) {
-        const std::uint64_t bits = narrow_[e].bits() << words.end_bits | e;
-        narrow_[e] = {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
-    }
+    narrow_entry* const entries = narrow_.data();
+    const auto number_ends = [entries, words](std::size_t from, std::size_t to) {
+        for (std::size_t e = from; e < to; ++e) {
+            const std::uint64_t bits = entries[e].bits() << words.end_bits | e;
+            entries[e] = {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+        }
+    };
+    if (size >= threads_from)
+        at_once([&] { number_ends(size / 2, size); }, [&] { number_ends(0, size / 2); });
+    else
+        number_ends(0, size);
     radix_sort(narrow_, kb, [words](const narrow_entry& x) { return words.key(x); });
-    return linking::link(std::move(narrow_), words, keys_, place, trace);
+    return linking::link(std::move(narrow_), words, keys_, place, trace, threads_from);
 }
 
 }  // namespace ferrow

@@ -284,19 +284,21 @@ lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
     return integer_across(lo, hi, v);
 }
 
-// Token starts from pos on, pos standing in whitespace: bytes that are
-// not whitespace after one that is, flattened into positions eight at a
-// time whether there are eight or not, so that the loop seldom depends on
-// how many there are.
-void lexer::find_tokens(std::size_t pos) {
+namespace {
+
+// Token starts from pos on, pos standing in whitespace, over the chunks
+// from pos's up to `last`: bytes that are not whitespace after one that
+// is, flattened into positions eight at a time whether there are eight or
+// not, so that the loop seldom depends on how many there are. Returns how
+// many it wrote to out. Time O(chunks + tokens); no memory beyond out.
+[[gnu::always_inline]] inline std::size_t token_starts(const classify::chunk* masks, std::size_t pos,
+                                                       std::size_t last, std::uint32_t* out) {
     std::size_t c = pos / classify::width;
-    const std::size_t last = std::min(c + window, size() / classify::width + 1);
-    std::uint32_t* const out = tokens_;
     std::size_t n = 0;
     std::uint64_t before = 0;  // whether the byte before the chunk is whitespace
     std::uint64_t from = ~std::uint64_t{0} << pos % classify::width;
     for (; c < last; ++c, from = ~std::uint64_t{0}) {
-        const std::uint64_t space = masks_[c].space;
+        const std::uint64_t space = masks[c].space;
         std::uint64_t starts = ~space & (space << 1 | before) & from;
         before = space >> (classify::width - 1);
         const auto base = static_cast<std::uint32_t>(c * classify::width);
@@ -322,7 +324,36 @@ void lexer::find_tokens(std::size_t pos) {
         }
         n += count;
     }
-    token_count_ = n;
+    return n;
+}
+
+std::size_t token_starts_plain(const classify::chunk* masks, std::size_t pos, std::size_t last,
+                               std::uint32_t* out) {
+    return token_starts(masks, pos, last, out);
+}
+
+#if defined(__x86_64__)
+// The same where the processor counts bits in one instruction: built
+// without it, each count is a call into the compiler's library.
+[[gnu::target("popcnt")]] std::size_t token_starts_popcnt(const classify::chunk* masks, std::size_t pos,
+                                                          std::size_t last, std::uint32_t* out) {
+    return token_starts(masks, pos, last, out);
+}
+#endif
+
+}  // namespace
+
+// The token starts of the window from pos on; the path that classified
+// the bytes says whether the processor counts bits itself.
+void lexer::find_tokens(std::size_t pos) {
+    const std::size_t last = std::min(pos / classify::width + window, size() / classify::width + 1);
+#if defined(__x86_64__)
+    if (classify::current() == classify::path::avx2) {
+        token_count_ = token_starts_popcnt(masks_, pos, last, tokens_);
+        return;
+    }
+#endif
+    token_count_ = token_starts_plain(masks_, pos, last, tokens_);
 }
 
 // The last item ended at pos (every record but the first does): when pos

@@ -94,14 +94,30 @@ bool placement::apart() const {
     return !crossed(across_, down_, keys_);
 }
 
-placement::inner_cells::inner_cells(const placement& p)
-    : p_(p), down_index_(p.down(), [](const inner_run& r) { return r.first(); }, p.keys_.bits()) {}
+sorted_index placement::down_index() const {
+    return sorted_index(down(), [](const inner_run& r) { return r.first(); }, keys_.bits());
+}
+
+placement::inner_cells::inner_cells(const placement& p, const sorted_index& down, cell from)
+    : p_(&p), down_index_(&down), next_across_(0) {
+    // The runs across that end before `from` in row-major order: those
+    // before a point, the runs being sorted and apart.
+    const std::span<const inner_run> across = p.across();
+    const cell_keys& keys = p.keys_;
+    next_across_ = static_cast<std::size_t>(
+        std::partition_point(across.begin(), across.end(),
+                             [&](const inner_run& r) {
+                                 const cell first = keys.of_row_major(r.first());
+                                 return first.row < from.row || (first.row == from.row && r.last < from.col);
+                             }) -
+        across.begin());
+}
 
 bool placement::inner_cells::has(cell c) {
     // Across: the runs ascend, and so do the cells asked; skip the runs
     // that end before c.
-    const std::span<const inner_run> across = p_.across();
-    const cell_keys& keys = p_.keys_;
+    const std::span<const inner_run> across = p_->across();
+    const cell_keys& keys = p_->keys_;
     while (next_across_ < across.size()) {
         const cell first = keys.of_row_major(across[next_across_].first());
         if (first.row > c.row || (first.row == c.row && across[next_across_].last >= c.col))
@@ -115,10 +131,10 @@ bool placement::inner_cells::has(cell c) {
     }
     // Down: the last run that starts at or before c in column-major order
     // must reach it.
-    const std::span<const inner_run> down = p_.down();
+    const std::span<const inner_run> down = p_->down();
     if (down.empty())
         return false;
-    const std::size_t i = down_index_.upto(down, [](const inner_run& r) { return r.first(); }, keys.col_major(c));
+    const std::size_t i = down_index_->upto(down, [](const inner_run& r) { return r.first(); }, keys.col_major(c));
     return i > 0 && keys.line_of_col_major(down[i - 1].first()) == c.col && down[i - 1].last >= c.row;
 }
 

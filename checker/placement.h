@@ -74,18 +74,25 @@ public:
     // the columns of the runs down); memory O(r).
     bool apart() const;
 
+    // The runs down indexed by their first cells, for inner_cells, once
+    // sorted. Time O(d) for d runs down; memory 4 bytes a run down.
+    sorted_index down_index() const;
+
     // Answers whether a cell is an inner cell, for cells asked in ascending
-    // row-major order, once the runs are sorted and found apart. Each answer
-    // costs O(1) amortised across and O(log d) for d runs down.
+    // row-major order from `from` on, once the runs are sorted and found
+    // apart, through the index of the runs down (down_index). Several may
+    // answer at once over the same runs. Starting costs O(log r) for r runs
+    // across; each answer O(1) amortised across and O(log d) for d runs
+    // down.
     class inner_cells {
     public:
-        explicit inner_cells(const placement& p);
+        inner_cells(const placement& p, const sorted_index& down, cell from = {});
         bool has(cell c);
 
     private:
-        const placement& p_;
-        std::size_t next_across_ = 0;  // the first run across that may hold the cells to come
-        sorted_index down_index_;
+        const placement* p_;
+        const sorted_index* down_index_;
+        std::size_t next_across_;  // the first run across that may hold the cells to come
     };
 
 private:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
@@ -67,21 +68,62 @@ point end_of(const ferrow::segment& s, std::size_t e) {
     return e % 2 == 0 ? point{s.row, s.col} : point{s.far_row, s.far_col};
 }
 
+// The end cells as they read back: crowded, or each node with its mark
+// and its links.
+struct read_back {
+    std::optional<ferrow::crowded_cell> crowded;
+    std::vector<std::pair<ferrow::node, bool>> nodes;
+    std::vector<ferrow::node> links;
+    bool operator==(const read_back& o) const {
+        const auto same_crowded = crowded.has_value() == o.crowded.has_value() &&
+                                  (!crowded || (crowded->at == o.crowded->at && crowded->ends == o.crowded->ends));
+        return same_crowded && nodes == o.nodes && links == o.links;
+    }
+};
+
+read_back read(const std::variant<ferrow::end_cells, ferrow::crowded_cell>& built) {
+    read_back out;
+    if (const auto* c = std::get_if<ferrow::crowded_cell>(&built)) {
+        out.crowded = *c;
+        return out;
+    }
+    const auto& cells = std::get<ferrow::end_cells>(built);
+    for (const ferrow::node u : cells.nodes()) {
+        out.nodes.push_back({u, cells.occupied(u)});
+        for (const ferrow::node w : cells.links(u))
+            out.links.push_back(w);
+    }
+    return out;
+}
+
 void compare(const instance& in) {
     const ferrow::cell_keys keys(static_cast<std::uint64_t>(in.rows), static_cast<std::uint64_t>(in.cols));
     ferrow::placement place(keys);
-    ferrow::end_builder builder(keys, static_cast<std::int64_t>(in.segments.size()));
+    const auto builder = [&] {
+        ferrow::end_builder b(keys, static_cast<std::int64_t>(in.segments.size()));
+        for (const ferrow::segment& s : in.segments)
+            b.add(s);
+        return b;
+    };
     std::set<point> inner;
     for (const ferrow::segment& s : in.segments) {
         place.add(s);
-        builder.add(s);
         for (std::int64_t t = 1; t <= s.inner; ++t)
             inner.insert({s.row + t * s.dr, s.col + t * s.dc});
     }
     place.sort();
     ASSERT_TRUE(place.apart());
     slot_ends heard;
-    auto built = std::move(builder).build(place, heard);
+    auto built = builder().build(place, heard);
+
+    // Unheard, from enough ends on, the builder takes two threads: the
+    // same end cells on either side of where it starts to.
+    const read_back one = read(built);
+    const std::size_t all = 2 * in.segments.size();
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1}, all - 1, all, all + 1}) {
+        ferrow::no_trace none;
+        EXPECT_EQ(read(builder().build(place, none, from)), one) << "two threads from " << from << " ends";
+    }
 
     // The plain way: the ends on each cell in end order; cells in row order.
     std::map<point, std::vector<std::size_t>> on;
@@ -174,3 +216,34 @@ TEST(end_cells, drop_moves_the_last_link_into_place) {
 }
 
 }  // namespace
+
+// Chains of short segments along the rows, each end but the first of a row
+// on an inner cell, as many ends as the builder takes two threads from and
+// either side of it: unheard, the same end cells as heard.
+TEST(end_cells, two_threads_from_their_threshold_on) {
+    const std::int64_t width = 1000;
+    const std::size_t from = ferrow::linking::two_threads_from / 2;
+    for (const std::size_t segments : {from - 1, from, from + 1}) {
+        const std::int64_t rows = static_cast<std::int64_t>(segments) / width + 1;
+        const ferrow::cell_keys keys(static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(width + 2));
+        ferrow::placement place(keys);
+        const auto at = [&](std::size_t i) {
+            return ferrow::locate(ferrow::record{static_cast<std::int32_t>(i / width + 1),
+                                                 static_cast<std::int32_t>(i % width + 1), 2, 'R'});
+        };
+        const auto builder = [&] {
+            ferrow::end_builder b(keys, static_cast<std::int64_t>(segments));
+            for (std::size_t i = 0; i < segments; ++i)
+                b.add(at(i));
+            return b;
+        };
+        for (std::size_t i = 0; i < segments; ++i)
+            place.add(at(i));
+        place.sort();
+        ASSERT_TRUE(place.apart());
+        slot_ends heard;
+        ferrow::no_trace none;
+        const read_back one = read(builder().build(place, heard));
+        EXPECT_EQ(read(builder().build(place, none)), one) << segments << " segments";
+    }
+}
