@@ -10,6 +10,7 @@
 
 #include "buffer.h"
 #include "lexer.h"
+#include "memory.h"
 #include "packed_records.h"
 #include "reading.h"
 #include "segment.h"
@@ -91,7 +92,12 @@ public:
         try {
             items_.reserve(n);
             gaps_.reserve(n);
-            anchors_.reserve(n / stride + 1);
+            // Where the gaps are many enough to live in the pool, the whole
+            // offsets go there too from the first: on the heap they would
+            // be copied into it once they outgrow the room, touching their
+            // pages twice.
+            anchors_.reserve(n >= memory::large ? std::max(n / stride + 1, memory::large / sizeof(std::int64_t))
+                                                : n / stride + 1);
             if (with_places) {
                 lines_.reserve(n);
                 columns_.reserve(n);
