@@ -496,15 +496,17 @@ void read_again(input_source& src, explanation& e, bool later, quoting q) {
 // lines and columns are found afterwards for the records shown alone,
 // unless a picture names them all: the SVG keeps them as read, the page
 // (`page_again`) reads the input again for them, but not a copy of
-// standard input. A file that cannot be opened comes back as a failed
-// outcome.
-explanation explain_file(input_source& src, const std::string& file, bool picture, quoting q, bool page_again) {
+// standard input. A balance witness gets its walk only for the JSON
+// document (`walk`), the one form that writes it. A file that cannot be
+// opened comes back as a failed outcome.
+explanation explain_file(input_source& src, const std::string& file, bool picture, quoting q, bool page_again,
+                         bool walk) {
     explanation e;
     if (src.stream() == nullptr) {
         e.result = src.failure();
     } else {
         const bool later = src.again_possible() && (!picture || (page_again && !src.copied()));
-        e = explain(*src.stream(), picture, later);
+        e = explain(*src.stream(), picture, later, walk);
         read_again(src, e, later, q);
         if (e.result.status == exit_input)
             read_error_again(src, e);
@@ -555,7 +557,7 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
     // reading the input again, rather than have every record keep its own.
     const bool page_alone = !s.html.empty() && s.svg.empty();
     const bool picture = !s.svg.empty() || !s.html.empty();
-    const explanation e = explain_file(src, file, picture, q, page_alone);
+    const explanation e = explain_file(src, file, picture, q, page_alone, s.json);
     if (e.result.status == exit_input)
         return fail_format(s, e, out, err);
     if (e.result.status != exit_verdict)
@@ -808,7 +810,7 @@ int explain_many(const settings& s, std::istream& in, std::ostream& out, std::os
             // as for one file, so that a format error in it is read again
             // for the slip behind it: one copy, linear in its size.
             input_source src(s.files[i], in, fd_of(in), q != quoting::none || is_stdin(s.files[i]));
-            const explanation e = explain_file(src, s.files[i], false, q, false);
+            const explanation e = explain_file(src, s.files[i], false, q, false, s.json);
             if (!s.sarif)
                 return file_result{line_of(s, e), status_of(s, e), {}};
             file_result r{{}, status_of(s, e), {}};

@@ -25,9 +25,10 @@ struct fresh_search {
 
 }  // namespace
 
-imbalance balance_witness(const end_cells& cells, const group& g, const link_ends& ends, const record_log& records) {
+imbalance balance_witness(const end_cells& cells, const group& g, const link_ends& ends, const record_log& records,
+                          bool walk) {
     fresh_search s(cells.node_bound());
-    return bicycle(linked_ends{cells, ends, records}, g, cells.nodes(), s);
+    return bicycle(linked_ends{cells, ends, records}, g, cells.nodes(), s, walk);
 }
 
 }  // namespace ferrow::explain

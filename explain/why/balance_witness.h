@@ -98,16 +98,18 @@ imbalance whole_group(const G& g, const group& counts, const Order& order) {
 
 // The bicycle of two loops: the tree paths that join the four ends meet at
 // their lowest common ancestor; together with the two loops' records they
-// form it, of at most `most` cells. Its walk is found as walk_along finds
-// it, in O(c log c) for its c cells.
+// form it, of at most `most` cells. With `walk`, its walk is found as
+// walk_along finds it, in O(c log c) for its c cells; without, it is left
+// empty and the records' end cells are not kept.
 template <class G, class S>
-imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& loops, std::size_t most, S& s) {
+imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& loops, std::size_t most, S& s, bool walk) {
     imbalance out{{g.cell_of(counts.root), counts.cells, counts.entries}, {}, {}, false, {}};
     out.cells.reserve(most);
     out.records.reserve(most + 1);
     // The two cells each record joins, for the walk along them.
     std::vector<std::pair<cell, cell>> ends;
-    ends.reserve(most + 1);
+    if (walk)
+        ends.reserve(most + 1);
     const auto up = [&s](node v) { return s.parent(v); };
     const node top = meet(meet(loops[0].a, loops[0].b, up), meet(loops[1].a, loops[1].b, up), up);
     for (node u : {loops[0].a, loops[0].b, loops[1].a, loops[1].b})
@@ -117,13 +119,16 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
             if (u == top)
                 break;
             out.records.push_back(s.by(u));
-            ends.emplace_back(g.cell_of(u), g.cell_of(s.parent(u)));
+            if (walk)
+                ends.emplace_back(g.cell_of(u), g.cell_of(s.parent(u)));
         }
     for (const loop& l : loops) {
         out.records.push_back(l.record);
-        ends.emplace_back(g.cell_of(l.a), g.cell_of(l.b));
+        if (walk)
+            ends.emplace_back(g.cell_of(l.a), g.cell_of(l.b));
     }
-    out.walk = walk_along(ends);
+    if (walk)
+        out.walk = walk_along(ends);
     return out;
 }
 
@@ -141,24 +146,26 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
 // s, per node: s.mark(v) and s.set_mark(v, m), unseen at first, and the
 // search tree, s.parent(v) and s.by(v), written before they are read;
 // s.stack(), a stack for the walks, and s.order(), an empty list for the
-// nodes reached.
+// nodes reached. Without `walk`, the bicycle's walk is left empty: only a
+// form that writes it asks for it.
 // Time O(nodes of the earlier groups + links of the part searched),
 // O(r log r) for the r records of a whole group.
 template <record_view G, class Roots, class S>
-imbalance bicycle(const G& g, const group& counts, const Roots& earlier, S& s) {
+imbalance bicycle(const G& g, const group& counts, const Roots& earlier, S& s, bool walk = true) {
     bicycling::mark_earlier(g, counts.root, earlier, s);
     auto& order = s.order();
     const std::vector<bicycling::loop> loops = bicycling::search(g, counts.root, s, order);
     if (loops.size() < 2)
         return bicycling::whole_group(g, counts, order);
-    return bicycling::two_loops(g, counts, loops, order.size(), s);
+    return bicycling::two_loops(g, counts, loops, order.size(), s, walk);
 }
 
 // The bicycle of the unbalanced group g on the end cells as the balance
 // test left them, with the records of their links as the explanation heard
 // them: every node before the root marked first. Its state is arrays
 // indexed by node, so the search is linear: memory 9 bytes a slot, touched
-// only where the search goes.
-imbalance balance_witness(const end_cells& cells, const group& g, const link_ends& ends, const record_log& records);
+// only where the search goes. `walk` as for bicycle.
+imbalance balance_witness(const end_cells& cells, const group& g, const link_ends& ends, const record_log& records,
+                          bool walk);
 
 }  // namespace ferrow::explain

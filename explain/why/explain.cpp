@@ -40,8 +40,9 @@ public:
     // With `places_later`, the records are kept without their lines and
     // columns, which saves finding them as they are read.
     // With `picture`, it keeps the fullest group's cells for the pictures
-    // to frame.
-    tracer(explanation& e, bool places_later, bool picture) : e_(e), places_later_(places_later), picture_(picture) {}
+    // to frame. With `walk`, a balance witness's part gets its walk.
+    tracer(explanation& e, bool places_later, bool picture, bool walk)
+        : e_(e), places_later_(places_later), picture_(picture), walk_(walk) {}
 
     void header(const ferrow::header& h) {
         e_.rows = h.n;
@@ -80,7 +81,7 @@ public:
     }
     void unbalanced(const end_cells& cells, const ferrow::group& g) {
         objection_ = rule::balance;
-        imbalance_ = balance_witness(cells, g, ends_, e_.records);
+        imbalance_ = balance_witness(cells, g, ends_, e_.records, walk_);
     }
     void balanced(const end_cells& cells) {
         if (picture_ && fullest_)
@@ -129,6 +130,7 @@ private:
     explanation& e_;
     bool places_later_;
     bool picture_;
+    bool walk_;
     link_ends ends_;
     forcing_chains forcings_;
     std::uint64_t groups_ = 0;
@@ -144,9 +146,9 @@ private:
 
 }  // namespace
 
-explanation explain(std::streambuf& in, bool picture, bool places_later) {
+explanation explain(std::streambuf& in, bool picture, bool places_later, bool walk) {
     explanation e;
-    tracer t(e, places_later, picture);
+    tracer t(e, places_later, picture, walk);
     e.result = solve(in, t);
     if (e.result.status != exit_verdict)
         return e;

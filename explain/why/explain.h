@@ -12,7 +12,9 @@ namespace ferrow::explain {
 // Reads one instance and explains ferrow's verdict on it. `forced_cells`
 // is filled only when `picture` is set. With `places_later`, the records'
 // lines and columns are not kept: place_records must then find those of
-// the records shown, and of the notes, before they are written.
-explanation explain(std::streambuf& in, bool picture, bool places_later = false);
+// the records shown, and of the notes, before they are written. Without
+// `walk`, a balance witness's part is left without its walk, which only
+// the JSON document writes: the walk costs a sort of the part's cells.
+explanation explain(std::streambuf& in, bool picture, bool places_later = false, bool walk = true);
 
 }  // namespace ferrow::explain
