@@ -17,7 +17,8 @@ namespace ferrow::explain {
 namespace {
 
 // The witness's records and cells, and the seeds of its chains, from what
-// it mentions.
+// it mentions; its chains are kept as lists that refer to a, which must
+// outlive s.
 void add_witness(scene& s, const answer& a) {
     const std::vector<mention_list> lists = mentions_of(a);
     std::size_t chain_cells = 0;
@@ -26,16 +27,15 @@ void add_witness(scene& s, const answer& a) {
     s.witness_cells.reserve(chain_cells);
     for (const mention_list& l : lists) {
         const bool steps = l.is_chain();
-        std::size_t step = 0;
-        if (steps)
+        if (steps) {
             s.seeds.push_back(l[0].at);
+            s.chains.push_back(l);
+        }
         l.each([&](const mention& m) {
             s.witness_size += s.witness[m.record] ? 0u : 1u;
             s.witness[m.record] = true;
             if (steps)
                 s.witness_cells.push_back(m.at);
-            if (m.what == role::forces)
-                s.forcings.push_back({m, ++step});
         });
         const std::span<const cell> cells = l.cells();
         s.witness_cells.resize(s.witness_cells.size() + cells.size());
@@ -84,8 +84,9 @@ scene make_all_scene(explanation& e, repair& r, std::size_t limit, std::string f
     s.text = text.str();
     s.witness.resize(e.records.size());
     for (problem& p : r.problems) {
+        // The witness's lists refer to where it stays: in p, not in e.
+        add_witness(s, p.why);
         std::swap(e.why, p.why);
-        add_witness(s, e.why);
         problem_view v{"", p.culprit, *deciding_cell(e.why)};
         v.title = title_of(e, &v.title_cell);
         v.r0 = v.r1 = v.deciding.row;

@@ -44,14 +44,10 @@ struct scene {
     buffer<cell> witness_cells;       // its cells: the chains' seeds and forced cells, the bicycle's cells
     std::vector<cell> seeds;          // where the forcing chains start
     std::span<const cell> forced;     // every forced end, kept by the explanation
-    // Each step of the witness's forcing chains, chain by chain in forcing
-    // order: the record, the cell it has an end on (from) and the end it
-    // forces (at), and which step of its chain it is, from 1.
-    struct forcing {
-        mention m;
-        std::size_t step;
-    };
-    std::vector<forcing> forcings;
+    // The witness's forcing chains, in forcing order, as the explanation
+    // keeps them: a chain can take millions of steps, and only the steps of
+    // the records a picture shows are drawn, so none is copied here.
+    std::vector<mention_list> chains;
     std::optional<std::size_t> deciding_record;  // the headline's record, for No
     std::optional<group_counts> fullest;         // for Yes: the group with the least room under rule 3
     std::span<const cell> fullest_cells;         // for Yes: that group's cells, kept by the explanation
@@ -66,13 +62,15 @@ struct scene {
 };
 
 // What the pictures of e show; `file` names the input. The scene refers to
-// e's records, forced ends and fullest group's cells: e must outlive it.
+// e's records, forced ends, forcing chains and fullest group's cells: e
+// must outlive it.
 scene make_scene(const explanation& e, std::string file);
 
 // What the page of every problem found shows: each problem's witness and
 // culprit, the text of --all (write_all_text, with `limit`). Each problem's
-// witness is lent to e in turn, as write_all_json does. Time: linear in the
-// witnesses' mentions and the records.
+// witness is lent to e in turn, as write_all_json does. The scene refers to
+// e's records and to the problems' forcing chains: e and r must outlive it.
+// Time: linear in the witnesses' mentions and the records.
 scene make_all_scene(explanation& e, repair& r, std::size_t limit, std::string file);
 
 // Where record i starts in the input, "FILE:LINE:COLUMN", for a person to find it.

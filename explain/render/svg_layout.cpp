@@ -268,7 +268,8 @@ std::vector<mark> legend_of(const scene& s, const window& w, const std::vector<s
     used[m_deciding] = deciding_in(s, w);
     used[m_outline] = std::any_of(s.witness_cells.begin(), s.witness_cells.end(), in_w);
     used[m_forced] = std::any_of(s.forced.begin(), s.forced.end(), in_w);
-    used[m_forcing] = !s.forcings.empty() && std::any_of(items.begin(), items.end(), [](const shown& v) { return v.witness; });
+    used[m_forcing] = std::any_of(s.chains.begin(), s.chains.end(), [](const mention_list& c) { return c.size() > 1; }) &&
+                      std::any_of(items.begin(), items.end(), [](const shown& v) { return v.witness; });
     used[m_fullest] = fullest_in(s, w);
     used[m_lanes] = std::any_of(items.begin(), items.end(), [](const shown& v) { return v.offset != 0; });
     used[m_cut] = notes || std::any_of(items.begin(), items.end(), cut);
@@ -330,16 +331,21 @@ std::vector<arrowhead> arrowheads_of(const scene& s, const std::vector<shown>& i
         if (v.witness)
             of.emplace(v.record, &v);
     std::vector<arrowhead> heads;
-    for (std::size_t k = 0; k < s.forcings.size(); ++k) {
-        const mention& m = s.forcings[k].m;
-        const auto found = of.find(m.record);
-        if (found == of.end() || !found->second->at.moves())
-            continue;
-        const shown& v = *found->second;
-        // Towards the far end, unless the end it forces is its start.
-        const int sign = m.at.row == v.at.row && m.at.col == v.at.col ? -1 : 1;
-        const auto [a, b] = line_ends(v, l);
-        heads.push_back({{(a.x + b.x) / 2, (a.y + b.y) / 2}, sign * v.at.dc, sign * v.at.dr, s.forcings[k].step, m});
+    for (const mention_list& c : s.chains) {
+        std::size_t step = 0;
+        c.each([&](const mention& m) {
+            if (m.what != role::forces)
+                return;
+            ++step;
+            const auto found = of.find(m.record);
+            if (found == of.end() || !found->second->at.moves())
+                return;
+            const shown& v = *found->second;
+            // Towards the far end, unless the end it forces is its start.
+            const int sign = m.at.row == v.at.row && m.at.col == v.at.col ? -1 : 1;
+            const auto [a, b] = line_ends(v, l);
+            heads.push_back({{(a.x + b.x) / 2, (a.y + b.y) / 2}, sign * v.at.dc, sign * v.at.dr, step, m});
+        });
     }
     return heads;
 }
