@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace ferrow {
 
@@ -90,7 +91,10 @@ std::string quote(std::string_view text, bool more) {
 
 std::string json_escaped(std::string_view text) { return json_of(text, false); }
 
-std::optional<std::string> json_text(std::string_view bytes) {
+namespace {
+
+// json_text's work, and <, > and & escaped too when `in_html`.
+std::optional<std::string> utf8_json(std::string_view bytes, bool in_html) {
     std::string out;
     out.reserve(bytes.size());
     const auto escape = [&out](std::uint32_t unit) {
@@ -104,7 +108,7 @@ std::optional<std::string> json_text(std::string_view bytes) {
             if (c == '"' || c == '\\') {
                 out += '\\';
                 out += static_cast<char>(c);
-            } else if (printable(c)) {
+            } else if (printable(c) && !(in_html && (c == '<' || c == '>' || c == '&'))) {
                 out += static_cast<char>(c);
             } else {
                 escape(c);
@@ -136,6 +140,15 @@ std::optional<std::string> json_text(std::string_view bytes) {
         i += more + 1;
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> json_text(std::string_view bytes) { return utf8_json(bytes, false); }
+
+std::string json_string(std::string_view text) {
+    std::optional<std::string> utf8 = utf8_json(text, false);
+    return utf8 ? std::move(*utf8) : json_of(text, false);
 }
 
 std::string base64(std::string_view bytes) {
@@ -175,6 +188,9 @@ std::string xml_escaped(std::string_view text) {
     return out;
 }
 
-std::string html_json_escaped(std::string_view text) { return json_of(text, true); }
+std::string html_json_escaped(std::string_view text) {
+    std::optional<std::string> utf8 = utf8_json(text, true);
+    return utf8 ? std::move(*utf8) : json_of(text, true);
+}
 
 }  // namespace ferrow

@@ -43,6 +43,12 @@ inline bool json_plain(std::string_view bytes) {
 // U+FFFF). None when the bytes are not well-formed UTF-8. Time linear.
 std::optional<std::string> json_text(std::string_view bytes);
 
+// JSON: what stands between the double quotes of a JSON string of text:
+// its characters when it is well-formed UTF-8, as json_text writes them
+// (a message may quote a word such as "\u2212"), else each byte as the
+// character of that number, as json_escaped does. Time linear.
+std::string json_string(std::string_view text);
+
 // Base64 (RFC 4648, with its padding): bytes that are not text, for JSON.
 // Time linear.
 std::string base64(std::string_view bytes);
@@ -53,7 +59,7 @@ std::string base64(std::string_view bytes);
 std::string xml_escaped(std::string_view text);
 
 // HTML: what stands between the double quotes of a JSON string inside a
-// page's script element: as json_escaped, and <, > and & as \u00xx too, so
+// page's script element: as json_string, and <, > and & as \u00xx too, so
 // that nothing in it can close the element or open a comment.
 std::string html_json_escaped(std::string_view text);
 

@@ -110,10 +110,7 @@ template <class integer>
 // A JSON string whose value is `text`: its characters when it is UTF-8
 // (a message may quote a character of the input, such as "é"), else each
 // byte as the character of that number.
-void string_of(sink& out, std::string_view text) {
-    const std::optional<std::string> utf8 = json_text(text);
-    out << '"' << (utf8 ? *utf8 : json_escaped(text)) << '"';
-}
+void string_of(sink& out, std::string_view text) { out << '"' << json_string(text) << '"'; }
 
 // Bytes as the documents give a name or a text taken from the input:
 // {"text": T} when they are well-formed UTF-8, else {"bytes": B} in

@@ -50,10 +50,7 @@ std::string rule_name_of(std::string_view words) {
 // A JSON string of text: its characters when it is UTF-8 (a message may
 // quote a character of the input, such as "é"), else each byte as the
 // character of that number, as the JSON form writes its messages.
-std::string quoted_json(std::string_view text) {
-    const std::optional<std::string> utf8 = json_text(text);
-    return '"' + (utf8 ? *utf8 : json_escaped(text)) + '"';
-}
+std::string quoted_json(std::string_view text) { return '"' + json_string(text) + '"'; }
 
 // A message object: the text as a sentence, ending with a full stop unless
 // it asks.

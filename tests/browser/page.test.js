@@ -393,6 +393,9 @@ test("a Yes page names only what it draws", async () => {
   assert.deepStrictEqual(shown, ["a record's segment; inner cells shaded", "a forced end", "the record picked in the text",
                                  "a cell of the fullest group (see above)"]);
   assert.strictEqual(await page.textContent("#fit"), "Fit the fullest group");
+  // The words reach the page as JSON: a character beyond ASCII, the minus
+  // of "+ and −", must arrive as itself, not as its bytes.
+  assert.match(await page.textContent('[data-word="moves"]'), /pinch or \+ and \u2212 to zoom/);
   await page.close();
 });
 
