@@ -163,7 +163,7 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
 // Time O(nodes of the earlier groups + links of the part searched), the
 // walk included; O(r log r) for the r records of a whole group.
 template <record_view G, class Roots, class S>
-imbalance bicycle(const G& g, const group& counts, const Roots& earlier, S& s, bool walk = true) {
+imbalance bicycle(const G& g, const group& counts, const Roots& earlier, S& s, bool walk) {
     bicycling::mark_earlier(g, counts.root, earlier, s);
     auto& order = s.order();
     const std::vector<bicycling::loop> loops = bicycling::search(g, counts.root, s, order);
