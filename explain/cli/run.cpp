@@ -661,7 +661,9 @@ int explain_all(const settings& s, std::istream& in, std::ostream& out, std::ost
     }
     if (w.result.status != exit_verdict)
         return fail_instance(s, e.file, out, err, w.result, !is_stdin(file));
-    repair r = repair_all(w.records, limit);
+    // A balance witness gets its walk only for the JSON document, the one
+    // form that writes it.
+    repair r = repair_all(w.records, limit, s.json);
     // A repaired instance is written only when it passes. Repairing on past
     // the limit could cost a pass over a whole part for each of the
     // input's problems, and keep every witness: the limit bounds both.

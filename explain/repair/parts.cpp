@@ -124,7 +124,7 @@ struct part_check::search {
     std::vector<node> reached;
 };
 
-part_check::part_check(part_links& links) : links_(links) {
+part_check::part_check(part_links& links, bool walk) : links_(links), walk_(walk) {
     const std::size_t n = links.nodes();
     mark_ = carved<std::uint8_t>(n);
     occupied_ = carved<std::uint8_t>(n);
@@ -185,7 +185,7 @@ std::optional<objection> part_check::run(std::span<const node> nodes) {
 imbalance part_check::bicycle(const group& g, std::span<const node> earlier) {
     touched_.clear();
     search s{*this, {}};
-    imbalance out = explain::bicycle(links_, g, earlier, s);
+    imbalance out = explain::bicycle(links_, g, earlier, s, walk_);
     for (const node v : touched_)
         mark_[v] = bicycling::unseen;
     return out;
@@ -256,8 +256,8 @@ std::optional<answer> problem_queue::next(const part_links& links) {
 
 // ---- The parts ----
 
-parts::parts(const record_log& records, const graph& g, buffer<std::uint8_t>& out)
-    : records_(records), out_(out), links_(g, out), check_(links_) {
+parts::parts(const record_log& records, const graph& g, buffer<std::uint8_t>& out, bool walk)
+    : records_(records), out_(out), links_(g, out), check_(links_, walk) {
     // A part holds at most every node: room made once.
     nodes_.reserve(g.nodes());
     for (std::size_t u = 0; u < g.nodes(); ++u)

@@ -140,7 +140,8 @@ struct objection {
 // searches.
 class part_check {
 public:
-    explicit part_check(part_links& links);
+    // With `walk`, a balance witness gets its walk (balance_witness.h).
+    part_check(part_links& links, bool walk);
 
     // Marks the occupied cells of the part of `nodes`, whose links are set,
     // as its seeds; whether it has one.
@@ -174,6 +175,7 @@ private:
     struct search;
 
     part_links& links_;
+    bool walk_;
     buffer<std::uint8_t> mark_, occupied_;
     buffer<std::uint32_t> by_, by_record_;
     std::vector<node> queue_, stack_, touched_;
@@ -227,7 +229,8 @@ private:
 // loop. Only a part with an occupied cell is checked whole again.
 class parts {
 public:
-    parts(const record_log& records, const graph& g, buffer<std::uint8_t>& out);
+    // With `walk`, a balance witness gets its walk (balance_witness.h).
+    parts(const record_log& records, const graph& g, buffer<std::uint8_t>& out, bool walk);
 
     // The next problem and its culprit taken out; none when all pass.
     std::optional<problem> next();

@@ -312,7 +312,7 @@ std::vector<problem> crowd_problems(const record_log& records, buffer<std::uint8
 
 std::size_t culprit_of(const answer& a) { return deciding_record(a).value_or(0); }
 
-repair repair_all(const record_log& records, std::size_t limit) {
+repair repair_all(const record_log& records, std::size_t limit, bool walk) {
     repair out;
     buffer<std::uint8_t> taken;
     taken.assign(records.size(), 0);
@@ -350,7 +350,7 @@ repair repair_all(const record_log& records, std::size_t limit) {
         // only stay resident.
         if (g.nodes() * sizeof(std::uint32_t) < memory::large)
             memory::trim();
-        greedy::parts parts(records, g, taken);
+        greedy::parts parts(records, g, taken, walk);
         while (!enough()) {
             std::optional<problem> p = parts.next();
             if (!p)

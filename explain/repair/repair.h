@@ -35,8 +35,10 @@ std::size_t culprit_of(const answer& a);
 // took a record out of it or an inner cell from under it. Time
 // O(k log k + c log^2 c) for k records and c runs that overlap another,
 // plus the size of each part checked again per forcing or balance problem
-// in it (at worst O(k) a problem); memory O(k).
-repair repair_all(const record_log& records, std::size_t limit);
+// in it (at worst O(k) a problem); memory O(k). Without `walk`, a balance
+// problem's part is left without its walk, which only the JSON document
+// writes.
+repair repair_all(const record_log& records, std::size_t limit, bool walk = true);
 
 // An instance read for the repair. With `places_later`, the records' lines
 // and columns are not kept: place_records must find those of the records

@@ -98,16 +98,19 @@ imbalance whole_group(const G& g, const group& counts, const Order& order) {
 
 // The bicycle of two loops: the tree paths that join the four ends meet at
 // their lowest common ancestor; together with the two loops' records they
-// form it, of at most `most` cells. With `walk`, its walk is found as
-// walk_along finds it, in O(c log c) for its c cells; without, it is left
-// empty and the records' end cells are not kept.
+// form it, of at most `most` cells. With `walk`, its walk is found by
+// walk_along, in O(c) for its c cells: each node of the bicycle, its
+// record read, keeps its place among the cells in s.by instead, which
+// numbers the records' ends. Without, the walk is left empty and the ends
+// are not kept.
 template <class G, class S>
 imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& loops, std::size_t most, S& s, bool walk) {
     imbalance out{{g.cell_of(counts.root), counts.cells, counts.entries}, {}, {}, false, {}};
     out.cells.reserve(most);
     out.records.reserve(most + 1);
-    // The two cells each record joins, for the walk along them.
-    std::vector<std::pair<cell, cell>> ends;
+    // The ends of each record: first its lower node's place, and the node
+    // above it, numbered once every node is.
+    buffer<record_ends> ends;
     if (walk)
         ends.reserve(most + 1);
     const auto up = [&s](node v) { return s.parent(v); };
@@ -115,20 +118,28 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
     for (node u : {loops[0].a, loops[0].b, loops[1].a, loops[1].b})
         for (; s.mark(u) != on_witness; u = s.parent(u)) {
             s.set_mark(u, on_witness);
+            const auto place = static_cast<std::uint32_t>(out.cells.size());
             out.cells.push_back(g.cell_of(u));
-            if (u == top)
+            if (u == top) {
+                if (walk)
+                    s.by(u) = place;
                 break;
+            }
             out.records.push_back(s.by(u));
-            if (walk)
-                ends.emplace_back(g.cell_of(u), g.cell_of(s.parent(u)));
+            if (walk) {
+                s.by(u) = place;
+                ends.push_back({place, s.parent(u)});
+            }
         }
-    for (const loop& l : loops) {
+    for (const loop& l : loops)
         out.records.push_back(l.record);
-        if (walk)
-            ends.emplace_back(g.cell_of(l.a), g.cell_of(l.b));
-    }
-    if (walk)
-        out.walk = walk_along(ends);
+    if (!walk)
+        return out;
+    for (record_ends& e : ends)
+        e.second = s.by(e.second);
+    for (const loop& l : loops)
+        ends.push_back({s.by(l.a), s.by(l.b)});
+    out.walk = walk_along(ends, out.cells.size());
     return out;
 }
 
@@ -144,14 +155,15 @@ imbalance two_loops(const G& g, const group& counts, const std::vector<loop>& lo
 // second record that closes a loop; the bicycle is the two loops' records
 // and the tree paths that join their ends. The search keeps its state in
 // s, per node: s.mark(v) and s.set_mark(v, m), unseen at first, and the
-// search tree, s.parent(v) and s.by(v), written before they are read;
-// s.stack(), a stack for the walks, and s.order(), an empty list for the
-// nodes reached. Without `walk`, the bicycle's walk is left empty: only a
-// form that writes it asks for it.
-// Time O(nodes of the earlier groups + links of the part searched),
-// O(r log r) for the r records of a whole group.
+// search tree, s.parent(v) and s.by(v), written before they are read (the
+// walk leaves s.by of the bicycle's nodes holding their places among its
+// cells); s.stack(), a stack for the walks, and s.order(), an empty list
+// for the nodes reached. Without `walk`, the bicycle's walk is left empty:
+// only a form that writes it asks for it.
+// Time O(nodes of the earlier groups + links of the part searched), the
+// walk included; O(r log r) for the r records of a whole group.
 template <record_view G, class Roots, class S>
-imbalance bicycle(const G& g, const group& counts, const Roots& earlier, S& s, bool walk = true) {
+imbalance bicycle(const G& g, const group& counts, const Roots& earlier, S& s, bool walk) {
     bicycling::mark_earlier(g, counts.root, earlier, s);
     auto& order = s.order();
     const std::vector<bicycling::loop> loops = bicycling::search(g, counts.root, s, order);

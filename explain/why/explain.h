@@ -14,7 +14,8 @@ namespace ferrow::explain {
 // lines and columns are not kept: place_records must then find those of
 // the records shown, and of the notes, before they are written. Without
 // `walk`, a balance witness's part is left without its walk, which only
-// the JSON document writes: the walk costs a sort of the part's cells.
+// the JSON document writes: the walk costs a pass over the part's records
+// and 29 bytes a record, the walk itself included.
 explanation explain(std::streambuf& in, bool picture, bool places_later = false, bool walk = true);
 
 }  // namespace ferrow::explain

@@ -1,84 +1,74 @@
 // ferrow-explain: one walk along a part's records (see part_walk.h).
 #include "part_walk.h"
 
-#include <algorithm>
-#include <vector>
+#include <cstring>
 
 namespace ferrow::explain {
 
-namespace {
-
-std::uint64_t key_of(cell c) { return std::uint64_t{c.row} << 32 | c.col; }
-
-}  // namespace
-
-buffer<std::uint32_t> walk_along(std::span<const std::pair<cell, cell>> ends) {
+buffer<std::uint32_t> walk_along(std::span<const record_ends> ends, std::size_t cells) {
     const std::size_t r = ends.size();
     buffer<std::uint32_t> walk;
     if (r == 0)
         return walk;
-    // The cells numbered 0 to n - 1 by their keys.
-    std::vector<std::uint64_t> keys;
-    keys.reserve(2 * r);
-    for (const auto& [a, b] : ends) {
-        keys.push_back(key_of(a));
-        keys.push_back(key_of(b));
+    // Each cell's records in the list's order, in at[first[v], first[v + 1]):
+    // counted, then placed from the last record back, each block filled
+    // from its end. A record that stays on its start cell is there twice,
+    // as it counts twice in the cell's degree.
+    buffer<std::uint32_t> first;
+    first.assign(cells + 1, 0);
+    for (const record_ends& e : ends) {
+        ++first[e.first];
+        ++first[e.second];
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    const auto id = [&keys](cell c) {
-        return static_cast<std::uint32_t>(std::lower_bound(keys.begin(), keys.end(), key_of(c)) - keys.begin());
-    };
-    const std::size_t n = keys.size();
-    std::vector<std::uint32_t> from(r), to(r), first(n + 1, 0);
-    for (std::size_t i = 0; i < r; ++i) {
-        from[i] = id(ends[i].first);
-        to[i] = id(ends[i].second);
-        ++first[from[i] + 1];
-        ++first[to[i] + 1];
-    }
-    for (std::size_t v = 0; v < n; ++v)
-        first[v + 1] += first[v];
-    // Each cell's records, in the list's order; a record that stays on its
-    // start cell is there twice, as it counts twice in the cell's degree.
-    std::vector<std::uint32_t> at(first.begin(), first.end() - 1), records(2 * r);
-    for (std::size_t i = 0; i < r; ++i) {
-        records[at[from[i]]++] = static_cast<std::uint32_t>(i);
-        records[at[to[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t v = 1; v <= cells; ++v)
+        first[v] += first[v - 1];
+    buffer<std::uint32_t> at(2 * r);
+    for (std::size_t i = r; i-- > 0;) {
+        at[--first[ends[i].second]] = static_cast<std::uint32_t>(i);
+        at[--first[ends[i].first]] = static_cast<std::uint32_t>(i);
     }
     const auto odd = [&first](std::uint32_t v) { return (first[v + 1] - first[v]) % 2 == 1; };
-    std::uint32_t start = from[0];
-    for (std::size_t i = 0; i < r; ++i)
-        if (odd(from[i]) || odd(to[i])) {
-            start = odd(from[i]) ? from[i] : to[i];
+    std::uint32_t v = ends[0].first;
+    for (const record_ends& e : ends)
+        if (odd(e.first) || odd(e.second)) {
+            v = odd(e.first) ? e.first : e.second;
             break;
         }
+    const auto other = [ends](std::uint32_t e, std::uint32_t from) {
+        return ends[e].first == from ? ends[e].second : ends[e].first;
+    };
     // Hierholzer: walk on along unused records until stuck, then back up,
-    // writing each record as it is backed over; the trail comes out last
-    // record first.
-    constexpr std::uint32_t none = ~std::uint32_t{0};
-    std::vector<std::uint8_t> used(r, 0);
-    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack{{start, none}};  // a cell, the record that led to it
-    walk.reserve(r);
-    while (!stack.empty()) {
-        const std::uint32_t v = stack.back().first;
-        while (next[v] < first[v + 1] && used[records[next[v]]])
+    // writing each record as it is backed over. The records on the way
+    // stand at the front of `walk`, as a stack, and the trail, which comes
+    // out last record first, fills it from the back: together they never
+    // hold more than the r records. Backing over a record returns to its
+    // other end, so the stack needs no cells.
+    buffer<std::uint32_t> next(cells);
+    std::memcpy(next.data(), first.data(), cells * sizeof(std::uint32_t));
+    buffer<std::uint8_t> used;
+    used.assign(r, 0);
+    walk.resize(r);
+    std::size_t depth = 0, trail = 0;
+    for (;;) {
+        while (next[v] < first[v + 1] && used[at[next[v]]])
             ++next[v];
         if (next[v] < first[v + 1]) {
-            const std::uint32_t e = records[next[v]];
+            const std::uint32_t e = at[next[v]];
             used[e] = 1;
-            stack.emplace_back(from[e] == v ? to[e] : from[e], e);
+            walk[depth++] = e;
+            v = other(e, v);
+        } else if (depth > 0) {
+            const std::uint32_t e = walk[--depth];
+            walk[r - ++trail] = e;
+            v = other(e, v);
         } else {
-            if (stack.back().second != none)
-                walk.push_back(stack.back().second);
-            stack.pop_back();
+            break;
         }
     }
-    std::reverse(walk.begin(), walk.end());
+    std::memmove(walk.data(), walk.data() + (r - trail), trail * sizeof(std::uint32_t));
     for (std::size_t i = 0; i < r; ++i)
         if (!used[i])
-            walk.push_back(static_cast<std::uint32_t>(i));
+            walk[trail++] = static_cast<std::uint32_t>(i);
     return walk;
 }
 
