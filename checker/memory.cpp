@@ -13,6 +13,10 @@
 #include <mutex>
 #include <new>
 
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace ferrow::memory {
 
 namespace {
@@ -85,6 +89,22 @@ void keep(pool& p, block b) noexcept {
     p.free[p.count++] = b;
 }
 
+// mremap(2). The kernel orders it with every other change to the address
+// space: a range that one thread's block moved out of is grown into by
+// another thread's block only after.
+void* remap(void* p, std::size_t size, std::size_t new_size, int flags, void* target = nullptr) {
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer sees no mremap: this order, told as a lock, keeps it from taking two blocks at one address for one.
+    static int address_space;
+    __tsan_release(&address_space);
+    void* q = mremap(p, size, new_size, flags, target);
+    __tsan_acquire(&address_space);
+    return q;
+#else
+    return mremap(p, size, new_size, flags, target);
+#endif
+}
+
 // Grows block b to `size` bytes: in place when the addresses after it are
 // free, otherwise moved onto a fresh mapping at a huge page's boundary. Either
 // way the block keeps its request for huge pages, and on failure it stays
@@ -97,11 +117,11 @@ bool move_by_pages(block b, void* target) {
     auto* const from = static_cast<char*>(b.at);
     auto* const to = static_cast<char*>(target);
     for (std::size_t off = 0; off < b.size; off += huge_page) {
-        if (mremap(from + off, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, to + off) != MAP_FAILED)
+        if (remap(from + off, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, to + off) != MAP_FAILED)
             continue;
         while (off > 0) {
             off -= huge_page;
-            mremap(to + off, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, from + off);
+            remap(to + off, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, from + off);
         }
         return false;
     }
@@ -109,7 +129,7 @@ bool move_by_pages(block b, void* target) {
 }
 
 void* enlarge(block b, std::size_t size) {
-    void* p = mremap(b.at, b.size, size, 0);
+    void* p = remap(b.at, b.size, size, 0);
     if (p == MAP_FAILED) {
         void* target = map(size);
         // The room beyond the pages moved asks for huge pages too.
@@ -119,7 +139,7 @@ void* enlarge(block b, std::size_t size) {
             munmap(target, size);
             throw;
         }
-        p = mremap(b.at, b.size, size, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+        p = remap(b.at, b.size, size, MREMAP_MAYMOVE | MREMAP_FIXED, target);
         if (p == MAP_FAILED && !move_by_pages(b, target)) {
             munmap(target, size);
             throw std::bad_alloc();
@@ -202,7 +222,7 @@ void* append(void* p, std::size_t& size, std::size_t at, void* from, std::size_t
     for (; t * huge_page + lag < used; ++t) {
         char* const page = dst + first + t * huge_page;
         char* const old = src + t * huge_page;
-        moving = moving && mremap(old, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, page) != MAP_FAILED;
+        moving = moving && remap(old, huge_page, huge_page, MREMAP_MAYMOVE | MREMAP_FIXED, page) != MAP_FAILED;
         const std::size_t n = std::min(huge_page, used - (t * huge_page + lag));
         std::memmove(page, (moving ? page : old) + lag, std::min(n, huge_page - lag));
         if (n > huge_page - lag)
