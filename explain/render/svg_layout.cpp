@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <queue>
 #include <tuple>
 
 #include "buffer.h"
