@@ -99,11 +99,11 @@ struct edge_note {
 // cells that a person reads at 100 %.
 double cell_size(const window& w);
 
-// The records drawn in w, in input order, each with the steps at which it
-// is in w and its lane. Records along the same row or column that share a
-// step, or stay on the same cell, go side by side, each in the first lane
-// free there; lane k lies k / 2 gaps to one side or the other, within the
-// cell. A record that would be drawn exactly where an earlier one is, in
+// The records drawn in w (at most `most` cells a side), in input order,
+// each with the steps at which it is in w and its lane. Records along the
+// same row or column that share a step, or stay on the same cell, go side
+// by side, each in the first lane free there; lane k lies k / 2 gaps to one
+// side or the other, within the cell. A record that would be drawn exactly where an earlier one is, in
 // the same lane (more records on the same cells than a cell has lanes), is
 // left out and counted on the one kept, unless it belongs to the witness:
 // a million records on one cell draw as a few. The records in w are taken
