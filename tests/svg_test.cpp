@@ -802,6 +802,29 @@ TEST(labels, the_witness_is_labelled_where_no_room_is_free) {
               d.captions.end());
 }
 
+// Records one after the other that differ in one item each lie where their
+// own items put them, each line as long as its own steps and going its own
+// way: the layout places a record the same as the one before only once.
+TEST(labels, records_back_to_back_each_drawn_to_its_own_end) {
+    const struct {
+        const char* name;
+        std::string input;
+        double shift, ratio;  // the second line's start from the first's, and its run across, in the first's runs
+    } cases[] = {
+        {"length", "2 8 2\n1 2 3 R\n1 2 6 R\n", 0, 2.5},
+        {"direction", "2 8 2\n1 4 3 R\n1 4 3 L\n", 0, -1},
+        {"column", "2 8 2\n1 2 3 R\n1 5 3 R\n", 1.5, 1},
+    };
+    for (const auto& c : cases) {
+        const drawn d = read_picture(svg_of(c.input));
+        ASSERT_TRUE(d.lines.contains(1) && d.lines.contains(2)) << c.name;
+        const std::vector<double>&a = d.lines.at(1), &b = d.lines.at(2);
+        const double run = a[2] - a[0];
+        EXPECT_DOUBLE_EQ(b[0] - a[0], c.shift * run) << c.name;
+        EXPECT_DOUBLE_EQ(b[2] - b[0], c.ratio * run) << c.name;
+    }
+}
+
 // Records on the same cells go side by side in lanes, in one order: along
 // each row (or column), by the first cell they cover, then by number; the
 // first takes the middle of the cell, the next each a lane further out,

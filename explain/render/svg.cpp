@@ -356,7 +356,7 @@ void write_svg(std::ostream& out, const explanation& e) { write_svg(out, make_sc
 void write_svg(std::ostream& out, const scene& s) {
     const window w = window_of(s, most);
     const double size = cell_size(w);
-    const std::vector<shown> items = merged(in_lanes(in_window(s, w), size));
+    const std::vector<shown> items = drawn(s, w, size);
     const placed_notes notes = place_notes(edge_notes(s, w, items, size));
     const std::vector<mark> legend = legend_of(s, w, items, !notes.notes.empty());
     layout l = layout_of(s, w, size, notes.band, s.fullest ? 2 : 1, legend.size());

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <queue>
+#include <optional>
 #include <tuple>
 
+#include "buffer.h"
 #include "words.h"
 
 namespace ferrow::explain::picture {
@@ -25,11 +26,34 @@ std::pair<std::int64_t, std::int64_t> within(std::pair<std::int64_t, std::int64_
 // Which way a segment runs: 0 across, 1 down or up, 2 nowhere (it stays).
 int axis(const segment& g) { return g.dc != 0 ? 0 : g.dr != 0 ? 1 : 2; }
 
+// What of a record shows in w: its segment, and the steps t in [lo, hi]
+// along it, of `steps` to its far end, at which it is in w (none when hi <
+// lo).
+struct in_part {
+    segment at;
+    std::int64_t lo, hi, steps;
+};
+
+// Record r's part in w.
+in_part part_in(const record& r, const window& w) {
+    // Made in place, and whether it moves asked of its letter: reading the
+    // segment's two steps back as one word would wait for both to be
+    // written, a record at a time.
+    in_part p{locate(r), 0, 0, 0};
+    const segment& g = p.at;
+    p.steps = moving(r.dir) ? (g.far_row - g.row) * g.dr + (g.far_col - g.col) * g.dc : 0;
+    std::tie(p.lo, p.hi) = within(within({0, p.steps}, g.row, g.dr, w.row, w.rows), g.col, g.dc, w.col, w.cols);
+    return p;
+}
+
+// Whether two records are the same, as read.
+bool same(const record& a, const record& b) { return a.x == b.x && a.y == b.y && a.len == b.len && a.dir == b.dir; }
+
 // The row (across, staying) or column (down or up) a record lies on.
-std::int64_t line_of(const shown& v) { return axis(v.at) == 1 ? v.at.col : v.at.row; }
+std::int64_t line_of(const in_part& v) { return axis(v.at) == 1 ? v.at.col : v.at.row; }
 
 // The first and last place along that line of what shows of a record.
-std::pair<std::int64_t, std::int64_t> extent(const shown& v) {
+std::pair<std::int64_t, std::int64_t> extent(const in_part& v) {
     const std::int64_t a = axis(v.at) == 1 ? v.at.row + v.lo * v.at.dr : v.at.col + v.lo * v.at.dc;
     const std::int64_t b = axis(v.at) == 1 ? v.at.row + v.hi * v.at.dr : v.at.col + v.hi * v.at.dc;
     return {std::min(a, b), std::max(a, b)};
@@ -106,65 +130,61 @@ double width_of(const std::string& text, double font_size) { return 0.62 * font_
 
 double cell_size(const window& w) { return w.rows <= 8 && w.cols <= 8 ? 40 : w.rows <= 16 && w.cols <= 16 ? 32 : 24; }
 
-std::vector<shown> in_window(const scene& s, const window& w) {
-    std::vector<shown> items;
+std::vector<shown> drawn(const scene& s, const window& w, double size) {
+    // The lanes' order: by axis, line and first place along it, then input
+    // order. A record in w has its line and first place in w, so that the
+    // three take at most 3 x side x side values, counted.
+    const std::int64_t side = std::max(w.rows, w.cols);
+    const auto bucket_of = [&](const in_part& v) {
+        const bool down = axis(v.at) == 1;
+        return static_cast<std::uint16_t>((axis(v.at) * side + line_of(v) - (down ? w.col : w.row)) * side + extent(v).first -
+                                          (down ? w.row : w.col));
+    };
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(3 * side * side) + 1);
+    // The arrays as long as the records in w live in the checker's pool
+    // (buffer.h), where they take the pages its phases let go of.
+    buffer<std::uint32_t> in_w;
+    buffer<std::uint16_t> buckets;
+    // A record the same as the one before lies where it does: many records
+    // on one cell are placed once.
+    record last;
+    std::optional<std::uint16_t> bucket;
     for (std::size_t i = 0; i < s.records->size(); ++i) {
-        const segment g = locate(s.records->at(i));
-        const std::int64_t steps = g.moves() ? (g.far_row - g.row) * g.dr + (g.far_col - g.col) * g.dc : 0;
-        const auto [lo, hi] = within(within({0, steps}, g.row, g.dr, w.row, w.rows), g.col, g.dc, w.col, w.cols);
-        if (lo <= hi)
-            items.push_back({i, g, lo, hi, steps, !s.witness.empty() && s.witness[i], s.deciding_record == i});
+        if (const record r = s.records->at(i); i == 0 || !same(r, last)) {
+            last = r;
+            const in_part v = part_in(r, w);
+            bucket = v.lo <= v.hi ? std::optional(bucket_of(v)) : std::nullopt;
+        }
+        if (bucket) {
+            in_w.push_back(static_cast<std::uint32_t>(i));
+            buckets.push_back(*bucket);
+            ++starts[*bucket + 1u];
+        }
     }
-    return items;
-}
+    for (std::size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    buffer<std::uint32_t> order(in_w.size());
+    for (std::size_t k = 0; k < in_w.size(); ++k)
+        order[starts[buckets[k]]++] = in_w[k];
+    in_w = {};
+    buckets = {};
 
-std::vector<shown> in_lanes(std::vector<shown> items, double size) {
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const shown &x = items[a], &y = items[b];
-        return std::tuple{axis(x.at), line_of(x), extent(x).first, x.record} <
-               std::tuple{axis(y.at), line_of(y), extent(y).first, y.record};
-    });
-    // The lanes of the current line: those in use by the step at which
-    // each frees, and those free by number, so that a record takes the
-    // first lane free without trying every lane before it (a million
-    // records on one cell would otherwise cost a million squared).
-    using busy_lane = std::pair<std::int64_t, std::size_t>;  // its last step's end, the lane
-    std::priority_queue<busy_lane, std::vector<busy_lane>, std::greater<>> busy;
-    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> free;
-    std::size_t lanes = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        shown& v = items[order[k]];
-        if (k == 0 || axis(items[order[k - 1]].at) != axis(v.at) || line_of(items[order[k - 1]]) != line_of(v)) {
-            busy = {};
-            free = {};
-            lanes = 0;
-        }
-        const auto [a, b] = extent(v);
-        // A stay shares its cell with every stay there; a moving record
-        // shares a step only when its cells overlap by more than an end.
-        // Records come by their first step, so a lane freed stays free.
-        while (!busy.empty() && (axis(v.at) == 2 ? busy.top().first < a : busy.top().first <= a)) {
-            free.push(busy.top().second);
-            busy.pop();
-        }
-        std::size_t lane = lanes;
-        if (!free.empty()) {
-            lane = free.top();
-            free.pop();
-        } else {
-            ++lanes;
-        }
-        busy.push({b, lane});
-        const double k_off = static_cast<double>((lane + 1) / 2) * (lane % 2 == 1 ? 1 : -1);
-        v.offset = std::clamp(k_off * lane_gap, -size / 2 + 3, size / 2 - 3);
-    }
-    return items;
-}
-
-std::vector<shown> merged(std::vector<shown> items) {
+    // The lanes of the current line: those in use, in a heap by the place
+    // at which each frees, and those free, in a heap by number, so that a
+    // record takes the first lane free without trying every lane before it
+    // (a million records on one cell would otherwise cost a million
+    // squared). Places and lanes fit in 32 bits.
+    struct busy_lane {
+        std::int32_t end;  // its last place
+        std::uint32_t lane;
+    };
+    const auto later = [](const busy_lane& x, const busy_lane& y) { return std::pair{x.end, x.lane} > std::pair{y.end, y.lane}; };
+    buffer<busy_lane> busy;
+    buffer<std::uint32_t> free;
+    std::uint32_t lanes = 0;
+    // The records kept, and the first kept at each place and lane: a
+    // record's place decides its line and first place, so that the records
+    // at one place come in input order.
     struct key {
         std::int64_t row, col, far_row, far_col, lo, hi;
         double offset;
@@ -179,19 +199,60 @@ std::vector<shown> merged(std::vector<shown> items) {
         }
     };
     std::unordered_map<key, std::size_t, hash> first;
+    // The last place met in each of the first lanes, and in the odd and the
+    // even lanes beyond: records at one place come one after another, so
+    // that most are found here without hashing.
+    std::array<std::optional<std::pair<key, std::size_t>>, 16> met;
     std::vector<shown> kept;
-    kept.reserve(items.size());
-    for (const shown& v : items) {
-        if (!v.witness) {
-            const auto [at, fresh] =
-                first.try_emplace({v.at.row, v.at.col, v.at.far_row, v.at.far_col, v.lo, v.hi, v.offset}, kept.size());
-            if (!fresh) {
-                ++kept[at->second].hidden;
+    std::pair<int, std::int64_t> line{-1, 0};
+    in_part v{};
+    for (const std::uint32_t i : order) {
+        if (const record r = s.records->at(i); i == order[0] || !same(r, last)) {
+            last = r;
+            v = part_in(r, w);
+        }
+        if (std::pair{axis(v.at), line_of(v)} != line) {
+            line = {axis(v.at), line_of(v)};
+            busy.clear();
+            free.clear();
+            lanes = 0;
+        }
+        const auto [a, b] = extent(v);
+        // A stay shares its cell with every stay there; a moving record
+        // shares a step only when its cells overlap by more than an end.
+        // Records come by their first step, so a lane freed stays free.
+        while (!busy.empty() && (axis(v.at) == 2 ? busy[0].end < a : busy[0].end <= a)) {
+            std::pop_heap(busy.begin(), busy.end(), later);
+            free.push_back(busy.back().lane);
+            std::push_heap(free.begin(), free.end(), std::greater<>{});
+            busy.pop_back();
+        }
+        std::uint32_t lane = lanes;
+        if (!free.empty()) {
+            std::pop_heap(free.begin(), free.end(), std::greater<>{});
+            lane = free.back();
+            free.pop_back();
+        } else {
+            ++lanes;
+        }
+        busy.push_back({static_cast<std::int32_t>(b), lane});
+        std::push_heap(busy.begin(), busy.end(), later);
+        const double k_off = static_cast<double>((lane + 1) / 2) * (lane % 2 == 1 ? 1 : -1);
+        const double offset = std::clamp(k_off * lane_gap, -size / 2 + 3, size / 2 - 3);
+        const bool witness = !s.witness.empty() && s.witness[i];
+        if (!witness) {
+            const key k{v.at.row, v.at.col, v.at.far_row, v.at.far_col, v.lo, v.hi, offset};
+            auto& seen = met[lane < 14 ? lane : 14 + lane % 2];
+            if (!seen || seen->first != k)
+                seen = {k, first.try_emplace(k, kept.size()).first->second};
+            if (seen->second != kept.size()) {
+                ++kept[seen->second].hidden;
                 continue;
             }
         }
-        kept.push_back(v);
+        kept.push_back({i, v.at, v.lo, v.hi, v.steps, witness, s.deciding_record == i, offset});
     }
+    std::sort(kept.begin(), kept.end(), [](const shown& x, const shown& y) { return x.record < y.record; });
     return kept;
 }
 

@@ -99,22 +99,20 @@ struct edge_note {
 // cells that a person reads at 100 %.
 double cell_size(const window& w);
 
-// The records with some of their cells in w, in input order, each with the
-// steps at which it is in w; all in lane 0. Time: linear in the records.
-std::vector<shown> in_window(const scene& s, const window& w);
-
-// Lanes: records along the same row or column that share a step, or stay on
-// the same cell, go side by side, each in the first lane free there; lane k
-// lies k / 2 gaps to one side or the other, within the cell. Returns the
-// records, in the same order, with their offsets. Time: O(n log n) for n
-// records, however many share a cell.
-std::vector<shown> in_lanes(std::vector<shown> items, double size);
-
-// Records that would be drawn exactly where an earlier one is, in the same
-// lane (more records on the same cells than a cell has lanes), left out
-// and counted on the one kept, unless they belong to the witness: a
-// million records on one cell draw as a few. Time and memory: linear.
-std::vector<shown> merged(std::vector<shown> items);
+// The records drawn in w (at most `most` cells a side), in input order,
+// each with the steps at which it is in w and its lane. Records along the
+// same row or column that share a step, or stay on the same cell, go side
+// by side, each in the first lane free there; lane k lies k / 2 gaps to one
+// side or the other, within the cell. A record that would be drawn exactly where an earlier one is, in
+// the same lane (more records on the same cells than a cell has lanes), is
+// left out and counted on the one kept, unless it belongs to the witness:
+// a million records on one cell draw as a few. The records in w are taken
+// in lane order by a counting sort on their line and first place, which
+// the window bounds, and only the records kept are held whole. Time:
+// linear in the records, plus O(log n) for each of the n in w to take its
+// lane; memory some 18 bytes for each record in w (in the checker's pool),
+// and the records kept.
+std::vector<shown> drawn(const scene& s, const window& w, double size);
 
 // Names at the edges, not yet placed: where each cut witness record starts
 // or leads, beside its lane, and every seed outside w. Time: linear in the

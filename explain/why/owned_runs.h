@@ -19,7 +19,8 @@ struct owned_run {
 
 // The runs of the records, across and down, each sorted by line and start;
 // a segment that stays on its start cell has a run of that one cell across.
-// Time O(k) for k records (radix sorts); memory 16 bytes a run.
+// Time O(k) for k records (radix sorts on the bits the lines and starts
+// take, 11 a pass); memory 16 bytes a run.
 struct owned_runs {
     buffer<owned_run> across, down;
 };
