@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ostream>
 #include <span>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -304,10 +303,10 @@ struct extras {
 
 // The members after the verdict: for Yes the summary; for No the rule and
 // its cell, the extras, every record the witness names and its chains when
-// it has any.
-void members_of(sink& out, const explanation& e) {
+// it has any. The first follows `lead`, each other a comma.
+void members_of(sink& out, const explanation& e, std::string_view lead = ", ") {
     if (const auto* yes = std::get_if<all_hold>(&e.why)) {
-        out << ", \"summary\": {\"record_count\": " << e.records.size()
+        out << lead << "\"summary\": {\"record_count\": " << e.records.size()
             << ", \"end_cell_count\": " << yes->end_cells << ", \"forced_end_count\": " << yes->forced_ends
             << ", \"group_count\": " << yes->groups << "}";
         if (yes->fullest) {
@@ -317,7 +316,7 @@ void members_of(sink& out, const explanation& e) {
         return;
     }
     const rule r = *rule_of(e.why);
-    out << ", \"rule\": {\"number\": " << name_of(r).number << ", \"name\": \"" << std::string_view(rule_key(r))
+    out << lead << "\"rule\": {\"number\": " << name_of(r).number << ", \"name\": \"" << std::string_view(rule_key(r))
         << "\"}, \"cell\": ";
     cell_of(out, *deciding_cell(e.why));
     std::visit(extras{out}, e.why);
@@ -423,13 +422,11 @@ void write_all_json(std::ostream& stream, explanation& e, repair& r, std::size_t
         problem& p = r.problems[i];
         culprits.push_back(p.culprit);
         std::swap(e.why, p.why);
-        std::ostringstream witness;
-        {
-            sink members_out(witness);
-            members_of(members_out, e);
-        }
-        out << std::string_view(i > 0 ? ", {" : "{") << witness.view().substr(2)
-            << ", \"culprit\": " << p.culprit + 1 << "}";
+        // Written as it goes, as the one problem's document is: a witness
+        // can name every record.
+        out << std::string_view(i > 0 ? ", {" : "{");
+        members_of(out, e, "");
+        out << ", \"culprit\": " << p.culprit + 1 << "}";
         std::swap(e.why, p.why);
     }
     std::sort(culprits.begin(), culprits.end());
