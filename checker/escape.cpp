@@ -89,8 +89,6 @@ std::string quote(std::string_view text, bool more) {
     return out;
 }
 
-std::string json_escaped(std::string_view text) { return json_of(text, false); }
-
 namespace {
 
 // json_text's work, and <, > and & escaped too when `in_html`.
@@ -142,14 +140,18 @@ std::optional<std::string> utf8_json(std::string_view bytes, bool in_html) {
     return out;
 }
 
+// The characters of text when it is UTF-8, else its bytes, each as the
+// character of that number; <, > and & escaped too when `in_html`.
+std::string chars_or_bytes(std::string_view text, bool in_html) {
+    std::optional<std::string> utf8 = utf8_json(text, in_html);
+    return utf8 ? std::move(*utf8) : json_of(text, in_html);
+}
+
 }  // namespace
 
 std::optional<std::string> json_text(std::string_view bytes) { return utf8_json(bytes, false); }
 
-std::string json_string(std::string_view text) {
-    std::optional<std::string> utf8 = utf8_json(text, false);
-    return utf8 ? std::move(*utf8) : json_of(text, false);
-}
+std::string json_string(std::string_view text) { return chars_or_bytes(text, false); }
 
 std::string base64(std::string_view bytes) {
     static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -188,9 +190,6 @@ std::string xml_escaped(std::string_view text) {
     return out;
 }
 
-std::string html_json_escaped(std::string_view text) {
-    std::optional<std::string> utf8 = utf8_json(text, true);
-    return utf8 ? std::move(*utf8) : json_of(text, true);
-}
+std::string html_json_escaped(std::string_view text) { return chars_or_bytes(text, true); }
 
 }  // namespace ferrow

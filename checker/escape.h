@@ -18,12 +18,6 @@ std::string text_escaped(std::string_view bytes);
 // "..." after the quotes.
 std::string quote(std::string_view text, bool more);
 
-// JSON: what stands between the double quotes of a JSON string whose value
-// is `text`: a double quote and a backslash escaped with a backslash, and a
-// control character or a byte beyond ASCII written \u00xx (the character of
-// that number).
-std::string json_escaped(std::string_view text);
-
 // Whether the JSON string of text_escaped(bytes) is `bytes` as they are:
 // every byte printable ASCII, and none a double quote or a backslash. Here,
 // where the compiler can see it: it is asked of every record a JSON
@@ -45,8 +39,9 @@ std::optional<std::string> json_text(std::string_view bytes);
 
 // JSON: what stands between the double quotes of a JSON string of text:
 // its characters when it is well-formed UTF-8, as json_text writes them
-// (a message may quote a word such as "\u2212"), else each byte as the
-// character of that number, as json_escaped does. Time linear.
+// (the phrase book's words hold characters beyond ASCII), else the same
+// escapes for printable ASCII, and every other byte written \u00xx, the
+// character of that number. Time linear.
 std::string json_string(std::string_view text);
 
 // Base64 (RFC 4648, with its padding): bytes that are not text, for JSON.

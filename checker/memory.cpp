@@ -94,7 +94,8 @@ void keep(pool& p, block b) noexcept {
 // another thread's block only after.
 void* remap(void* p, std::size_t size, std::size_t new_size, int flags, void* target = nullptr) {
 #ifdef __SANITIZE_THREAD__
-    // ThreadSanitizer sees no mremap: this order, told as a lock, keeps it from taking two blocks at one address for one.
+    // ThreadSanitizer sees no mremap: this order, told as a lock, keeps it
+    // from taking two blocks at one address for one.
     static int address_space;
     __tsan_release(&address_space);
     void* q = mremap(p, size, new_size, flags, target);

@@ -103,10 +103,11 @@ double cell_size(const window& w);
 // each with the steps at which it is in w and its lane. Records along the
 // same row or column that share a step, or stay on the same cell, go side
 // by side, each in the first lane free there; lane k lies k / 2 gaps to one
-// side or the other, within the cell. A record that would be drawn exactly where an earlier one is, in
-// the same lane (more records on the same cells than a cell has lanes), is
-// left out and counted on the one kept, unless it belongs to the witness:
-// a million records on one cell draw as a few. The records in w are taken
+// side or the other, within the cell. A record that would be drawn exactly
+// where an earlier one is, in the same lane (more records on the same
+// cells than a cell has lanes), is left out and counted on the one kept,
+// unless it belongs to the witness: a million records on one cell draw as
+// a few. The records in w are taken
 // in lane order by a counting sort on their line and first place, which
 // the window bounds, and only the records kept are held whole. Time:
 // linear in the records, plus O(log n) for each of the n in w to take its
