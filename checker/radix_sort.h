@@ -129,18 +129,82 @@ bool pass_in_halves(const T* src, T* dst, std::size_t n, unsigned shift, Key key
     return true;
 }
 
+// Merges the ascending runs p[0, n1) and p[n1, n1 + n2) stably in place,
+// through a copy of the shorter of the two in `scratch` (grown as needed);
+// neither run is empty.
+// What already stands where it belongs is left alone: the first run's
+// values not above the second's first, and the second run's values not
+// below the first's last. Each value of the copy then finds its place in
+// the other run by galloping (one, two, four... values away, then
+// halving), and the stretch it passes moves at once. Time O(n1 + n2) for
+// the moves, O(s log(l / s + 1)) for the comparisons, s and l the shorter
+// and the longer run; memory s values. A long run with a few values out
+// of order costs one move of it and no second array.
+template <class T, class Key>
+void merge_in_place(T* p, std::size_t n1, std::size_t n2, buffer<T>& scratch, Key key) {
+    const auto below = [&](const T& x, const T& y) { return key(x) < key(y); };
+    T* const mid = p + n1;
+    T* first = std::upper_bound(p, mid, *mid, below);
+    T* last = std::lower_bound(mid, mid + n2, mid[-1], below);
+    const auto a = static_cast<std::size_t>(mid - first), b = static_cast<std::size_t>(last - mid);
+    if (a == 0 || b == 0)
+        return;
+    if (scratch.size() < std::min(a, b))
+        scratch.resize(std::min(a, b));
+    T* const s = scratch.data();
+    if (b <= a) {
+        // The second run's copy, from its last value down: each goes after
+        // the first run's values not above it.
+        std::copy(mid, last, s);
+        T* i = mid;  // the first run's values below i are still to place
+        T* w = last; // the values from w on are placed
+        for (std::size_t j = b; j > 0; --j) {
+            const auto k = key(s[j - 1]);
+            std::size_t bound = 1;
+            const auto left = static_cast<std::size_t>(i - first);
+            while (bound <= left && k < key(i[-static_cast<std::ptrdiff_t>(bound)]))
+                bound *= 2;
+            T* const lo = bound > left ? first : i - bound + 1;
+            T* const at = std::upper_bound(lo, i - bound / 2, s[j - 1], below);
+            w = std::move_backward(at, i, w);
+            i = at;
+            *--w = s[j - 1];
+        }
+        return;
+    }
+    // The first run's copy, from its first value up: each goes before the
+    // second run's values not below it.
+    std::copy(first, mid, s);
+    T* j = mid;  // the second run's values from j on are still to place
+    T* w = first;
+    for (std::size_t i = 0; i < a; ++i) {
+        const auto k = key(s[i]);
+        std::size_t bound = 1;
+        const auto left = static_cast<std::size_t>(last - j);
+        while (bound <= left && key(j[bound - 1]) < k)
+            bound *= 2;
+        T* const hi = bound > left ? last : j + bound - 1;
+        T* const at = std::lower_bound(j + bound / 2, hi, s[i], below);
+        w = std::move(j, at, w);
+        j = at;
+        *w++ = s[i];
+    }
+}
+
 }  // namespace detail
 
 // Sorts v stably by key(x), of which only the low `bits` bits may be set.
 // Input made of a few ascending runs (already in order, or records that
-// come in order but for a handful) is merged run by run: one scan and
-// O(v.size() log runs). Otherwise narrow keys are sorted least significant
+// come in order but for a handful) is merged in place, two neighbouring
+// runs at a time (merge_in_place): one scan and at most O(v.size() * runs),
+// with memory for the shorter run of each merge, which for a long run and
+// a handful of others is a handful of values. Otherwise narrow keys are sorted least significant
 // digit first, 11 bits a pass, skipping passes whose digit is the same
 // throughout, each pass over a long array on two threads, a half each:
 // time O(v.size() * bits / 11). Keys wider than three digits,
 // which are sparse for any size that fits in memory, are split by their top
 // digits until the pieces are small: time O(v.size() * d) for the d levels
-// it takes to tell the keys apart. Memory: one copy of v, when unsorted.
+// it takes to tell the keys apart. Memory: one copy of v.
 template <class T, class Key>
 void radix_sort(buffer<T>& v, unsigned bits, Key key) {
     constexpr std::size_t few_runs = 8;
@@ -151,23 +215,24 @@ void radix_sort(buffer<T>& v, unsigned bits, Key key) {
             runs.push_back(i);
     if (runs.size() == 1)
         return;
-    buffer<T> tmp(size);
-    const auto less = [&](const T& x, const T& y) { return key(x) < key(y); };
     if (runs.size() <= few_runs) {
+        // The two neighbouring runs with the fewest values between them
+        // first, so that a long run is moved once, with everything else
+        // merged already.
         runs.push_back(size);
+        buffer<T> scratch;
         while (runs.size() > 2) {
-            std::vector<std::size_t> merged{0};
-            for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
-                const std::size_t a = runs[r], b = runs[r + 1];
-                const std::size_t c = r + 2 < runs.size() ? runs[r + 2] : b;
-                std::merge(v.begin() + a, v.begin() + b, v.begin() + b, v.begin() + c, tmp.begin() + a, less);
-                merged.push_back(c);
-            }
-            v.swap(tmp);
-            runs.swap(merged);
+            std::size_t r = 0;
+            for (std::size_t q = 1; q + 2 < runs.size(); ++q)
+                if (runs[q + 2] - runs[q] < runs[r + 2] - runs[r])
+                    r = q;
+            detail::merge_in_place(v.data() + runs[r], runs[r + 1] - runs[r], runs[r + 2] - runs[r + 1],
+                                   scratch, key);
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(r) + 1);
         }
         return;
     }
+    buffer<T> tmp(size);
     if (bits > 3 * detail::digit) {
         detail::msd(v.data(), tmp.data(), size, bits, key, false);
         return;

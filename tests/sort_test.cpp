@@ -74,6 +74,45 @@ TEST(radix_sort, merges_a_few_ascending_runs) {
     }
 }
 
+// Runs laid out as records come when they are in order but for a few:
+// each run {first key, values, step between keys}. A step of 0 makes ties
+// within a run, and runs that share keys make ties across runs, which must
+// keep their order.
+TEST(radix_sort, merges_runs_of_every_layout_in_place) {
+    struct run {
+        std::uint64_t first;
+        std::size_t values;
+        std::uint64_t step;
+    };
+    struct layout {
+        const char* name;
+        std::vector<run> runs;
+    };
+    const layout layouts[] = {
+        {"a long run, then a few values below all of it", {{100, 5000, 1}, {3, 2, 7}, {50, 2, 1}}},
+        {"a few values above all of a long run, then it", {{9000, 3, 1}, {0, 5000, 1}}},
+        {"a long run, then values landing at its far end", {{0, 5000, 2}, {9990, 1, 1}, {9998, 3, 1}}},
+        {"a long run, then one value in its middle", {{0, 5000, 2}, {5001, 1, 0}}},
+        {"two runs interleaved value by value", {{0, 3000, 2}, {1, 3000, 2}}},
+        {"two runs of one key each, the same key", {{7, 500, 0}, {7, 800, 0}}},
+        {"runs of few keys sharing them", {{0, 700, 0}, {0, 300, 0}, {0, 40, 0}}},
+        {"ties at both edges of each merge", {{10, 400, 1}, {10, 5, 0}, {409, 30, 0}, {0, 11, 1}}},
+        {"eight runs of one length, descending", {{700, 100, 1}, {600, 100, 1}, {500, 100, 1}, {400, 100, 1},
+                                                 {300, 100, 1}, {200, 100, 1}, {100, 100, 1}, {0, 100, 1}}},
+        {"eight runs of lengths doubling", {{64, 1, 1}, {32, 2, 3}, {16, 4, 5}, {8, 8, 1},
+                                           {4, 16, 2}, {2, 32, 1}, {1, 64, 3}, {0, 128, 1}}},
+        {"nine runs: sorted by digits", {{8, 9, 1}, {7, 9, 1}, {6, 9, 1}, {5, 9, 1}, {4, 9, 1},
+                                         {3, 9, 1}, {2, 9, 1}, {1, 9, 1}, {0, 9, 1}}},
+    };
+    for (const layout& l : layouts) {
+        std::vector<item> v;
+        for (const run& r : l.runs)
+            for (std::size_t i = 0; i < r.values; ++i)
+                v.push_back({r.first + i * r.step, static_cast<std::uint32_t>(v.size())});
+        ASSERT_TRUE(sorts_like_stable_sort(v, 20)) << l.name;
+    }
+}
+
 // Sorted keys of every kind of spread: evenly over the range, crowded into
 // one bucket, repeated, at both ends of the range; and values asked at, just
 // around and far from the keys.
