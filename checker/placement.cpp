@@ -134,7 +134,13 @@ bool placement::inner_cells::has(cell c) {
     const std::span<const inner_run> down = p_->down();
     if (down.empty())
         return false;
-    const std::size_t i = down_index_->upto(down, [](const inner_run& r) { return r.first(); }, keys.col_major(c));
+    const std::uint64_t key = keys.col_major(c);
+    if (key < lo_ || key >= hi_) {
+        down_ = down_index_->upto(down, [](const inner_run& r) { return r.first(); }, key);
+        lo_ = down_ > 0 ? down[down_ - 1].first() : 0;
+        hi_ = down_ < down.size() ? down[down_].first() : ~std::uint64_t{0};
+    }
+    const std::size_t i = down_;
     return i > 0 && keys.line_of_col_major(down[i - 1].first()) == c.col && down[i - 1].last >= c.row;
 }
 

@@ -93,6 +93,12 @@ public:
         const placement* p_;
         const sorted_index* down_index_;
         std::size_t next_across_;  // the first run across that may hold the cells to come
+        // The keys down from lo_ up to hi_ have the same count of runs
+        // down that start at or before them, down_: the last answer's,
+        // kept for cells between the same two runs down, as when runs down
+        // are few.
+        std::uint64_t lo_ = 1, hi_ = 0;
+        std::size_t down_ = 0;
     };
 
 private:
