@@ -113,35 +113,4 @@ placement::inner_cells::inner_cells(const placement& p, const sorted_index& down
         across.begin());
 }
 
-bool placement::inner_cells::has(cell c) {
-    // Across: the runs ascend, and so do the cells asked; skip the runs
-    // that end before c.
-    const std::span<const inner_run> across = p_->across();
-    const cell_keys& keys = p_->keys_;
-    while (next_across_ < across.size()) {
-        const cell first = keys.of_row_major(across[next_across_].first());
-        if (first.row > c.row || (first.row == c.row && across[next_across_].last >= c.col))
-            break;
-        ++next_across_;
-    }
-    if (next_across_ < across.size()) {
-        const cell first = keys.of_row_major(across[next_across_].first());
-        if (first.row == c.row && first.col <= c.col)
-            return true;
-    }
-    // Down: the last run that starts at or before c in column-major order
-    // must reach it.
-    const std::span<const inner_run> down = p_->down();
-    if (down.empty())
-        return false;
-    const std::uint64_t key = keys.col_major(c);
-    if (key < lo_ || key >= hi_) {
-        down_ = down_index_->upto(down, [](const inner_run& r) { return r.first(); }, key);
-        lo_ = down_ > 0 ? down[down_ - 1].first() : 0;
-        hi_ = down_ < down.size() ? down[down_].first() : ~std::uint64_t{0};
-    }
-    const std::size_t i = down_;
-    return i > 0 && keys.line_of_col_major(down[i - 1].first()) == c.col && down[i - 1].last >= c.row;
-}
-
 }  // namespace ferrow
