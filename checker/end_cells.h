@@ -278,6 +278,10 @@ struct wide_words {
     static std::uint32_t& link(end_builder::wide_entry& x) { return x.key_high; }
 };
 
+// number, spread and fetch take the words and keys by value: held in
+// registers, as their stores of bytes and words might otherwise overwrite
+// them for all the compiler knows, and be read again for every entry.
+
 // Groups the sorted entries [from, to), both at the first entry of a cell
 // or at the end, into nodes: the state byte of each node's first slot,
 // occupied as `inner` says, asked from the cell at `from` on. Returns the
@@ -285,8 +289,8 @@ struct wide_words {
 // hears the end behind each slot. Time O(to - from) and a question to
 // `inner` a node.
 template <class Entry, class Words, class T>
-std::optional<crowded_cell> number(const Entry* sorted, std::size_t from, std::size_t to, const Words& w,
-                                   const cell_keys& keys, placement::inner_cells inner, std::uint8_t* state,
+std::optional<crowded_cell> number(const Entry* sorted, std::size_t from, std::size_t to, const Words w,
+                                   const cell_keys keys, placement::inner_cells inner, std::uint8_t* state,
                                    T& trace) {
     for (std::size_t p = from; p < to;) {
         const std::uint64_t k = w.key(sorted[p]);
@@ -308,7 +312,7 @@ std::optional<crowded_cell> number(const Entry* sorted, std::size_t from, std::s
 // Reads only end numbers and writes only spare words, so that ranges may
 // run at once.
 template <class Entry, class Words>
-void spread(Entry* sorted, std::size_t from, std::size_t to, const Words& w, const std::uint8_t* state) {
+void spread(Entry* sorted, std::size_t from, std::size_t to, const Words w, const std::uint8_t* state) {
     auto u = static_cast<node>(from);
     for (std::size_t p = from; p < to; ++p) {
         if (state[p] != 0)
@@ -322,7 +326,7 @@ void spread(Entry* sorted, std::size_t from, std::size_t to, const Words& w, con
 // words and its own end number, and writes only its own link word, so that
 // ranges may run at once.
 template <class Entry, class Words>
-void fetch(Entry* sorted, std::size_t from, std::size_t to, const Words& w) {
+void fetch(Entry* sorted, std::size_t from, std::size_t to, const Words w) {
     for (std::size_t p = from; p < to; ++p)
         w.link(sorted[p]) = w.spare(sorted[w.end(sorted[p]) ^ 1]);
 }
