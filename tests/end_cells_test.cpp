@@ -2,7 +2,8 @@
 // plain way, with a map from each cell to the ends on it, on random small
 // instances; on small grids and at the far corner of the largest, where
 // cell keys and end numbers no longer share 64 bits. Propagation over
-// them, against the plain queue that keeps every node it forced.
+// them, against the plain queue that keeps every node it forced; the
+// group walk against a plain stack.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,11 +11,14 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "balance.h"
+#include "buffer.h"
 #include "end_cells.h"
 #include "placement.h"
 #include "propagation.h"
@@ -317,5 +321,54 @@ TEST(propagation, forces_first_in_first_out_as_the_plain_queue) {
             ++ends[end_of(in.segments[e / 2], e)];
         if (std::all_of(ends.begin(), ends.end(), [](const auto& p) { return p.second <= int{ferrow::max_ends}; }))
             same_as_plain(in.rows, in.cols, in.segments);
+    }
+}
+
+// Links held as lists, for the group walk.
+struct listed_links {
+    std::vector<std::vector<ferrow::node>> out;
+    std::span<const ferrow::node> links(ferrow::node u) const { return out[u]; }
+};
+
+// The group walk visits the nodes in the order of a plain stack that takes
+// every node marked (each node's links pushed in order, the last taken
+// first), though it keeps the next node out of its stack: on random graphs
+// with links either way, and with links that only one end holds.
+TEST(balance, walks_in_the_order_of_a_plain_stack) {
+    std::mt19937_64 rng(20261218);
+    for (int i = 0; i < 3000; ++i) {
+        const auto pick = [&](std::size_t lo, std::size_t hi) { return std::uniform_int_distribution<std::size_t>(lo, hi)(rng); };
+        listed_links g;
+        g.out.resize(pick(1, 12));
+        for (std::size_t e = pick(0, 3 * g.out.size()); e > 0; --e) {
+            const auto u = static_cast<ferrow::node>(pick(0, g.out.size() - 1));
+            const auto w = static_cast<ferrow::node>(pick(0, g.out.size() - 1));
+            g.out[u].push_back(w);
+            if (pick(0, 3) > 0)
+                g.out[w].push_back(u);
+        }
+        std::vector<ferrow::node> want, got;
+        std::vector<bool> plain_marks(g.out.size()), marks(g.out.size());
+        std::vector<ferrow::node> stack;
+        ferrow::buffer<ferrow::node> walk_stack;
+        for (ferrow::node root = 0; root < g.out.size(); ++root) {
+            if (!plain_marks[root]) {
+                plain_marks[root] = true;
+                stack.assign(1, root);
+                while (!stack.empty()) {
+                    const ferrow::node v = stack.back();
+                    stack.pop_back();
+                    want.push_back(v);
+                    for (const ferrow::node w : g.out[v])
+                        if (!plain_marks[w]) {
+                            plain_marks[w] = true;
+                            stack.push_back(w);
+                        }
+                }
+            }
+            const auto mark = [&](ferrow::node w) { return !marks[w] && (marks[w] = true); };
+            ferrow::walk_group(g, root, walk_stack, mark, [&](ferrow::node v) { got.push_back(v); });
+        }
+        ASSERT_EQ(got, want) << "graph " << i;
     }
 }
