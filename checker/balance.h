@@ -29,14 +29,28 @@ void walk_group(const G& g, node u, Stack& stack, Mark&& mark, Each&& each) {
     if (!mark(u))
         return;
     stack.clear();
-    stack.push_back(u);
-    while (!stack.empty()) {
-        const node v = stack.back();
-        stack.pop_back();
+    // The node to walk next stays out of the stack: the last node marked
+    // would be the first taken off it, and a path then walks without a
+    // round trip through memory. The order is the stack's all the same.
+    node v = u;
+    for (;;) {
         each(v);
+        bool found = false;
+        node next = 0;
         for (const node w : g.links(v))
-            if (mark(w))
-                stack.push_back(w);
+            if (mark(w)) {
+                if (found)
+                    stack.push_back(next);
+                next = w;
+                found = true;
+            }
+        if (!found) {
+            if (stack.empty())
+                return;
+            next = stack.back();
+            stack.pop_back();
+        }
+        v = next;
     }
 }
 
@@ -70,6 +84,34 @@ std::optional<group> first_unbalanced(const G& g, const Roots& roots, Stack& sta
     return std::nullopt;
 }
 
+// The end cells' nodes not visited yet, in row-major order, each found
+// when the walk from the one before is done: the roots of the groups still
+// to collect.
+class unvisited_nodes {
+public:
+    explicit unvisited_nodes(const end_cells& cells) : cells_(&cells) {}
+
+    class iterator {
+    public:
+        iterator(const end_cells* cells, node u) : cells_(cells), u_(u) {}
+        node operator*() const { return u_; }
+        iterator& operator++() {
+            u_ = cells_->next_unvisited(u_ + 1);
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return u_ == o.u_; }
+
+    private:
+        const end_cells* cells_;
+        node u_;
+    };
+    iterator begin() const { return {cells_, cells_->next_unvisited(0)}; }
+    iterator end() const { return {cells_, static_cast<node>(cells_->node_bound())}; }
+
+private:
+    const end_cells* cells_;
+};
+
 // Collects the groups from root nodes in row-major order (cells without
 // links each form a group of one cell and no entry, not collected here);
 // every group needs at least half as many cells as link entries, the half
@@ -81,7 +123,7 @@ template <class T>
 std::optional<group> balance(end_cells cells, T& trace) {
     buffer<node> stack;
     const std::optional<group> found =
-        first_unbalanced(cells, cells.nodes(), stack, [&cells](node w) { return cells.visit(w); }, trace);
+        first_unbalanced(cells, unvisited_nodes(cells), stack, [&cells](node w) { return cells.visit(w); }, trace);
     if (found)
         trace.unbalanced(cells, *found);
     else

@@ -3,6 +3,7 @@
 // them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -57,6 +58,17 @@ public:
     class node_range;
     node_range nodes() const;
 
+    // The first occupied node at or after `from`, or node_bound(): the
+    // state bytes are read eight at a time.
+    node next_occupied(node from) const {
+        return next_where(from, [](std::uint64_t x) { return x >> 4; });  // occupied_bit
+    }
+    // The first node at or after `from` not visited yet, or node_bound(),
+    // the same way.
+    node next_unvisited(node from) const {
+        return next_where(from, [](std::uint64_t x) { return x >> 3 & ~(x >> 5); });  // head_bit, visited_bit
+    }
+
     // Nodes are numbers below this one; an array indexed by node has this
     // many entries.
     std::size_t node_bound() const { return state_.size(); }
@@ -76,9 +88,11 @@ public:
 
     // Marks u visited; returns whether it was not visited before.
     bool visit(node u) {
-        const bool first = (state_[u] & visited_bit) == 0;
-        state_[u] |= visited_bit;
-        return first;
+        const std::uint8_t s = state_[u];
+        if ((s & visited_bit) != 0)
+            return false;
+        state_[u] = static_cast<std::uint8_t>(s | visited_bit);
+        return true;
     }
 
 private:
@@ -90,6 +104,30 @@ private:
     static constexpr std::uint8_t visited_bit = 32;
 
     std::size_t count(node u) const { return state_[u] & count_mask; }
+
+    // The first slot at or after `from` whose state byte b has bit 0 of
+    // test(b) set, or node_bound(); test works on eight bytes at once, each
+    // bit moving down within its byte, and a byte 0 never passes it. Time
+    // O(slots scanned / 8).
+    template <class Test>
+    node next_where(node from, Test test) const {
+        constexpr std::uint64_t low_bits = 0x0101010101010101;
+        const std::size_t size = state_.size();
+        std::size_t p = from;
+        std::uint64_t x;
+        for (; p + 8 <= size; p += 8) {
+            std::memcpy(&x, state_.data() + p, 8);
+            if (const std::uint64_t hit = test(x) & low_bits; hit != 0)
+                return static_cast<node>(p + static_cast<std::size_t>(std::countr_zero(hit) / 8));
+        }
+        if (p < size) {
+            x = 0;
+            std::memcpy(&x, state_.data() + p, size - p);
+            if (const std::uint64_t hit = test(x) & low_bits; hit != 0)
+                return static_cast<node>(p + static_cast<std::size_t>(std::countr_zero(hit) / 8));
+        }
+        return static_cast<node>(size);
+    }
 
     buffer<node> adj_;            // one slot per end, nodes in row-major order
     buffer<std::uint8_t> state_;  // one per slot, meaningful at a node's first
@@ -240,6 +278,10 @@ struct wide_words {
     static std::uint32_t& link(end_builder::wide_entry& x) { return x.key_high; }
 };
 
+// number, spread and fetch take the words and keys by value: held in
+// registers, as their stores of bytes and words might otherwise overwrite
+// them for all the compiler knows, and be read again for every entry.
+
 // Groups the sorted entries [from, to), both at the first entry of a cell
 // or at the end, into nodes: the state byte of each node's first slot,
 // occupied as `inner` says, asked from the cell at `from` on. Returns the
@@ -247,8 +289,8 @@ struct wide_words {
 // hears the end behind each slot. Time O(to - from) and a question to
 // `inner` a node.
 template <class Entry, class Words, class T>
-std::optional<crowded_cell> number(const Entry* sorted, std::size_t from, std::size_t to, const Words& w,
-                                   const cell_keys& keys, placement::inner_cells inner, std::uint8_t* state,
+std::optional<crowded_cell> number(const Entry* sorted, std::size_t from, std::size_t to, const Words w,
+                                   const cell_keys keys, placement::inner_cells inner, std::uint8_t* state,
                                    T& trace) {
     for (std::size_t p = from; p < to;) {
         const std::uint64_t k = w.key(sorted[p]);
@@ -270,7 +312,7 @@ std::optional<crowded_cell> number(const Entry* sorted, std::size_t from, std::s
 // Reads only end numbers and writes only spare words, so that ranges may
 // run at once.
 template <class Entry, class Words>
-void spread(Entry* sorted, std::size_t from, std::size_t to, const Words& w, const std::uint8_t* state) {
+void spread(Entry* sorted, std::size_t from, std::size_t to, const Words w, const std::uint8_t* state) {
     auto u = static_cast<node>(from);
     for (std::size_t p = from; p < to; ++p) {
         if (state[p] != 0)
@@ -284,7 +326,7 @@ void spread(Entry* sorted, std::size_t from, std::size_t to, const Words& w, con
 // words and its own end number, and writes only its own link word, so that
 // ranges may run at once.
 template <class Entry, class Words>
-void fetch(Entry* sorted, std::size_t from, std::size_t to, const Words& w) {
+void fetch(Entry* sorted, std::size_t from, std::size_t to, const Words w) {
     for (std::size_t p = from; p < to; ++p)
         w.link(sorted[p]) = w.spare(sorted[w.end(sorted[p]) ^ 1]);
 }

@@ -113,29 +113,4 @@ placement::inner_cells::inner_cells(const placement& p, const sorted_index& down
         across.begin());
 }
 
-bool placement::inner_cells::has(cell c) {
-    // Across: the runs ascend, and so do the cells asked; skip the runs
-    // that end before c.
-    const std::span<const inner_run> across = p_->across();
-    const cell_keys& keys = p_->keys_;
-    while (next_across_ < across.size()) {
-        const cell first = keys.of_row_major(across[next_across_].first());
-        if (first.row > c.row || (first.row == c.row && across[next_across_].last >= c.col))
-            break;
-        ++next_across_;
-    }
-    if (next_across_ < across.size()) {
-        const cell first = keys.of_row_major(across[next_across_].first());
-        if (first.row == c.row && first.col <= c.col)
-            return true;
-    }
-    // Down: the last run that starts at or before c in column-major order
-    // must reach it.
-    const std::span<const inner_run> down = p_->down();
-    if (down.empty())
-        return false;
-    const std::size_t i = down_index_->upto(down, [](const inner_run& r) { return r.first(); }, keys.col_major(c));
-    return i > 0 && keys.line_of_col_major(down[i - 1].first()) == c.col && down[i - 1].last >= c.row;
-}
-
 }  // namespace ferrow

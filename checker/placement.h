@@ -87,12 +87,19 @@ public:
     class inner_cells {
     public:
         inner_cells(const placement& p, const sorted_index& down, cell from = {});
+        // Inline, as building the end cells asks it for every node.
         bool has(cell c);
 
     private:
         const placement* p_;
         const sorted_index* down_index_;
         std::size_t next_across_;  // the first run across that may hold the cells to come
+        // The keys down from lo_ up to hi_ have the same count of runs
+        // down that start at or before them, down_: the last answer's,
+        // kept for cells between the same two runs down, as when runs down
+        // are few.
+        std::uint64_t lo_ = 1, hi_ = 0;
+        std::size_t down_ = 0;
     };
 
 private:
@@ -103,5 +110,36 @@ private:
     buffer<inner_run> across_, down_;
     bool self_clash_ = false;
 };
+
+inline bool placement::inner_cells::has(cell c) {
+    // Across: the runs ascend, and so do the cells asked; skip the runs
+    // that end before c.
+    const std::span<const inner_run> across = p_->across();
+    const cell_keys& keys = p_->keys_;
+    while (next_across_ < across.size()) {
+        const cell first = keys.of_row_major(across[next_across_].first());
+        if (first.row > c.row || (first.row == c.row && across[next_across_].last >= c.col))
+            break;
+        ++next_across_;
+    }
+    if (next_across_ < across.size()) {
+        const cell first = keys.of_row_major(across[next_across_].first());
+        if (first.row == c.row && first.col <= c.col)
+            return true;
+    }
+    // Down: the last run that starts at or before c in column-major order
+    // must reach it.
+    const std::span<const inner_run> down = p_->down();
+    if (down.empty())
+        return false;
+    const std::uint64_t key = keys.col_major(c);
+    if (key < lo_ || key >= hi_) {
+        down_ = down_index_->upto(down, [](const inner_run& r) { return r.first(); }, key);
+        lo_ = down_ > 0 ? down[down_ - 1].first() : 0;
+        hi_ = down_ < down.size() ? down[down_].first() : ~std::uint64_t{0};
+    }
+    const std::size_t i = down_;
+    return i > 0 && keys.line_of_col_major(down[i - 1].first()) == c.col && down[i - 1].last >= c.row;
+}
 
 }  // namespace ferrow

@@ -31,6 +31,33 @@ concept forcing_view = droppable_view<G> && requires(G& g, node u) {
     g.occupy(u);
 };
 
+// Forces from u, occupied: the other ends of the links u holds, each found
+// occupied ends it, else it becomes occupied, joins the queue to force in
+// its turn, and loses the first of its links back to u (see force). Returns
+// the forced end found occupied, if any. Time O(links of u and of the ends
+// it forces).
+template <forcing_view G, class Queue, class T>
+std::optional<forced_clash> force_from(G& g, node u, Queue& queue, T& trace) {
+    // The walk reads a copy of u's links, as the lists of the ends it
+    // forces change under it.
+    const auto links = g.links(u);
+    std::array<node, max_ends> snap;
+    std::copy(links.begin(), links.end(), snap.begin());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const node w = snap[i];
+        if (g.occupied(w)) {
+            const forced_clash c{u, i, w};
+            trace.blocked(c);
+            return c;
+        }
+        trace.forced(u, i, w);
+        g.occupy(w);
+        queue.push_back(w);
+        drop(g, w, u, trace);
+    }
+    return std::nullopt;
+}
+
 // Forces from the nodes in `queue`, occupied, first in, first out: each
 // forces the other ends of the links it holds; a forced end found occupied
 // ends it, else it becomes occupied, joins the queue, forces in its turn,
@@ -40,41 +67,60 @@ concept forcing_view = droppable_view<G> && requires(G& g, node u) {
 // those reached); memory one queue entry per forced node.
 template <forcing_view G, class Queue, class T>
 std::optional<forced_clash> force(G& g, Queue& queue, T& trace) {
-    for (std::size_t front = 0; front < queue.size(); ++front) {
-        const node u = queue[front];
-        // The walk reads a copy of u's links, as the lists of the ends it
-        // forces change under it.
-        const auto links = g.links(u);
-        std::array<node, max_ends> snap;
-        std::copy(links.begin(), links.end(), snap.begin());
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            const node w = snap[i];
-            if (g.occupied(w)) {
-                const forced_clash c{u, i, w};
-                trace.blocked(c);
-                return c;
-            }
-            trace.forced(u, i, w);
-            g.occupy(w);
-            queue.push_back(w);
-            drop(g, w, u, trace);
-        }
-    }
+    for (std::size_t front = 0; front < queue.size(); ++front)
+        if (const std::optional<forced_clash> c = force_from(g, queue[front], queue, trace))
+            return c;
     return std::nullopt;
 }
 
+// A queue of nodes, first in, first out, that holds only the nodes not yet
+// taken out: in a ring whose size, a power of two, doubles when it is full.
+// Forcing along a chain then keeps a handful of entries however long the
+// chain, and touches no fresh pages. Memory at most 12 bytes per entry held
+// at once (while it doubles).
+class node_fifo {
+public:
+    bool empty() const { return count_ == 0; }
+    void push_back(node u) {
+        if (count_ == ring_.size())
+            double_ring();
+        ring_[(head_ + count_) & (ring_.size() - 1)] = u;
+        ++count_;
+    }
+    node pop_front() {
+        const node u = ring_[head_];
+        head_ = (head_ + 1) & (ring_.size() - 1);
+        --count_;
+        return u;
+    }
+
+private:
+    void double_ring() {
+        buffer<node> wider(ring_.empty() ? 16 : 2 * ring_.size());
+        for (std::size_t i = 0; i < count_; ++i)
+            wider[i] = ring_[(head_ + i) & (ring_.size() - 1)];
+        ring_ = std::move(wider);
+        head_ = 0;
+    }
+
+    buffer<node> ring_;
+    std::size_t head_ = 0, count_ = 0;
+};
+
 // Every occupied node forces the other ends of its links, starting from the
-// occupied nodes in row-major order (see force). Returns the end cells so
-// left, or the first forced end that is occupied already. Time
-// O(nodes + links); memory one queue entry per forced node.
+// occupied nodes in row-major order (see force), through a queue that lets
+// go of the nodes done. Returns the end cells so left, or the first forced
+// end that is occupied already. Time O(nodes / 8 + links of the forced
+// nodes); memory one queue entry per node waiting at once.
 template <class T>
 std::variant<end_cells, forced_clash> propagate(end_cells cells, T& trace) {
-    buffer<node> queue;
-    for (const node u : cells.nodes())
-        if (cells.occupied(u))
-            queue.push_back(u);
-    if (const std::optional<forced_clash> c = force(cells, queue, trace))
-        return *c;
+    node_fifo queue;
+    const auto bound = static_cast<node>(cells.node_bound());
+    for (node u = cells.next_occupied(0); u < bound; u = cells.next_occupied(u + 1))
+        queue.push_back(u);
+    while (!queue.empty())
+        if (const std::optional<forced_clash> c = force_from(cells, queue.pop_front(), queue, trace))
+            return *c;
     return cells;
 }
 

@@ -1,7 +1,9 @@
 // The end cells as the builder links them, against an adjacency built the
 // plain way, with a map from each cell to the ends on it, on random small
 // instances; on small grids and at the far corner of the largest, where
-// cell keys and end numbers no longer share 64 bits.
+// cell keys and end numbers no longer share 64 bits. Propagation over
+// them, against the plain queue that keeps every node it forced; the
+// group walk against a plain stack.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,12 +11,17 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "balance.h"
+#include "buffer.h"
 #include "end_cells.h"
 #include "placement.h"
+#include "propagation.h"
 #include "segment.h"
 #include "trace.h"
 
@@ -245,5 +252,123 @@ TEST(end_cells, two_threads_from_their_threshold_on) {
         ferrow::no_trace none;
         const read_back one = read(builder().build(place, heard));
         EXPECT_EQ(read(builder().build(place, none)), one) << segments << " segments";
+    }
+}
+
+// Every forced end and the clash, as a tracer hears them.
+struct forcings : ferrow::no_trace {
+    std::vector<std::tuple<ferrow::node, std::size_t, ferrow::node>> seen;
+    void forced(ferrow::node u, std::size_t i, ferrow::node w) { seen.push_back({u, i, w}); }
+    void blocked(const ferrow::forced_clash& c) { seen.push_back({c.front, c.link, ~c.target}); }
+};
+
+// The end cells of `segments` on a grid of rows x cols, whose inner cells
+// are apart.
+ferrow::end_cells built(std::int64_t rows, std::int64_t cols, const std::vector<ferrow::segment>& segments) {
+    const ferrow::cell_keys keys(static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(cols));
+    ferrow::placement place(keys);
+    ferrow::end_builder b(keys, static_cast<std::int64_t>(segments.size()));
+    for (const ferrow::segment& s : segments) {
+        place.add(s);
+        b.add(s);
+    }
+    place.sort();
+    EXPECT_TRUE(place.apart());
+    ferrow::no_trace none;
+    return std::get<ferrow::end_cells>(std::move(b).build(place, none));
+}
+
+// Propagation forces in the order of the plain queue that keeps every node
+// (force over a vector, seeded with the occupied nodes in row-major order),
+// though its own queue lets go of the nodes done and wraps around: the same
+// ends forced, in the same order, and the same clash.
+TEST(propagation, forces_first_in_first_out_as_the_plain_queue) {
+    const auto same_as_plain = [](std::int64_t rows, std::int64_t cols, const std::vector<ferrow::segment>& segments) {
+        forcings plain, ring;
+        ferrow::end_cells cells = built(rows, cols, segments);
+        std::vector<ferrow::node> queue;
+        for (const ferrow::node u : cells.nodes())
+            if (cells.occupied(u))
+                queue.push_back(u);
+        const bool plain_clash = ferrow::force(cells, queue, plain).has_value();
+        const bool ring_clash = std::holds_alternative<ferrow::forced_clash>(ferrow::propagate(built(rows, cols, segments), ring));
+        EXPECT_EQ(ring_clash, plain_clash);
+        EXPECT_EQ(ring.seen, plain.seen);
+        return ring.seen.size();
+    };
+    // A comb: a spine along row 2 forced from its first cell, an inner cell,
+    // and a tooth down from each other cell of it. The queue holds more
+    // nodes at once the further the forcing goes, and wraps around before
+    // it grows, again and again.
+    for (const std::int64_t width : {3, 17, 40, 150}) {
+        const std::int64_t teeth = 30, rows = teeth + 2;
+        std::vector<ferrow::segment> comb{ferrow::locate(ferrow::record{1, 1, 3, 'D'})};
+        for (std::int32_t c = 1; c <= width; ++c) {
+            comb.push_back(ferrow::locate(ferrow::record{2, c, 2, 'R'}));
+            for (std::int32_t r = 2; r <= teeth + 1 && c > 1; ++r)
+                comb.push_back(ferrow::locate(ferrow::record{r, c, 2, 'D'}));
+        }
+        EXPECT_GT(same_as_plain(rows, width + 1, comb), static_cast<std::size_t>(width)) << "width " << width;
+    }
+    // Small instances, with clashes among them.
+    std::mt19937_64 rng(20261218);
+    for (int i = 0; i < 5000; ++i) {
+        const instance in = make(rng, 4, 4, 4);
+        if (HasFailure())
+            return;
+        std::map<point, int> ends;
+        for (std::size_t e = 0; e < 2 * in.segments.size(); ++e)
+            ++ends[end_of(in.segments[e / 2], e)];
+        if (std::all_of(ends.begin(), ends.end(), [](const auto& p) { return p.second <= int{ferrow::max_ends}; }))
+            same_as_plain(in.rows, in.cols, in.segments);
+    }
+}
+
+// Links held as lists, for the group walk.
+struct listed_links {
+    std::vector<std::vector<ferrow::node>> out;
+    std::span<const ferrow::node> links(ferrow::node u) const { return out[u]; }
+};
+
+// The group walk visits the nodes in the order of a plain stack that takes
+// every node marked (each node's links pushed in order, the last taken
+// first), though it keeps the next node out of its stack: on random graphs
+// with links either way, and with links that only one end holds.
+TEST(balance, walks_in_the_order_of_a_plain_stack) {
+    std::mt19937_64 rng(20261218);
+    for (int i = 0; i < 3000; ++i) {
+        const auto pick = [&](std::size_t lo, std::size_t hi) { return std::uniform_int_distribution<std::size_t>(lo, hi)(rng); };
+        listed_links g;
+        g.out.resize(pick(1, 12));
+        for (std::size_t e = pick(0, 3 * g.out.size()); e > 0; --e) {
+            const auto u = static_cast<ferrow::node>(pick(0, g.out.size() - 1));
+            const auto w = static_cast<ferrow::node>(pick(0, g.out.size() - 1));
+            g.out[u].push_back(w);
+            if (pick(0, 3) > 0)
+                g.out[w].push_back(u);
+        }
+        std::vector<ferrow::node> want, got;
+        std::vector<bool> plain_marks(g.out.size()), marks(g.out.size());
+        std::vector<ferrow::node> stack;
+        ferrow::buffer<ferrow::node> walk_stack;
+        for (ferrow::node root = 0; root < g.out.size(); ++root) {
+            if (!plain_marks[root]) {
+                plain_marks[root] = true;
+                stack.assign(1, root);
+                while (!stack.empty()) {
+                    const ferrow::node v = stack.back();
+                    stack.pop_back();
+                    want.push_back(v);
+                    for (const ferrow::node w : g.out[v])
+                        if (!plain_marks[w]) {
+                            plain_marks[w] = true;
+                            stack.push_back(w);
+                        }
+                }
+            }
+            const auto mark = [&](ferrow::node w) { return !marks[w] && (marks[w] = true); };
+            ferrow::walk_group(g, root, walk_stack, mark, [&](ferrow::node v) { got.push_back(v); });
+        }
+        ASSERT_EQ(got, want) << "graph " << i;
     }
 }
