@@ -11,7 +11,11 @@ namespace detail {
 
 // The other thread's stack. The work handed to it keeps its arrays in
 // memory taken before it starts, so a small stack is plenty; only the pages
-// it touches count, but the default would reserve 8 MiB.
+// it touches count, but the default would reserve 8 MiB. The C library
+// keeps a finished thread's stack for the next thread of the same size and
+// gives back only its pages more than 16 KiB below where the thread ended,
+// so work that stays within that faults its stack in once a run, not once
+// a call; an array of its own on that stack would be faulted in again.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr std::size_t thread_stack = std::size_t{4} << 20;
 #else

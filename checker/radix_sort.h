@@ -21,17 +21,17 @@ inline constexpr std::size_t buckets = std::size_t{1} << digit;
 
 using offsets = std::array<std::size_t, buckets + 1>;
 
-// Where each of the first nb buckets of the digit at `shift` starts in
-// a[0, n) sorted by that digit; nb is a power of two up to `buckets`.
+// Sets start[0, nb] to where each of the first nb buckets of the digit at
+// `shift` starts in a[0, n) sorted by that digit, and start[nb] to n; nb is
+// a power of two up to `buckets`. Filled in place rather than returned, so
+// that a thread filling the array of another's makes no copy on its stack.
 template <class T, class Key>
-offsets histogram(const T* a, std::size_t n, unsigned shift, std::size_t nb, Key key) {
-    offsets start;
+void histogram(const T* a, std::size_t n, unsigned shift, std::size_t nb, Key key, offsets& start) {
     std::fill_n(start.begin(), nb + 1, 0);
     for (std::size_t i = 0; i < n; ++i)
         ++start[((key(a[i]) >> shift) & (nb - 1)) + 1];
     for (std::size_t b = 1; b <= nb; ++b)
         start[b] += start[b - 1];
-    return start;
 }
 
 // Whether one bucket holds everything, so that the digit sorts nothing.
@@ -42,13 +42,12 @@ inline bool one_bucket(const offsets& start, std::size_t nb) {
     return false;
 }
 
-// Moves src[0, n) stably into dst by the digit at `shift`. Only the nb
-// bucket starts in use are copied: the pieces of a deep level are short.
+// Moves src[0, n) stably into dst by the digit at `shift`, each value to
+// next[its bucket], which it advances: next[b] is left where the values put
+// in bucket b end. Works on the caller's array rather than a copy, so that
+// no level of the sort or thread holds a second one on its stack.
 template <class T, class Key>
-void scatter(const T* src, T* dst, std::size_t n, unsigned shift, std::size_t nb, Key key,
-             const offsets& start) {
-    std::array<std::size_t, buckets> next;
-    std::copy_n(start.begin(), nb, next.begin());
+void scatter(const T* src, T* dst, std::size_t n, unsigned shift, std::size_t nb, Key key, offsets& next) {
     for (std::size_t i = 0; i < n; ++i)
         dst[next[(key(src[i]) >> shift) & (nb - 1)]++] = src[i];
 }
@@ -90,14 +89,19 @@ void msd(T* src, T* dst, std::size_t n, unsigned bits, Key key, bool into) {
     }
     const unsigned shift = bits - digit_for(n, bits);
     const std::size_t nb = std::size_t{1} << (bits - shift);
-    const offsets start = histogram(src, n, shift, nb, key);
+    offsets start;
+    histogram(src, n, shift, nb, key, start);
     if (one_bucket(start, nb)) {
         msd(src, dst, n, shift, key, into);
         return;
     }
     scatter(src, dst, n, shift, nb, key, start);
-    for (std::size_t b = 0; b < nb; ++b)
-        msd(dst + start[b], src + start[b], start[b + 1] - start[b], shift, key, !into);
+    // Bucket b now ends at start[b], where bucket b + 1 begins.
+    std::size_t from = 0;
+    for (std::size_t b = 0; b < nb; ++b) {
+        msd(dst + from, src + from, start[b] - from, shift, key, !into);
+        from = start[b];
+    }
 }
 
 // From this many values on, a pass of the least significant digit first
@@ -110,20 +114,33 @@ inline constexpr std::size_t two_threads_from = std::size_t{1} << 20;
 // half scattered on its own thread to where its share of every bucket
 // begins, the first half's before the second's. Returns false, moving
 // nothing, when one bucket holds everything. Time O(n + buckets), on two
-// threads; memory O(buckets).
+// threads; memory O(buckets), in two arrays on this thread's stack, which
+// the histograms fill and the scatters advance in place: every page of
+// stack more is a page fault more.
 template <class T, class Key>
 bool pass_in_halves(const T* src, T* dst, std::size_t n, unsigned shift, Key key) {
     const std::size_t half = n / 2;
-    offsets lo, hi;
-    at_once([&] { lo = histogram(src, half, shift, buckets, key); },
-            [&] { hi = histogram(src + half, n - half, shift, buckets, key); });
     offsets first, second;
-    for (std::size_t b = 0; b <= buckets; ++b)
-        first[b] = lo[b] + hi[b];
+    at_once([&] { histogram(src, half, shift, buckets, key, first); },
+            [&] { histogram(src + half, n - half, shift, buckets, key, second); });
+    // Bucket b of the whole starts at first[b] + second[b]; the first half's
+    // share of it there, the second half's after the first half's count,
+    // first[b + 1] - first[b]. Ascending b reads first[b + 1] before it
+    // changes.
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t whole = first[b] + second[b];
+        second[b] += first[b + 1];
+        first[b] = whole;
+    }
+    first[buckets] += second[buckets];
     if (one_bucket(first, buckets))
         return false;
-    for (std::size_t b = 0; b < buckets; ++b)
-        second[b] = lo[b + 1] + hi[b];
+    // Both scatters write all over dst. A fresh page that both threads
+    // fault at the same moment counts two faults, so this thread faults
+    // dst's pages first: a store a small page.
+    auto* const bytes = reinterpret_cast<volatile unsigned char*>(dst);
+    for (std::size_t at = 0; at < n * sizeof(T); at += 4096)
+        bytes[at] = 0;
     at_once([&] { scatter(src, dst, half, shift, buckets, key, first); },
             [&] { scatter(src + half, dst, n - half, shift, buckets, key, second); });
     return true;
@@ -243,7 +260,8 @@ void radix_sort(buffer<T>& v, unsigned bits, Key key) {
                 v.swap(tmp);
             continue;
         }
-        const detail::offsets start = detail::histogram(v.data(), size, shift, detail::buckets, key);
+        detail::offsets start;
+        detail::histogram(v.data(), size, shift, detail::buckets, key, start);
         if (detail::one_bucket(start, detail::buckets))
             continue;
         detail::scatter(v.data(), tmp.data(), size, shift, detail::buckets, key, start);

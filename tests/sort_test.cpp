@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "buffer.h"
@@ -48,16 +50,28 @@ TEST(radix_sort, matches_stable_sort) {
 }
 
 // Long enough that each pass runs in two halves at once, one of odd length.
+// Keys of few values and of many; and keys half of which fall in one bucket
+// of the low digit, the rest in the others: a pass that took the first
+// half's count for the whole would find everything in that bucket and skip
+// the digit.
 TEST(radix_sort, long_arrays_sorted_in_halves_match_stable_sort) {
     std::mt19937_64 rng(7);
+    const std::uint64_t spread = 0x9e3779b97f4a7c15ULL;
+    const std::uint64_t digit = ferrow::detail::digit, buckets = ferrow::detail::buckets;
+    const std::pair<const char*, std::function<std::uint64_t(std::size_t)>> keys[] = {
+        {"few", [&](std::size_t) { return rng() % 3 * spread; }},
+        {"many", [&](std::size_t) { return rng() * spread; }},
+        {"half in one bucket",
+         [&](std::size_t i) { return rng() << digit | (i % 2 != 0 ? 7 : (8 + rng() % (buckets - 1)) % buckets); }},
+    };
     for (const std::size_t size : {ferrow::detail::two_threads_from, ferrow::detail::two_threads_from + 3})
         for (const unsigned bits : {12u, 33u})
-            for (const std::uint64_t spread : {std::uint64_t{3}, ~std::uint64_t{0}}) {
+            for (const auto& [name, key] : keys) {
                 const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
                 std::vector<item> v(size);
                 for (std::size_t i = 0; i < size; ++i)
-                    v[i] = {(rng() % spread * 0x9e3779b97f4a7c15ULL) & mask, static_cast<std::uint32_t>(i)};
-                ASSERT_TRUE(sorts_like_stable_sort(v, bits)) << "bits " << bits << ", size " << size << ", spread " << spread;
+                    v[i] = {key(i) & mask, static_cast<std::uint32_t>(i)};
+                ASSERT_TRUE(sorts_like_stable_sort(v, bits)) << "bits " << bits << ", size " << size << ", keys " << name;
             }
 }
 
