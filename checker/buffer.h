@@ -54,6 +54,14 @@ public:
             reserve(cap_ < 16 ? 16 : 2 * cap_);
         data_[size_++] = x;
     }
+    // x, then y: one test for room.
+    void push_back(const T& x, const T& y) {
+        if (cap_ - size_ < 2)
+            reserve(cap_ < 16 ? 16 : 2 * cap_);
+        data_[size_] = x;
+        data_[size_ + 1] = y;
+        size_ += 2;
+    }
     void pop_back() { --size_; }
     // New elements are not filled.
     void resize(std::size_t n) {

@@ -90,23 +90,30 @@ template <class Steps>
     record r;
     segment s;
     std::int64_t checkpoint = first_checkpoint;
-    for (std::int64_t i = 0; i < h.k; ++i) {
+    // The records go in stretches that end where the reading looks beyond
+    // the record: at the last record, at a checkpoint or at max_records.
+    // Within a stretch, the loop tests its end alone.
+    for (std::int64_t i = 0; i < h.k;) {
+        const std::int64_t until = std::min({h.k, checkpoint, max_records});
+        for (; i < until; ++i) {
+            if (auto f = read.read_record(i, r, s)) {
+                // Records that end the run before the broken one decide:
+                // with the records one at a time, the run would have ended
+                // there.
+                if (steps.decided())
+                    return verdict(false);
+                return read.outcome_of(std::move(*f));
+            }
+            if (!steps.record(i, r, s, read))
+                return verdict(false);
+        }
+        if (i == h.k)
+            break;
         if (i == max_records)
             return outcome{exit_system, false, "more than 2147483647 records"};
-        if (auto f = read.read_record(i, r, s)) {
-            // Records that end the run before the broken one decide: with
-            // the records one at a time, the run would have ended there.
-            if (steps.decided())
-                return verdict(false);
-            return read.outcome_of(std::move(*f));
-        }
-        if (!steps.record(i, r, s, read))
+        if (steps.decided())
             return verdict(false);
-        if (i + 1 == checkpoint && i + 1 < h.k) {
-            if (steps.decided())
-                return verdict(false);
-            checkpoint *= checkpoint_growth;
-        }
+        checkpoint *= checkpoint_growth;
     }
     return std::nullopt;
 }

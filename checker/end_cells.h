@@ -192,8 +192,17 @@ public:
     // Adds the two ends of the next segment: inline, as the reading loop
     // calls it for every record.
     void add(const segment& s) {
-        push({static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col)});
-        push({static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)});
+        const cell start{static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col)};
+        const cell far{static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)};
+        if (wide_) {
+            push(start);
+            push(far);
+            return;
+        }
+        // Both ends at once: one test for room, one size stored.
+        const std::uint64_t a = keys_.row_major(start), b = keys_.row_major(far);
+        narrow_.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32)},
+                          {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(b >> 32)});
     }
 
     // Takes the ends of the segments `tail` was given, as if they followed
@@ -239,13 +248,11 @@ public:
     };
 
 private:
+    // One end, when wide.
     void push(cell c) {
         const std::uint64_t key = keys_.row_major(c);
-        if (wide_)
-            wide_ends_.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
-                                  static_cast<std::uint32_t>(wide_ends_.size())});
-        else
-            narrow_.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32)});
+        wide_ends_.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                              static_cast<std::uint32_t>(wide_ends_.size())});
     }
 
     cell_keys keys_;

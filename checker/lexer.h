@@ -1,7 +1,9 @@
 // ferrow: the lexer, reading items from a stream buffer in large blocks.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -205,5 +207,125 @@ private:
     std::string found_;
     bool found_more_ = false;
 };
+
+// plain_record and what it reads numbers with, defined here so that each
+// reading loop inlines it: called from a loop in another unit, its three
+// numbers would travel through memory, with a call's cost besides.
+namespace lexing {
+
+inline constexpr std::uint64_t ones = 0x0101010101010101;
+
+inline bool space_byte(std::uint64_t b) { return b == ' ' || b - '\t' <= '\r' - '\t'; }
+
+// Eight bytes less '0' each, and the high bit of each that is not a
+// decimal digit: less '0' it is above 9, or wrapped below 0. A byte that is
+// not a digit may borrow from or carry into the bytes after it, never into
+// those before: the first one is found where it stands.
+struct eight_bytes {
+    std::uint64_t word, less, not_digit;
+    [[gnu::always_inline]] explicit eight_bytes(const char* p) {
+        std::memcpy(&word, p, sizeof word);
+        less = word - ones * '0';
+        not_digit = ((less + ones * 0x76) | less) & ones * 0x80;
+    }
+    // The digits before the first byte that is not one, if one is.
+    [[gnu::always_inline]] std::size_t digits() const {
+        return static_cast<std::size_t>(std::countr_zero(not_digit)) / 8;
+    }
+    // The value of the first n bytes, all digits, 1 <= n <= 8: moved to the
+    // top of the word, then pairs, fours and eights combined.
+    [[gnu::always_inline]] std::uint64_t value(std::size_t n) const {
+        std::uint64_t x = less << (64 - 8 * n);
+        x = x * 10 + (x >> 8);
+        constexpr std::uint64_t pairs = 0x000000FF000000FF;
+        return ((x & pairs) * 0x000F424000000064 + ((x >> 16) & pairs) * 0x0000271000000001) >> 32;
+    }
+    [[gnu::always_inline]] std::uint64_t byte(std::size_t i) const { return word >> (8 * i) & 0xff; }
+};
+
+inline constexpr std::uint64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The integer whose sign or first digit is at p: its value, and the byte
+// that ends its digits, within the 16 bytes from p (or its sign). False
+// for no digits, for 16 digits or more and beyond 32 bits.
+struct number {
+    std::int64_t value;
+    const char* end;
+    std::uint64_t after;
+    [[gnu::always_inline]] bool read(const char* p) {
+        const bool neg = *p == '-';
+        const char* from = p + ((neg || *p == '+') ? 1 : 0);
+        const eight_bytes a(from);
+        std::size_t n = a.digits();
+        std::uint64_t mag;
+        if (a.not_digit != 0) [[likely]] {
+            if (n == 0)
+                return false;
+            mag = a.value(n);
+            after = a.byte(n);
+        } else {
+            const eight_bytes b(from + 8);
+            if (b.not_digit == 0)
+                return false;
+            const std::size_t more = b.digits();
+            mag = a.value(8) * powers[more] + (more != 0 ? b.value(more) : 0);
+            if (mag > std::uint64_t{0x7fffffff} + (neg ? 1 : 0))
+                return false;
+            after = b.byte(more);
+            n = 8 + more;
+        }
+        value = neg ? -static_cast<std::int64_t>(mag) : static_cast<std::int64_t>(mag);
+        end = from + n;
+        return true;
+    }
+};
+
+}  // namespace lexing
+
+// Each item of the record starts at a token found beforehand, so that no
+// item waits for the one before it to be read: only whether the record is
+// plain depends on them. A number of up to 7 digits, the common one, is
+// checked and converted from one load of eight bytes; one of up to 15, from
+// two.
+[[gnu::always_inline]] inline bool lexer::plain_record(std::int64_t (&v)[3], char& c) {
+    using namespace lexing;
+    const char* const data = buf_.data();
+    const char* const end = end_;
+    const auto pos = static_cast<std::size_t>(p_ - data);
+    std::size_t t = next_token_;
+    if (!(t + 4 <= token_count_ && tokens_[t] > pos && space_byte(static_cast<unsigned char>(data[pos]))))
+        [[unlikely]]
+        if (!sync_tokens(pos, t))
+            return false;
+    const std::uint32_t* const s = tokens_ + t;
+    // x and y end at whitespace, which the zeros after the block are not.
+    // Nor does len end there: a token begins after it.
+    number x, y, len;
+    if (!x.read(data + s[0]) || !space_byte(x.after) || !y.read(data + s[1]) || !space_byte(y.after) ||
+        !len.read(data + s[2]))
+        return false;
+    // The letter is the next token, or glued to the length ("3R").
+    const char* letter = len.end;
+    std::size_t used = 3;
+    if (space_byte(len.after)) {
+        letter = data + s[3];
+        used = 4;
+        if (letter >= end)
+            return false;
+    }
+    v[0] = x.value;
+    v[1] = y.value;
+    v[2] = len.value;
+    c = *letter;
+    next_token_ = t + used;
+    // Four items on, the ring of starts comes round to the same last item.
+    item_ = remembered - 1;
+    starts_[0].at = data + s[0];
+    starts_[1].at = data + s[1];
+    starts_[2].at = data + s[2];
+    starts_[3].at = letter;
+    p_ = after_.at = letter + 1;
+    return true;
+}
 
 }  // namespace ferrow

@@ -167,17 +167,19 @@ std::optional<failure> reader::read_header(header& h) {
     return std::nullopt;
 }
 
-std::optional<failure> reader::read_record(std::int64_t index, record& r, segment& s) {
+std::optional<failure> reader::read_careful(std::int64_t index, record& r, segment& s) {
     std::int64_t v[3];
-    if (!lex_.plain_record(v, r.dir))
-        if (auto f = read_items(index, v, r.dir))
-            return f;
-    const std::int64_t x = v[0], y = v[1], len = v[2];
-    r.x = static_cast<std::int32_t>(x);
-    r.y = static_cast<std::int32_t>(y);
-    r.len = static_cast<std::int32_t>(len);
+    if (auto f = read_items(index, v, r.dir))
+        return f;
+    r.x = static_cast<std::int32_t>(v[0]);
+    r.y = static_cast<std::int32_t>(v[1]);
+    r.len = static_cast<std::int32_t>(v[2]);
     s = locate(r);
+    return outside(index, r, s);
+}
 
+std::optional<failure> reader::outside(std::int64_t index, const record& r, const segment& s) {
+    const std::int64_t x = r.x, y = r.y, len = r.len;
     // The start cell, then the far end: the inner cells lie between the two,
     // so the record is inside the grid when they are. The items of the
     // record are the last four read: x three back, dir the last.

@@ -55,8 +55,27 @@ public:
     std::optional<failure> read_header(header& h);
 
     // Reads record number index (from 0) of the k the header announced, and
-    // where it lies.
-    std::optional<failure> read_record(std::int64_t index, record& r, segment& s);
+    // where it lies. Inlined into the reading loop: a plain record inside
+    // the grid, the common one, costs the lexer's plain_record, locate and
+    // four comparisons, with the segment kept in registers; every other
+    // record takes the careful path, which checks it in the order its
+    // message needs.
+    [[gnu::always_inline]] std::optional<failure> read_record(std::int64_t index, record& r, segment& s) {
+        std::int64_t v[3];
+        char dir;
+        if (!lex_.plain_record(v, dir)) [[unlikely]]
+            return read_careful(index, r, s);
+        r = {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]), static_cast<std::int32_t>(v[2]), dir};
+        s = locate(r);
+        // The start cell and the far end inside the grid, the inner cells
+        // between them: one unsigned comparison a bound, a negative index
+        // being larger than any side. An empty grid fails them all.
+        const auto rows = static_cast<std::uint64_t>(h_.n), cols = static_cast<std::uint64_t>(h_.m);
+        if (static_cast<std::uint64_t>(s.row) < rows && static_cast<std::uint64_t>(s.col) < cols &&
+            static_cast<std::uint64_t>(s.far_row) < rows && static_cast<std::uint64_t>(s.far_col) < cols) [[likely]]
+            return std::nullopt;
+        return outside(index, r, s);
+    }
 
     // Where the record just read starts, and its byte offset.
     spot record_start() const { return lex_.start(3); }
@@ -71,6 +90,13 @@ public:
     [[gnu::cold]] outcome outcome_of(failure f);
 
 private:
+    // The record read item by item, where plain_record cannot read it, then
+    // checked against the grid (outside).
+    [[gnu::noinline]] std::optional<failure> read_careful(std::int64_t index, record& r, segment& s);
+    // Checks record index, read as r and lying at s, against the grid: the
+    // failure of the first of its items found at fault, or nothing when it
+    // lies inside after all.
+    [[gnu::noinline]] std::optional<failure> outside(std::int64_t index, const record& r, const segment& s);
     // Reads the items of record index one at a time: x, y and len into v,
     // then its letter.
     [[gnu::noinline]] std::optional<failure> read_items(std::int64_t index, std::int64_t (&v)[3], char& dir);

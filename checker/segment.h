@@ -37,10 +37,12 @@ inline bool moving(char dir) { return dir == 'D' || dir == 'U' || dir == 'R' || 
 // the start cell. A segment of length 3 or more has len - 2 inner cells and
 // its far end len - 1 steps away; a shorter one (down to the most negative
 // length) has no inner cell and its far end one step away.
-inline segment locate(const record& r) {
+[[gnu::always_inline]] inline segment locate(const record& r) {
     segment s;
-    s.dr = r.dir == 'D' ? 1 : r.dir == 'U' ? -1 : 0;
-    s.dc = r.dir == 'R' ? 1 : r.dir == 'L' ? -1 : 0;
+    // Compared, not branched on: the letters of a file's records may come
+    // in any mix.
+    s.dr = (r.dir == 'D') - (r.dir == 'U');
+    s.dc = (r.dir == 'R') - (r.dir == 'L');
     s.row = std::int64_t{r.x} - 1;
     s.col = std::int64_t{r.y} - 1;
     const std::int64_t steps = r.len >= 3 ? std::int64_t{r.len} - 1 : 1;

@@ -14,10 +14,15 @@ struct triple {
     std::uint32_t a, b, c;  // 12 bytes: the boundary falls inside pages
 };
 
+// The value at place i of a counted array.
+triple value(std::size_t i) {
+    return {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i * 3), static_cast<std::uint32_t>(~i)};
+}
+
 ferrow::buffer<triple> counted(std::size_t from, std::size_t n) {
     ferrow::buffer<triple> v;
     for (std::size_t i = from; i < from + n; ++i)
-        v.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i * 3), static_cast<std::uint32_t>(~i)});
+        v.push_back(value(i));
     return v;
 }
 
@@ -37,6 +42,30 @@ TEST(buffer, append_keeps_both_arrays_in_order) {
             v.push_back({1, 2, 3});
             ASSERT_EQ(v.back().c, 3u);
         }
+    ferrow::memory::trim();
+}
+
+// Two values pushed at once (as the end builder pushes a record's two
+// ends) from each parity of size, across the heap's growth steps and into
+// the pool: both land in order, and the array keeps growing for either
+// kind of push after them.
+TEST(buffer, pairs_pushed_at_once_grow_the_array) {
+    constexpr std::size_t page = ferrow::memory::huge_page / sizeof(triple);
+    const std::size_t starts[] = {0, 1, 15, 16, 17};
+    for (const std::size_t singles : starts) {
+        ferrow::buffer<triple> v = counted(0, singles);
+        std::size_t n = singles;
+        while (n < 3 * page) {
+            v.push_back(value(n), value(n + 1));
+            n += 2;
+            if (n % 7 == 0)
+                v.push_back(value(n++));
+        }
+        ASSERT_EQ(v.size(), n) << singles;
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(v[i].a == i && v[i].b == i * 3 && v[i].c == static_cast<std::uint32_t>(~i))
+                << singles << ", at " << i;
+    }
     ferrow::memory::trim();
 }
 

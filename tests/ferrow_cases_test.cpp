@@ -302,6 +302,20 @@ TEST(errors, objection_before_bad_text_stays_no) {
     }
 }
 
+// Two records that clash come first; the placement is checked when the
+// records read reach the first checkpoint, so the reading stops there and
+// the records after it are never asked for, even where they would go on
+// cleanly to the end.
+TEST(verdict, clash_stops_the_reading_at_a_checkpoint) {
+    const int records = 1000000;
+    std::string input = "2001 1000 " + std::to_string(records) + "\n1 1 4 R\n1 2 4 R\n";
+    for (int i = 2; i < records; ++i)
+        input += std::to_string(i / 500 + 2) + ' ' + std::to_string(i % 500 * 2 + 1) + " 2 R\n";
+    trickle_buf in{input, std::size_t{64} << 10};
+    EXPECT_EQ(ferrow::solve(in), (ferrow::outcome{ferrow::exit_verdict, false, {}}));
+    EXPECT_LT(in.handed(), input.size() / 2);
+}
+
 TEST(run, verdict_line_and_write_error) {
     std::istringstream in(example("typical"));
     std::ostringstream out, err;

@@ -15,6 +15,9 @@ public:
         setg(text_.data(), text_.data(), text_.data());
     }
 
+    // How many bytes of the text it has made available so far.
+    std::size_t handed() const { return static_cast<std::size_t>(egptr() - text_.data()); }
+
 protected:
     int_type underflow() override {
         if (gptr() == text_.data() + text_.size())
