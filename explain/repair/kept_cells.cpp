@@ -16,7 +16,7 @@ namespace {
 
 // Which nodes of g are inner cells of a kept record: the runs across met
 // with the nodes by rows, the runs down with the nodes by columns. Time
-// O(k + n * b / 11) for n nodes and b key bits; memory 4 bytes a node, 8
+// O(k + n * b / 11) for n nodes and b key bits; memory 4 bytes a node, 16
 // more while the nodes are sorted by columns.
 void own_nodes(const record_log& records, const buffer<std::uint8_t>& out, graph& g) {
     const cell_keys keys = g.keys;
@@ -34,9 +34,14 @@ void own_nodes(const record_log& records, const buffer<std::uint8_t>& out, graph
     }
     buffer<std::uint32_t> by_col = carved<std::uint32_t>(g.nodes());  // the nodes in column-major order
     by_col.resize(g.nodes());
-    for (std::size_t v = 0; v < g.nodes(); ++v)
+    // Each node's key by columns, read off its record once rather than at
+    // every pass of the sort.
+    buffer<std::uint64_t> cols = carved<std::uint64_t>(g.nodes());
+    for (std::size_t v = 0; v < g.nodes(); ++v) {
         by_col[v] = static_cast<std::uint32_t>(v);
-    const auto col_key = [&g, keys](std::uint32_t v) { return keys.col_major(g.cell_of(v)); };
+        cols.push_back(keys.col_major(g.cell_of(v)));
+    }
+    const auto col_key = [&cols](std::uint32_t v) { return cols[v]; };
     radix_sort(by_col, keys.bits(), col_key);
     std::size_t j = 0;
     for (const owned_run& r : runs.down) {
