@@ -102,8 +102,8 @@ struct part_check::forcings {
 };
 
 // The state of the bicycle search (balance_witness.h): the marks, each
-// node marked noted to be cleared after, and the search tree in by_ and
-// by_record_, no longer needed once forcing is done.
+// node marked noted to be cleared after, and the search tree in by_, no
+// longer needed once forcing is done, and by_record_.
 struct part_check::search {
     part_check& c;
     std::uint8_t mark(node v) const { return c.mark_[v]; }
@@ -151,7 +151,7 @@ bool part_check::seed(std::span<const node> nodes) {
 }
 
 std::optional<objection> part_check::run(std::span<const node> nodes) {
-    // The tracer of forcing keeps who forced whom, by which record.
+    // The tracer of forcing keeps who forced whom, by which of its links.
     struct tracer : no_trace {
         part_check& c;
         explicit tracer(part_check& check) : c(check) {}
