@@ -500,20 +500,24 @@ std::string side_by_side(const std::vector<std::string>& got, const std::vector<
 }
 
 // The greedy repair, which checks only what a removal can change, against
-// the slow reference, on 6,000 seeded instances read once for each test:
+// the slow reference, on 7,000 seeded instances read once for each test:
 // the differential test's instances, and dense knots of short segments and
 // a few long ones, with many balance and forcing problems in one part,
-// which a removal splits or leaves whole.
+// which a removal splits or leaves whole; the last thousand knots on grids
+// of up to 72 cells, whose end cells outnumber the 32 nodes that share a
+// first slot in the repair's graph.
 class repair_against_rechecking : public ::testing::Test {
 protected:
     static constexpr std::uint64_t seed = 20261219;
 
     static void SetUpTestSuite() {
         instance_maker make{std::mt19937_64(seed)};
-        for (int i = 0; i < 6000; ++i) {
+        for (int i = 0; i < 7000; ++i) {
             repair_case c;
             c.index = i;
-            c.input = i < 4000 ? make.make(i % 2 ? 8 : 4, i % 4 == 0 ? 40 : 14) : knot(make);
+            c.input = i < 4000 ? make.make(i % 2 ? 8 : 4, i % 4 == 0 ? 40 : 14)
+                      : i < 6000 ? knot(make, 4, 5, 24)
+                                 : knot(make, 6, 12, 90);
             std::stringbuf in(c.input);
             c.w = ferrow::explain::read_whole(in);
             if (c.w.result.status == ferrow::exit_verdict)
@@ -533,9 +537,10 @@ protected:
 
 private:
     // A few rows and columns densely covered by segments of length 2, and a
-    // few of 3 and staying ones.
-    static std::string knot(instance_maker& make) {
-        const std::int64_t n = make.pick(2, 4), m = make.pick(2, 5), k = make.pick(4, 24);
+    // few of 3 and staying ones: up to `rows` by `cols` cells, `most`
+    // records.
+    static std::string knot(instance_maker& make, std::int64_t rows, std::int64_t cols, std::int64_t most) {
+        const std::int64_t n = make.pick(2, rows), m = make.pick(2, cols), k = make.pick(4, most);
         std::string input = std::to_string(n) + ' ' + std::to_string(m) + ' ' + std::to_string(k) + '\n';
         for (std::int64_t j = 0; j < k; ++j) {
             const std::int64_t x = make.pick(1, n), y = make.pick(1, m);

@@ -16,7 +16,7 @@ namespace {
 
 // Which nodes of g are inner cells of a kept record: the runs across met
 // with the nodes by rows, the runs down with the nodes by columns. Time
-// O(k + n * b / 11) for n nodes and b key bits; memory 4 bytes a node, 8
+// O(k + n * b / 11) for n nodes and b key bits; memory 4 bytes a node, 16
 // more while the nodes are sorted by columns.
 void own_nodes(const record_log& records, const buffer<std::uint8_t>& out, graph& g) {
     const cell_keys keys = g.keys;
@@ -27,16 +27,21 @@ void own_nodes(const record_log& records, const buffer<std::uint8_t>& out, graph
     for (const owned_run& r : runs.across) {
         if (out[r.record])
             continue;
-        while (u < g.nodes() && keys.row_major(g.cells[u]) < keys.row_major({r.line, r.lo}))
+        while (u < g.nodes() && keys.row_major(g.cell_of(u)) < keys.row_major({r.line, r.lo}))
             ++u;
-        for (; u < g.nodes() && keys.row_major(g.cells[u]) <= keys.row_major({r.line, r.hi}); ++u)
+        for (; u < g.nodes() && keys.row_major(g.cell_of(u)) <= keys.row_major({r.line, r.hi}); ++u)
             g.owner[u] = r.record;
     }
     buffer<std::uint32_t> by_col = carved<std::uint32_t>(g.nodes());  // the nodes in column-major order
     by_col.resize(g.nodes());
-    for (std::size_t v = 0; v < g.nodes(); ++v)
+    // Each node's key by columns, read off its record once rather than at
+    // every pass of the sort.
+    buffer<std::uint64_t> cols = carved<std::uint64_t>(g.nodes());
+    for (std::size_t v = 0; v < g.nodes(); ++v) {
         by_col[v] = static_cast<std::uint32_t>(v);
-    const auto col_key = [&g, keys](std::uint32_t v) { return keys.col_major(g.cells[v]); };
+        cols.push_back(keys.col_major(g.cell_of(v)));
+    }
+    const auto col_key = [&cols](std::uint32_t v) { return cols[v]; };
     radix_sort(by_col, keys.bits(), col_key);
     std::size_t j = 0;
     for (const owned_run& r : runs.down) {
@@ -105,33 +110,35 @@ void graph_from_slots(const record_log& records, const buffer<std::uint8_t>& out
     }
     const auto record_of = [&](std::uint32_t e) { return all ? e / 2 : left[e / 2]; };
     g.keys = keys;
+    g.records = &records;
     // Sized exactly: grown by doubling, they would each keep a whole block
     // of the pool that the parts' arrays are to be carved from.
     std::size_t nodes = 0;
     for (const std::uint64_t bits : t.heads)
         nodes += static_cast<std::size_t>(std::popcount(bits));
-    g.cells = carved<cell>(nodes);
-    g.first = carved<std::uint32_t>(nodes + 1);
-    buffer<std::uint32_t> node_of_end = carved<std::uint32_t>(slots);
-    node_of_end.resize(slots);
+    g.count = nodes;
+    g.group_first = carved<std::uint32_t>(nodes / graph::group + 1);
+    g.past = carved<std::uint8_t>(nodes + 1);
+    g.far = carved<std::uint64_t>(nodes / 64 + 1);
+    g.far.assign(nodes / 64 + 1, 0);
+    // Every kept record's two ends each add their node once, so the xor of
+    // a record whose ends share a cell is 0, and its other end that node.
+    g.ends_xor = carved<std::uint32_t>(records.size());
+    g.ends_xor.assign(records.size(), 0);
+    std::uint32_t v = 0;
     for (std::size_t p = 0; p < slots; ++p) {
         const std::uint32_t e = t.ends[p];
         if (t.head(p)) {
-            const segment s = locate(records.at(record_of(e)));
-            g.cells.push_back(e % 2 == 0 ? start_of(s) : far_of(s));
-            g.first.push_back(static_cast<std::uint32_t>(p));
+            v = static_cast<std::uint32_t>(g.past.size());
+            g.add_first(static_cast<std::uint32_t>(p));
+            g.far[v / 64] |= std::uint64_t{e % 2} << (v % 64);
         }
-        node_of_end[e] = static_cast<std::uint32_t>(g.cells.size() - 1);
+        const std::uint32_t r = record_of(e);
+        t.ends[p] = r;
+        g.ends_xor[r] ^= v;
     }
-    g.first.push_back(static_cast<std::uint32_t>(slots));
-    g.other = carved<std::uint32_t>(slots);
-    g.other.resize(slots);
-    for (std::size_t p = 0; p < slots; ++p)
-        g.other[p] = node_of_end[t.ends[p] ^ 1];
-    node_of_end = buffer<std::uint32_t>();
+    g.add_first(static_cast<std::uint32_t>(slots));
     t.heads = buffer<std::uint64_t>();
-    for (std::size_t p = 0; p < slots; ++p)
-        t.ends[p] = record_of(t.ends[p]);
     g.record = std::move(t.ends);
     own_nodes(records, out, g);
 }

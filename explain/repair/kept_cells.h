@@ -33,17 +33,57 @@ buffer<T> carved(std::size_t n) {
 }
 
 // The end cells of the records not taken out, numbered in row-major order,
-// each with its links in placement order: the other end's node and the
-// record.
+// each with its links in placement order: the record, and through it the
+// other end's node. A node's cell is not kept but read off the record of
+// its first link, one bit telling which end it is; the other end of a link
+// is the node its record's two ends xor to, less this one. 4 bytes a slot,
+// 4 a record and 5 a node and a bit, and the owners' runs down: a cell,
+// the other node kept a link apart and a whole first slot would cost 15
+// bytes a node more.
 struct graph {
     cell_keys keys{1, 1};
-    buffer<std::uint32_t> first;          // per node its first slot; one more at the end
-    buffer<cell> cells;                   // per node
-    buffer<std::uint32_t> other, record;  // per slot
-    buffer<std::uint32_t> owner;          // per node: the kept record it is an inner cell of, or none
-    buffer<std::uint64_t> down_owned;     // record << 32 | node for each node on a kept run down, by record
+    const record_log* records = nullptr;
+    std::size_t count = 0;              // nodes
+    // Per node its first slot, one more at the end: a group of 32 nodes
+    // keeps its first node's, each node its own past it, in a byte (32
+    // nodes hold at most 160 slots, as a node holds at most max_ends).
+    buffer<std::uint32_t> group_first;
+    buffer<std::uint8_t> past;
+    buffer<std::uint64_t> far;          // a bit per node: its cell is its first link's far end, not its start
+    buffer<std::uint32_t> record;       // per slot
+    buffer<std::uint32_t> ends_xor;     // per record kept: its two ends' nodes, xor-ed
+    buffer<std::uint32_t> owner;        // per node: the kept record it is an inner cell of, or none
+    buffer<std::uint64_t> down_owned;   // record << 32 | node for each node on a kept run down, by record
 
-    std::size_t nodes() const { return cells.size(); }
+    std::size_t nodes() const { return count; }
+    std::uint32_t first(std::size_t v) const { return group_first[v / group] + past[v]; }
+    // Node v starts at slot p: told for each node in turn, then for one
+    // past the last, with the slots in all.
+    void add_first(std::uint32_t p) {
+        if (past.size() % group == 0)
+            group_first.push_back(p);
+        past.push_back(static_cast<std::uint8_t>(p - group_first.back()));
+    }
+    static constexpr std::size_t group = 32;
+    cell cell_of(std::size_t v) const {
+        const segment s = locate(records->at(record[first(v)]));
+        return (far[v / 64] >> (v % 64) & 1) != 0 ? far_of(s) : start_of(s);
+    }
+    // The node at the other end of slot p, a slot of v.
+    std::uint32_t other(std::size_t p, std::uint32_t v) const { return ends_xor[record[p]] ^ v; }
+    // The first node whose cell is at `key` or after in row-major order:
+    // a binary search, each step reading a record. Time O(log n).
+    std::size_t first_at(std::uint64_t key) const {
+        std::size_t lo = 0, hi = count;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (keys.row_major(cell_of(mid)) < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
 };
 
 // Hears, as ferrow's phases link the end cells of the records left, the

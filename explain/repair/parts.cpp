@@ -36,7 +36,7 @@ void part_links::remove(node v, std::size_t r) {
     count_[v] = kept;
 }
 
-void part_links::gather(node u, std::uint32_t id, std::vector<node>& nodes) {
+void part_links::gather(node u, std::uint32_t id, buffer<node>& nodes) {
     // Breadth first, the nodes found serving as the queue: a stack would
     // cost as much again on a large part. Each node is given its links of
     // the records kept, in placement order, before the walk goes on along
@@ -48,9 +48,10 @@ void part_links::gather(node u, std::uint32_t id, std::vector<node>& nodes) {
         const node v = nodes[i];
         std::uint8_t c = 0;
         links_[v] = 0;
-        for (std::uint32_t s = g_.first[v]; s < g_.first[v + 1]; ++s)
+        const std::uint32_t from = g_.first(v), to = g_.first(v + 1);
+        for (std::uint32_t s = from; s < to; ++s)
             if (!out_[g_.record[s]])
-                set_place(v, c++, s - g_.first[v]);
+                set_place(v, c++, s - from);
         count_[v] = c;
         for (const node w : links(v))
             if (part_[w] != id) {
@@ -70,21 +71,14 @@ void part_links::gather(node u, std::uint32_t id, std::vector<node>& nodes) {
     }
 }
 
-node part_links::node_at(cell c) const {
-    const std::uint64_t key = g_.keys.row_major(c);
-    const auto at = std::lower_bound(g_.cells.begin(), g_.cells.end(), key,
-                                     [this](const cell& x, std::uint64_t v) { return g_.keys.row_major(x) < v; });
-    return static_cast<node>(at - g_.cells.begin());
-}
+node part_links::node_at(cell c) const { return static_cast<node>(g_.first_at(g_.keys.row_major(c))); }
 
 void part_links::on_inner_cells(std::size_t r, const segment& s, std::vector<node>& out) const {
     const line_run run = inner_line(s);
     if (run.across) {
         const std::uint64_t lo = g_.keys.row_major({run.line, run.lo}), hi = g_.keys.row_major({run.line, run.hi});
-        auto it = std::lower_bound(g_.cells.begin(), g_.cells.end(), lo,
-                                   [this](const cell& c, std::uint64_t v) { return g_.keys.row_major(c) < v; });
-        for (; it != g_.cells.end() && g_.keys.row_major(*it) <= hi; ++it)
-            out.push_back(static_cast<node>(it - g_.cells.begin()));
+        for (std::size_t v = g_.first_at(lo); v < g_.nodes() && g_.keys.row_major(g_.cell_of(v)) <= hi; ++v)
+            out.push_back(static_cast<node>(v));
         return;
     }
     // A kept record's inner cells are no other kept record's: the nodes on
@@ -100,14 +94,16 @@ void part_links::on_inner_cells(std::size_t r, const segment& s, std::vector<nod
 struct part_check::forcings {
     const part_check& c;
     node by(node v) const { return c.by_[v]; }
-    std::size_t record(node v) const { return c.by_record_[v]; }
+    // A forcing node's links stay as they were when it forced: only a node
+    // forced loses a link, before it forces in its turn.
+    std::size_t record(node v) const { return c.links_.record(c.by_[v], c.by_link_[v]); }
     cell cell_of(node v) const { return c.links_.cell_of(v); }
     std::size_t inner_of(node v) const { return c.links_.owner(v); }
 };
 
 // The state of the bicycle search (balance_witness.h): the marks, each
-// node marked noted to be cleared after, and the search tree in by_ and
-// by_record_, no longer needed once forcing is done.
+// node marked noted to be cleared after, and the search tree in by_, no
+// longer needed once forcing is done, and by_record_.
 struct part_check::search {
     part_check& c;
     std::uint8_t mark(node v) const { return c.mark_[v]; }
@@ -118,7 +114,7 @@ struct part_check::search {
     }
     node& parent(node v) { return c.by_[v]; }
     std::uint32_t& by(node v) { return c.by_record_[v]; }
-    std::vector<node>& stack() { return c.stack_; }
+    buffer<node>& stack() { return c.stack_; }
     std::vector<node>& order() { return reached; }
 
     std::vector<node> reached;
@@ -130,11 +126,13 @@ part_check::part_check(part_links& links, bool walk) : links_(links), walk_(walk
     occupied_ = carved<std::uint8_t>(n);
     by_ = carved<std::uint32_t>(n);
     by_record_ = carved<std::uint32_t>(n);
+    by_link_ = carved<std::uint8_t>(n);
     mark_.assign(n, 0);  // clear between searches
     // Each of these is written for a part's nodes before it is read.
     occupied_.resize(n);
     by_.resize(n);
     by_record_.resize(n);
+    by_link_.resize(n);
     // A part's queue and stack hold at most every node: room made once,
     // not grown by doubling.
     queue_.reserve(n);
@@ -153,16 +151,20 @@ bool part_check::seed(std::span<const node> nodes) {
 }
 
 std::optional<objection> part_check::run(std::span<const node> nodes) {
-    // The tracer of forcing keeps who forced whom, by which record.
+    // The tracer of forcing keeps who forced whom, by which of its links.
     struct tracer : no_trace {
         part_check& c;
         explicit tracer(part_check& check) : c(check) {}
         void forced(node u, std::size_t i, node w) {
             c.by_[w] = u;
-            c.by_record_[w] = c.links_.record(u, i);
+            c.by_link_[w] = static_cast<std::uint8_t>(i);
         }
     } heard(*this);
     if (const std::optional<forced_clash> clash = force(*this, queue_, heard)) {
+        // The queue's block, done with, goes back to the pool for the
+        // witness's chains instead of their touching as many pages anew;
+        // the next part's queue grows again from the pool.
+        queue_ = buffer<node>();
         const climbed from = climb(clash->front, [this](node v) { return by_[v]; });
         return objection{true, std::uint64_t{from.steps} << 32 | from.root, clash->front,
                          blocked_at(*clash, links_.record(clash->front, clash->link), forcings{*this})};
@@ -191,7 +193,7 @@ imbalance part_check::bicycle(const group& g, std::span<const node> earlier) {
     return out;
 }
 
-bool part_check::joined(node a, node b, std::vector<node>& cut) {
+bool part_check::joined(node a, node b, buffer<node>& cut) {
     std::vector<node> sides[2] = {{a}, {b}};
     std::size_t next[2] = {0, 0};
     mark_[a] = 1;
@@ -201,7 +203,9 @@ bool part_check::joined(node a, node b, std::vector<node>& cut) {
         std::vector<node>& side = sides[turn];
         if (next[turn] == side.size()) {
             met = false;
-            cut = side;
+            cut.clear();
+            for (const node v : side)
+                cut.push_back(v);
             break;
         }
         const node v = side[next[turn]++];

@@ -36,7 +36,7 @@ public:
     public:
         range(const part_links& l, node v) : l_(&l), v_(v), size_(l.count_[v]) {}
         std::size_t size() const { return size_; }
-        node operator[](std::size_t i) const { return l_->g_.other[l_->slot(v_, i)]; }
+        node operator[](std::size_t i) const { return l_->g_.other(l_->slot(v_, i), v_); }
 
         class iterator {
         public:
@@ -73,7 +73,7 @@ public:
 
     range links(node v) const { return {*this, v}; }
     std::uint32_t record(node v, std::size_t i) const { return g_.record[slot(v, i)]; }
-    cell cell_of(node v) const { return g_.cells[v]; }
+    cell cell_of(node v) const { return g_.cell_of(v); }
     // The kept record whose inner cell v is, or none (see graph::owner).
     std::uint32_t owner(node v) const { return g_.owner[v]; }
     bool occupied_at_first(node v) const { return g_.owner[v] != none && !out_[g_.owner[v]]; }
@@ -95,7 +95,7 @@ public:
     // number `id`, giving each of its nodes those links again: its nodes
     // into `nodes`, in row-major order. Time O(nodes + links of the part),
     // O(n) for a part of more than a sixteenth of the n nodes.
-    void gather(node u, std::uint32_t id, std::vector<node>& nodes);
+    void gather(node u, std::uint32_t id, buffer<node>& nodes);
 
     // The node of a cell that carries ends.
     node node_at(cell c) const;
@@ -107,7 +107,7 @@ public:
     std::size_t nodes() const { return g_.nodes(); }
 
 private:
-    std::size_t slot(node v, std::size_t i) const { return g_.first[v] + place(v, i); }
+    std::size_t slot(node v, std::size_t i) const { return g_.first(v) + place(v, i); }
     std::uint32_t place(node v, std::size_t i) const { return links_[v] >> (3 * i) & 7u; }
     void set_place(node v, std::size_t i, std::uint32_t p) {
         const auto shift = static_cast<unsigned>(3 * i);
@@ -135,8 +135,9 @@ struct objection {
 // cells as ferrow's does (its seeds in row-major order, first in, first
 // out), then its groups from its cells in row-major order; the witness of
 // what objects, worked out while the part's state is at hand. Per node:
-// whether it is occupied, the node and the record that forced it (then
-// the search tree of the witness of balance), and a mark, clear between
+// whether it is occupied, the node that forced it and the place of the
+// link it forced by, the search tree of the witness of balance (the
+// parent, shared with forcing, and the record), and a mark, clear between
 // searches.
 class part_check {
 public:
@@ -161,7 +162,7 @@ public:
     // time in turn: none when they meet, else the cells of the side that
     // ran out first, into `cut`. Time O(the cells searched), at most twice
     // those of the smaller side when they do not meet.
-    bool joined(node a, node b, std::vector<node>& cut);
+    bool joined(node a, node b, buffer<node>& cut);
 
     // The part's view for forcing (propagation.h): its links, and which
     // nodes are occupied.
@@ -178,7 +179,14 @@ private:
     bool walk_;
     buffer<std::uint8_t> mark_, occupied_;
     buffer<std::uint32_t> by_, by_record_;
-    std::vector<node> queue_, stack_, touched_;
+    // Forcing keeps the place of the forcing link in the forcer's list, a
+    // byte, not its record: by_record_'s pages are touched only by the
+    // searches of balance witnesses.
+    buffer<std::uint8_t> by_link_;
+    // The queue and the stack can hold every node: in the pool's blocks,
+    // on huge pages, rather than on the heap's small ones.
+    buffer<node> queue_, stack_;
+    std::vector<node> touched_;
 };
 
 // The objections of the parts, filed as each part is checked: the clashes
@@ -256,7 +264,7 @@ private:
     part_check check_;
     problem_queue queue_;
     std::vector<part_info> info_;  // per part number
-    std::vector<node> nodes_;
+    buffer<node> nodes_;  // in the pool, as a part can hold every node
 };
 
 }  // namespace ferrow::explain::greedy

@@ -33,7 +33,7 @@ chain chain_to(node x, const F& f) {
     c.steps.resize(up.steps);
     std::size_t steps = up.steps;
     for (node v = x; steps > 0; v = f.by(v))
-        c.steps[--steps] = {f.record(v), f.cell_of(v)};
+        c.steps[--steps] = {static_cast<std::uint32_t>(f.record(v)), f.cell_of(v)};
     return c;
 }
 
@@ -44,7 +44,7 @@ chain chain_to(node x, const F& f) {
 template <class F>
 blocked_end blocked_at(const forced_clash& c, std::size_t record, const F& f) {
     blocked_end b{f.cell_of(c.target), chain_to(c.front, f), blocked_end::inner_of{0}};
-    b.forcing.steps.push_back({record, b.at});
+    b.forcing.steps.push_back({static_cast<std::uint32_t>(record), b.at});
     if (f.by(c.target) != no_parent)
         b.holder = chain_to(c.target, f);
     else

@@ -29,8 +29,9 @@ enum class rule { placement, ends, forced_ends, balance };
 struct chain {
     cell seed;
     std::size_t inner_of = 0;
+    // 12 bytes a step: a record number takes 31 bits (max_records).
     struct step {
-        std::size_t record;
+        std::uint32_t record;
         cell forced;
     };
     buffer<step> steps;  // a chain can take millions of steps
