@@ -61,12 +61,13 @@ public:
     // The first occupied node at or after `from`, or node_bound(): the
     // state bytes are read eight at a time.
     node next_occupied(node from) const {
-        return next_where(from, [](std::uint64_t x) { return x >> 4; });  // occupied_bit
+        return next_where(from, [](std::uint64_t x) { return x >> bit_of(occupied_bit); });
     }
     // The first node at or after `from` not visited yet, or node_bound(),
     // the same way.
     node next_unvisited(node from) const {
-        return next_where(from, [](std::uint64_t x) { return x >> 3 & ~(x >> 5); });  // head_bit, visited_bit
+        return next_where(from,
+                          [](std::uint64_t x) { return x >> bit_of(head_bit) & ~(x >> bit_of(visited_bit)); });
     }
 
     // Nodes are numbers below this one; an array indexed by node has this
@@ -102,6 +103,8 @@ private:
     static constexpr std::uint8_t head_bit = 8;
     static constexpr std::uint8_t occupied_bit = 16;
     static constexpr std::uint8_t visited_bit = 32;
+    // Where a flag stands in the state byte, for shifting it down.
+    static constexpr unsigned bit_of(std::uint8_t flag) { return static_cast<unsigned>(std::countr_zero(flag)); }
 
     std::size_t count(node u) const { return state_[u] & count_mask; }
 

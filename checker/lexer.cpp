@@ -30,16 +30,9 @@ lex fit(bool neg, std::uint64_t mag, std::int64_t lo, std::int64_t hi, std::int6
 }
 
 // The value of the n decimal digits at p, 1 <= n <= 8, from the 8 bytes
-// there, which may run past them: the digits, less '0', moved to the top of
-// a word (what ran past is shifted out, and zeros stand for leading zeros),
-// then pairs, fours and eights of digits combined by multiplications.
+// there, which may run past them: as plain_record converts them.
 [[gnu::always_inline]] inline std::uint64_t eight_digits(const char* p, std::size_t n) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    w = (w - 0x3030303030303030) << (8 * (8 - n));
-    w = w * 10 + (w >> 8);
-    constexpr std::uint64_t pairs = 0x000000FF000000FF;
-    return ((w & pairs) * 0x000F424000000064 + ((w >> 16) & pairs) * 0x0000271000000001) >> 32;
+    return lexing::eight_bytes(p).value(n);
 }
 
 // The value of the n decimal digits at p, 1 <= n <= 19, eight at a time; 24
