@@ -102,8 +102,8 @@ struct part_check::forcings {
 };
 
 // The state of the bicycle search (balance_witness.h): the marks, each
-// node marked noted to be cleared after, and the search tree in by_, no
-// longer needed once forcing is done, and by_record_.
+// node marked noted to be cleared after, and the search tree in by_ and
+// by_record_ (by_ is forcing's, free once forcing is done).
 struct part_check::search {
     part_check& c;
     std::uint8_t mark(node v) const { return c.mark_[v]; }
