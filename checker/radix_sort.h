@@ -208,6 +208,33 @@ void merge_in_place(T* p, std::size_t n1, std::size_t n2, buffer<T>& scratch, Ke
     }
 }
 
+// The first i from `from` on (from >= 1) at which a[i] sorts below
+// a[i - 1], or n. Arrays often come in order, so the scan looks at 16
+// values at a time and tests once for them all: no branch a value, and the
+// key of each read once. Time O(i - from).
+template <class T, class Key>
+std::size_t first_descent(const T* a, std::size_t from, std::size_t n, Key key) {
+    constexpr std::size_t block = 16;
+    std::size_t i = from;
+    if (i < n) {
+        auto before = key(a[i - 1]);
+        for (; i + block <= n; i += block) {
+            bool down = false;
+            for (std::size_t j = 0; j < block; ++j) {
+                const auto k = key(a[i + j]);
+                down |= k < before;
+                before = k;
+            }
+            if (down)
+                break;
+        }
+    }
+    for (; i < n; ++i)
+        if (key(a[i]) < key(a[i - 1]))
+            return i;
+    return n;
+}
+
 }  // namespace detail
 
 // Sorts v stably by key(x), of which only the low `bits` bits may be set.
@@ -227,9 +254,9 @@ void radix_sort(buffer<T>& v, unsigned bits, Key key) {
     constexpr std::size_t few_runs = 8;
     const std::size_t size = v.size();
     std::vector<std::size_t> runs{0};
-    for (std::size_t i = 1; i < size && runs.size() <= few_runs; ++i)
-        if (key(v[i]) < key(v[i - 1]))
-            runs.push_back(i);
+    for (std::size_t i = detail::first_descent(v.data(), 1, size, key); i < size && runs.size() <= few_runs;
+         i = detail::first_descent(v.data(), i + 1, size, key))
+        runs.push_back(i);
     if (runs.size() == 1)
         return;
     if (runs.size() <= few_runs) {
