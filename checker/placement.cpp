@@ -50,32 +50,6 @@ bool crossed(std::span<const inner_run> across, std::span<const inner_run> down,
 
 }  // namespace
 
-// From one step past the start cell to `inner` steps.
-line_run inner_line(const segment& s) {
-    const auto row = static_cast<std::uint32_t>(s.row), col = static_cast<std::uint32_t>(s.col);
-    if (!s.moves())
-        return {true, row, col, col};
-    const std::int64_t from = s.dr == 0 ? s.col : s.row;
-    const std::int32_t step = s.dr == 0 ? s.dc : s.dr;
-    const auto a = static_cast<std::uint32_t>(from + step), b = static_cast<std::uint32_t>(from + step * s.inner);
-    return {s.dr == 0, s.dr == 0 ? row : col, std::min(a, b), std::max(a, b)};
-}
-
-bool placement::add(const segment& s) {
-    if (s.inner == 0)
-        return true;
-    const line_run r = inner_line(s);
-    if (r.across)
-        across_.push_back({keys_.row_major({r.line, r.lo}), r.hi});
-    else
-        down_.push_back({keys_.col_major({r.lo, r.line}), r.hi});
-    // Staying on its start cell, a segment's every inner cell is that cell:
-    // a second one is the first again.
-    if (!s.moves() && s.inner >= 2)
-        self_clash_ = true;
-    return !self_clash_;
-}
-
 void placement::sort() {
     const auto by_first = [](const inner_run& r) { return r.first(); };
     radix_sort(across_, keys_.bits(), by_first);

@@ -2,6 +2,7 @@
 // two segments.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -37,7 +38,18 @@ struct line_run {
     bool across;
     std::uint32_t line, lo, hi;
 };
-line_run inner_line(const segment& s);
+// From one step past the start cell to `inner` steps. Inline, with
+// placement::add, so that the reading loop hands them the segment it has
+// just worked out in registers rather than through memory.
+inline line_run inner_line(const segment& s) {
+    const auto row = static_cast<std::uint32_t>(s.row), col = static_cast<std::uint32_t>(s.col);
+    if (!s.moves())
+        return {true, row, col, col};
+    const std::int64_t from = s.dr == 0 ? s.col : s.row;
+    const std::int32_t step = s.dr == 0 ? s.dc : s.dr;
+    const auto a = static_cast<std::uint32_t>(from + step), b = static_cast<std::uint32_t>(from + step * s.inner);
+    return {s.dr == 0, s.dr == 0 ? row : col, std::min(a, b), std::max(a, b)};
+}
 
 class placement {
 public:
@@ -110,6 +122,21 @@ private:
     buffer<inner_run> across_, down_;
     bool self_clash_ = false;
 };
+
+inline bool placement::add(const segment& s) {
+    if (s.inner == 0)
+        return true;
+    const line_run r = inner_line(s);
+    if (r.across)
+        across_.push_back({keys_.row_major({r.line, r.lo}), r.hi});
+    else
+        down_.push_back({keys_.col_major({r.lo, r.line}), r.hi});
+    // Staying on its start cell, a segment's every inner cell is that cell:
+    // a second one is the first again.
+    if (!s.moves() && s.inner >= 2)
+        self_clash_ = true;
+    return !self_clash_;
+}
 
 inline bool placement::inner_cells::has(cell c) {
     // Across: the runs ascend, and so do the cells asked; skip the runs
