@@ -40,10 +40,16 @@ template <forcing_view G, class Queue, class T>
 std::optional<forced_clash> force_from(G& g, node u, Queue& queue, T& trace) {
     // The walk reads a copy of u's links, as the lists of the ends it
     // forces change under it.
+    // A node has at most max_ends links: the copy goes value by value,
+    // unrolled, rather than through a call to copy memory.
     const auto links = g.links(u);
+    const std::size_t n = std::min<std::size_t>(links.size(), max_ends);
     std::array<node, max_ends> snap;
-    std::copy(links.begin(), links.end(), snap.begin());
-    for (std::size_t i = 0; i < links.size(); ++i) {
+#pragma GCC unroll 5
+    for (std::size_t i = 0; i < max_ends; ++i)
+        if (i < n)
+            snap[i] = links[i];
+    for (std::size_t i = 0; i < n; ++i) {
         const node w = snap[i];
         if (g.occupied(w)) {
             const forced_clash c{u, i, w};

@@ -88,6 +88,41 @@ TEST(radix_sort, merges_a_few_ascending_runs) {
     }
 }
 
+// Arrays in order but for one value or two set below the value before
+// them, at every place, for lengths around the 16 values the scan for runs
+// tests at once: the scan finds each place where a value falls below the
+// one before, from the start and from just past the first, and the sort
+// then matches std::stable_sort. A scan that skipped the first value of a
+// block, or the rest of a block where it saw a fall, would miss some and
+// leave the array unsorted.
+TEST(radix_sort, finds_every_value_out_of_order) {
+    const auto key = [](const item& x) { return x.key; };
+    // The naive scan the fast one must agree with.
+    const auto naive = [](const std::vector<item>& v, std::size_t from) {
+        while (from < v.size() && !(v[from].key < v[from - 1].key))
+            ++from;
+        return from;
+    };
+    for (const std::size_t n : {2u, 3u, 15u, 16u, 17u, 18u, 31u, 32u, 33u, 34u, 48u, 50u})
+        for (std::size_t d = 1; d < n; ++d)
+            for (std::size_t e = d; e < n; e += 7) {
+                // Keys 10, 10, 20, 20, ...: ties throughout; a[d] and a[e]
+                // set one below the key before them.
+                std::vector<item> v(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    v[i] = {10 * (i / 2 + 1), static_cast<std::uint32_t>(i)};
+                v[d].key = v[d - 1].key - 1;
+                v[e].key = v[e - 1].key - 1;
+                const std::size_t first = naive(v, 1);
+                ASSERT_EQ(first, d);
+                ASSERT_EQ(ferrow::detail::first_descent(v.data(), 1, n, key), first) << "length " << n << ", at " << d;
+                const std::size_t from = std::min(first + 1, n);
+                ASSERT_EQ(ferrow::detail::first_descent(v.data(), from, n, key), naive(v, from))
+                    << "length " << n << ", after " << d;
+                ASSERT_TRUE(sorts_like_stable_sort(v, 20)) << "length " << n << ", at " << d << " and " << e;
+            }
+}
+
 // Runs laid out as records come when they are in order but for a few:
 // each run {first key, values, step between keys}. A step of 0 makes ties
 // within a run, and runs that share keys make ties across runs, which must
