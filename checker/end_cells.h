@@ -3,6 +3,7 @@
 // them.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -388,9 +389,19 @@ std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w,
         fetch(entries, 0, size, w);
     }
     // The link of entry p lands on bytes of an entry at or before p, whose
-    // link has been moved already.
+    // link has been moved already. Eight at a time, all read before any is
+    // written, so that the compiler may move them together: the eight land
+    // on bytes of the first four entries of those eight or before them.
     auto* const bytes = reinterpret_cast<unsigned char*>(entries);
-    for (std::size_t p = 0; p < size; ++p) {
+    constexpr std::size_t block = 8;
+    std::size_t p = 0;
+    for (; p + block <= size; p += block) {
+        std::array<node, block> l;
+        for (std::size_t j = 0; j < block; ++j)
+            l[j] = w.link(entries[p + j]);
+        std::memcpy(bytes + p * sizeof(node), l.data(), sizeof l);
+    }
+    for (; p < size; ++p) {
         const node l = w.link(entries[p]);
         std::memcpy(bytes + p * sizeof(node), &l, sizeof l);
     }
