@@ -39,9 +39,8 @@ concept forcing_view = droppable_view<G> && requires(G& g, node u) {
 template <forcing_view G, class Queue, class T>
 std::optional<forced_clash> force_from(G& g, node u, Queue& queue, T& trace) {
     // The walk reads a copy of u's links, as the lists of the ends it
-    // forces change under it.
-    // A node has at most max_ends links: the copy goes value by value,
-    // unrolled, rather than through a call to copy memory.
+    // forces change under it. A node has at most max_ends links, so the
+    // copy goes value by value, unrolled, rather than through a call.
     const auto links = g.links(u);
     const std::size_t n = std::min<std::size_t>(links.size(), max_ends);
     std::array<node, max_ends> snap;
