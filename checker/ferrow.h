@@ -76,4 +76,11 @@ int run(std::istream& in, std::ostream& out, std::ostream& err);
 // else as a stream from `in`.
 int run(int fd, std::istream& in, std::ostream& out, std::ostream& err);
 
+// The program where standard input is a regular file: it is read through
+// a view of it, by offset, and the line goes out with write(2) on out or
+// err. No stream is made: the first one made sets up the streams' locale
+// and its facets, which fault in pages of the C++ library. Nothing, before
+// anything is read, when `in` is no regular file: run() reads it.
+std::optional<int> run_file(int in, int out, int err);
+
 }  // namespace ferrow

@@ -1,6 +1,8 @@
 // ferrow: a stream buffer over a stretch of a file, read by offset.
 #include "file_view.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +59,21 @@ std::streamsize file_view::xsgetn(char* s, std::streamsize n) {
         got = 1;
     }
     return got + take(s + got, n - got);
+}
+
+std::optional<file_stretch> regular_stretch(int fd) {
+    // fstat(3) asks the kernel about the path "" beside fd, and the kernel
+    // reads that string from the C library's constants: a page fault and
+    // 64 KiB of them made resident for one byte. The empty path read from
+    // this stack page costs nothing.
+    const char here[1] = {};
+    struct stat st;
+    if (fstatat(fd, here, &st, AT_EMPTY_PATH) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const off_t from = lseek(fd, 0, SEEK_CUR);
+    if (from < 0)
+        return std::nullopt;
+    return file_stretch{from, st.st_size};
 }
 
 }  // namespace ferrow

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <streambuf>
 
 namespace ferrow {
@@ -35,5 +36,12 @@ private:
     const std::atomic<bool>* stop_;
     char one_ = 0;  // the byte underflow() reads ahead
 };
+
+// What the regular file open as fd holds from its offset on: bytes
+// [from, to), none when its offset lies past its end. Nothing when fd is anything else or cannot be asked.
+struct file_stretch {
+    std::int64_t from = 0, to = 0;
+};
+std::optional<file_stretch> regular_stretch(int fd);
 
 }  // namespace ferrow

@@ -1,9 +1,6 @@
 // ferrow: reading a regular file in two halves at once.
 #include "halves.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -203,13 +200,10 @@ std::optional<outcome> in_two(int fd, std::int64_t from, std::int64_t to, std::i
 }  // namespace
 
 std::optional<file_outcome> solve_file(int fd, const halves_options& options) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    const std::optional<file_stretch> stretch = regular_stretch(fd);
+    if (!stretch || stretch->to - stretch->from < options.least)
         return std::nullopt;
-    const off_t from = lseek(fd, 0, SEEK_CUR);
-    if (from < 0 || st.st_size - from < options.least)
-        return std::nullopt;
-    const std::int64_t to = st.st_size;
+    const std::int64_t from = stretch->from, to = stretch->to;
     const std::int64_t split_at = from + std::clamp<std::int64_t>(options.split.value_or((to - from) / 2), 0, to - from);
     try {
         std::optional<outcome> two = in_two(fd, from, to, split_at);

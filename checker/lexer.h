@@ -153,11 +153,12 @@ private:
     // the block's bytes come zeros, up to a whole chunk and one more, which
     // the masks classify and the conversion of digits may load. The block
     // and the arrays of its masks, line counts and token starts take one
-    // allocation, kept below `large` so that it comes from operator new: a
-    // huge page of the pool would save about 250 faults, but where the
-    // phases cannot take it up again it stays resident, and the peak grows
-    // by up to 2 MiB (shuffled, late, problems).
-    static constexpr std::size_t block_size = memory::large / 4 * 3 - 4096;
+    // allocation, from operator new. Its pages are faulted in by the first
+    // block and written again by every block after, so a small block costs
+    // few faults: about 50 at 128 KiB, where 764 KiB took about 250, and a
+    // block with its arrays stays in the core's cache. A read of 128 KiB
+    // still takes far longer than the call.
+    static constexpr std::size_t block_size = std::size_t{128} << 10;
     static constexpr std::size_t least_block = 4096;
     static constexpr std::size_t padding = 2 * classify::width;
     // Where the masks, line counts and token starts begin after a block of

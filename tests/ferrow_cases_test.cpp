@@ -1,12 +1,17 @@
 // ferrow: verdicts and input errors, as tables of instances.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 
 #include "examples.h"
 #include "failing_stream.h"
 #include "ferrow.h"
+#include "memory_file.h"
 #include "outcome.h"
 #include "trickle_buf.h"
 
@@ -341,6 +346,63 @@ TEST(run, bad_input_message_and_status) {
     EXPECT_EQ(ferrow::run(in, out, err), ferrow::exit_input);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "ferrow: line 1, column 5: k: expected an integer, found \"x\"\n");
+}
+
+// ferrow on a regular file: read through a view of it from its offset, the
+// line written with write(2); the same status and the same bytes on the
+// same outputs as the streams give on the bytes from that offset.
+TEST(run, a_regular_file_gives_what_the_streams_give) {
+    const std::string typical = example("typical");
+    const struct {
+        const char* name;
+        std::string bytes;
+        off_t offset;
+    } cases[] = {
+        {"Yes", typical, 0},
+        {"No", "1 1 2 1 1 2 . 1 1 0 .", 0},
+        {"breaks the format", "2 4 x", 0},
+        {"read from the file's offset", "junk\n" + typical, 5},
+        {"an offset past the end reads nothing", "1 1 0", 9},
+    };
+    for (const auto& c : cases) {
+        memory_file in(c.bytes, c.offset), out(""), err("");
+        const std::optional<int> status = ferrow::run_file(in.fd(), out.fd(), err.fd());
+        std::istringstream stream(c.bytes.substr(std::min(c.bytes.size(), static_cast<std::size_t>(c.offset))));
+        std::ostringstream want_out, want_err;
+        EXPECT_EQ(status, ferrow::run(stream, want_out, want_err)) << c.name;
+        EXPECT_EQ(out.bytes(), want_out.str()) << c.name;
+        EXPECT_EQ(err.bytes(), want_err.str()) << c.name;
+    }
+}
+
+TEST(run, a_regular_file_with_a_full_output_says_why) {
+    memory_file in(example("typical")), err("");
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(ferrow::run_file(in.fd(), full, err.fd()), ferrow::exit_system);
+    close(full);
+    EXPECT_EQ(err.bytes(), std::string("ferrow: write error: ") + std::strerror(ENOSPC) + "\n");
+}
+
+// A pipe or a device is left to the streams, unread: a pipe's bytes stay
+// in it, and the endless zeros of /dev/zero, which has a size of 0 and an
+// offset, are no empty input.
+TEST(run, only_a_regular_file_is_read_by_descriptor) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "0 0 0", 5), 5);
+    const int zeros = open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zeros, 0);
+    for (const int fd : {ends[0], zeros}) {
+        memory_file out(""), err("");
+        EXPECT_EQ(ferrow::run_file(fd, out.fd(), err.fd()), std::nullopt) << fd;
+        EXPECT_EQ(out.bytes() + err.bytes(), "") << fd;
+    }
+    char left[8];
+    EXPECT_EQ(read(ends[0], left, sizeof left), 5);
+    close(zeros);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace

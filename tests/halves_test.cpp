@@ -17,27 +17,11 @@
 
 #include "ferrow.h"
 #include "halves.h"
+#include "memory_file.h"
 #include "outcome.h"
 #include "split.h"
 
 namespace {
-
-// A regular file in memory holding `bytes`, its offset at `offset`.
-class memory_file {
-public:
-    explicit memory_file(const std::string& bytes, off_t offset = 0) : fd_(memfd_create("ferrow-halves", 0)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        EXPECT_EQ(lseek(fd_, offset, SEEK_SET), offset);
-    }
-    ~memory_file() { close(fd_); }
-    memory_file(const memory_file&) = delete;
-    memory_file& operator=(const memory_file&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 ferrow::outcome streamed(const std::string& bytes) {
     std::stringbuf in(bytes);
