@@ -107,11 +107,12 @@ std::vector<std::pair<std::string, std::string>> inputs() {
     all.emplace_back("notes along a chain, CRLF", row_chain(40, notes_every_seventh, false, "\r\n"));
     all.emplace_back("a clash at the end of a chain", row_chain(45, notes_every_seventh, true));
     all.emplace_back("text after the records", "2 2 2\n1 1 2 R\n2 1 2 R\nmore\n");
-    all.emplace_back("records past those announced", "2 2 1\n1 1 2 R\n2 1 2 R\n");
+    all.emplace_back("records past those announced", "3 3 2\n1 1 2 R\n2 1 2 R\n3 1 2 R\n");
     all.emplace_back("no records asked for", "2 2 0\n1 1 2 R\n");
     all.emplace_back("a format error late", "3 3 3\n1 1 2 R\n2 1 2 R\n3 x 2 R\n");
     all.emplace_back("a letter missing", "4 4 2\n1 1 3\n3 1 3 R\n");
     all.emplace_back("a record that clashes with itself", "3 3 3\n1 1 2 R\n2 1 2 R\n2 2 4 Q\n");
+    all.emplace_back("a record that clashes with itself early", "3 3 3\n1 1 2 R\n2 2 4 Q\n2 1 2 R\n3 1 2 R\n");
     all.emplace_back("a clash and then a break", "3 3 4\n2 1 3 R\n1 2 3 D\n1 1 2 R\n3 3 3 x\n");
     return all;
 }
@@ -147,6 +148,7 @@ TEST(explain_halves, clean_instances_are_read_in_two) {
         {row_chain(70, notes_every_seventh, false), true},
         {row_chain(45, notes_every_seventh, true), true},
         {"2 2 2\n1 1 2 R\n2 1 2 R\nmore\n", false},
+        {"3 3 2\n1 1 2 R\n2 1 2 R\n3 1 2 R\n", false},
         {"3 3 3\n1 1 2 R\n2 1 2 R\n3 x 2 R\n", false},
         {"3 3 3\n1 1 2 R\n2 1 2 R\n2 2 4 Q\n", false},
     };
