@@ -37,7 +37,7 @@ crowd crowd_on(const record_log& records, cell at, std::uint64_t ends) {
 bool short_length(const record& r) { return r.len < 1 && moving(r.dir); }
 
 // What the tracer hears of the second half of a file read in two halves at
-// once (halves.h): its records, kept without their places, at the input's
+// once (two_halves.h): its records, kept without their places, at the input's
 // offsets, and the short lengths among them, numbered from the half's
 // first record until they join the first half's (tracer::join).
 class half_tracer {
