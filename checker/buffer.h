@@ -51,13 +51,13 @@ public:
 
     void push_back(const T& x) {
         if (size_ == cap_)
-            reserve(cap_ < 16 ? 16 : 2 * cap_);
+            grow();
         data_[size_++] = x;
     }
     // x, then y: one test for room.
     void push_back(const T& x, const T& y) {
         if (cap_ - size_ < 2)
-            reserve(cap_ < 16 ? 16 : 2 * cap_);
+            grow();
         data_[size_] = x;
         data_[size_ + 1] = y;
         size_ += 2;
@@ -147,6 +147,10 @@ public:
 private:
     template <class>
     friend class buffer;
+
+    // Room for twice as many: out of line, so that a loop that pushes
+    // keeps its registers whatever the compiler makes of the rest.
+    [[gnu::noinline]] void grow() { reserve(cap_ < 16 ? 16 : 2 * cap_); }
 
     static constexpr std::size_t max_size() { return static_cast<std::size_t>(-1) / 2 / sizeof(T); }
 

@@ -40,6 +40,11 @@ using node = std::uint32_t;
 //   unbalanced(cells, g)      the balance test objected at group g
 //   balanced(cells)           the balance test found every group
 //                             balanced, on the end cells as it left them
+//
+// A file read in two halves at once (halves.h) has the second half's
+// records heard by a tracer of the tracer's own, T::half, made by
+// second_half(offset) for the half that begins `offset` bytes into the
+// input, and joined after the first half's records by join(half).
 struct no_trace {
     void header(const ferrow::header&) {}
     void record(std::int64_t, const record&, const reader&) {}
@@ -54,6 +59,9 @@ struct no_trace {
     void group(const ferrow::group&) {}
     void unbalanced(const end_cells&, const ferrow::group&) {}
     void balanced(const end_cells&) {}
+    using half = no_trace;
+    no_trace second_half(std::int64_t) { return {}; }
+    void join(no_trace&&) {}
 };
 
 }  // namespace ferrow

@@ -3,6 +3,8 @@
 
 #include <iosfwd>
 
+#include "halves.h"
+
 namespace ferrow::explain {
 
 // Exit status of a command line that cannot be followed; the others are
@@ -22,5 +24,9 @@ int graver(int a, int b);
 // JSON document with --json; a picture to the file of --svg), and a message
 // on err when it cannot. Returns the exit status.
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+
+// The same, one instance in a regular file read in two halves where
+// `halves` says (the default run's: the file's middle, from 64 MiB on).
+int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err, const halves_options& halves);
 
 }  // namespace ferrow::explain

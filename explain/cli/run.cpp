@@ -57,6 +57,7 @@ struct settings {
     std::string html;                // the page's file
     unsigned jobs = 0;               // files checked at a time; 0 for every core
     std::vector<std::string> files;  // none for standard input
+    halves_options halves;           // one instance in a regular file, read in two halves
 };
 
 // One option: its long name, a short one or none, the name of its value or
@@ -497,16 +498,19 @@ void read_again(input_source& src, explanation& e, bool later, quoting q) {
 // unless a picture names them all: the SVG keeps them as read, the page
 // (`page_again`) reads the input again for them, but not a copy of
 // standard input. A balance witness gets its walk only for the JSON
-// document (`walk`), the one form that writes it. A file that cannot be
-// opened comes back as a failed outcome.
+// document (`walk`), the one form that writes it. With `halves`, a regular
+// file whose records keep no places as read is read in two halves at once,
+// as ferrow reads it (one instance alone: many files keep every core busy
+// already). A file that cannot be opened comes back as a failed outcome.
 explanation explain_file(input_source& src, const std::string& file, bool picture, quoting q, bool page_again,
-                         bool walk) {
+                         bool walk, const halves_options* halves = nullptr) {
     explanation e;
     if (src.stream() == nullptr) {
         e.result = src.failure();
     } else {
         const bool later = src.again_possible() && (!picture || (page_again && !src.copied()));
-        e = explain(*src.stream(), picture, later, walk);
+        const file_halves two = later && halves != nullptr ? file_halves{src.file(), *halves} : file_halves{};
+        e = explain(*src.stream(), picture, later, walk, two);
         read_again(src, e, later, q);
         if (e.result.status == exit_input)
             read_error_again(src, e);
@@ -557,7 +561,7 @@ int explain_one(const settings& s, std::istream& in, std::ostream& out, std::ost
     // reading the input again, rather than have every record keep its own.
     const bool page_alone = !s.html.empty() && s.svg.empty();
     const bool picture = !s.svg.empty() || !s.html.empty();
-    const explanation e = explain_file(src, file, picture, q, page_alone, s.json);
+    const explanation e = explain_file(src, file, picture, q, page_alone, s.json, &s.halves);
     if (e.result.status == exit_input)
         return fail_format(s, e, out, err);
     if (e.result.status != exit_verdict)
@@ -841,7 +845,12 @@ int graver(int a, int b) {
 }
 
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    return run(argc, argv, in, out, err, halves_options{});
+}
+
+int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err, const halves_options& halves) {
     settings s;
+    s.halves = halves;
     if (auto wrong = parse(argc, argv, s))
         return fail(err, exit_usage, *wrong + see_help);
     if (s.help || s.version) {

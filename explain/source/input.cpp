@@ -47,6 +47,12 @@ input_source::~input_source() {
         close(fd_);
 }
 
+int input_source::file() {
+    if (copy_ != nullptr || !again_possible_)
+        return -1;
+    return again();
+}
+
 int input_source::again() {
     if (copy_ != nullptr)
         return copy_->done() ? copy_->fd() : -1;

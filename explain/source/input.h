@@ -38,6 +38,11 @@ public:
 
     // Whether the input can be read again, known before it is read.
     bool again_possible() const { return again_possible_; }
+    // The input as a regular file open for reading, the instance from its
+    // offset on, before it is read: for reading it in two halves at once.
+    // -1 when it is no regular file, or copied. The descriptor stays the
+    // input's, the one again() gives.
+    int file();
     // Whether it is read again from the copy of standard input.
     bool copied() const { return copy_ != nullptr; }
 

@@ -12,6 +12,7 @@
 #include "group_cells.h"
 #include "inner_owners.h"
 #include "link_ends.h"
+#include "two_halves.h"
 
 namespace ferrow::explain {
 
@@ -29,6 +30,37 @@ crowd crowd_on(const record_log& records, cell at, std::uint64_t ends) {
             c.last[witness_ends - ++found] = static_cast<std::uint32_t>(e / 2);
     return c;
 }
+
+// Whether record r is one of a moving letter and a length below 1, which
+// is read as 2: noted where the length is at hand, rather than by a pass
+// over every record's length later.
+bool short_length(const record& r) { return r.len < 1 && moving(r.dir); }
+
+// What the tracer hears of the second half of a file read in two halves at
+// once (two_halves.h): its records, kept without their places, at the input's
+// offsets, and the short lengths among them, numbered from the half's
+// first record until they join the first half's (tracer::join).
+class half_tracer {
+public:
+    explicit half_tracer(std::int64_t offset) : offset_(offset) {}
+
+    void header(const ferrow::header& h) {
+        records_.grid(h.n, h.m);
+        records_.reserve(checking::announced(h), false);
+    }
+    void record(std::int64_t i, const record& r, const reader& at) {
+        records_.add(r, offset_ + at.record_offset());
+        if (short_length(r))
+            short_lengths_.push_back(static_cast<std::size_t>(i));
+    }
+    void clash() {}
+
+private:
+    friend class tracer;
+    std::int64_t offset_;
+    record_log records_;
+    std::vector<std::size_t> short_lengths_;
+};
 
 // What ferrow-explain hears of a run (see trace.h): the records as read,
 // the end behind each link, how each end was forced and the groups
@@ -52,10 +84,19 @@ public:
     }
     void record(std::int64_t i, const record& r, const reader& at) {
         e_.records.add(r, at, !places_later_);
-        // A length below 1 is read as 2: noted here, where the length is at
-        // hand, rather than by a pass over every record's length later.
-        if (r.len < 1 && moving(r.dir))
+        if (short_length(r))
             short_lengths_.push_back(static_cast<std::size_t>(i));
+    }
+    // The second half of a file read in two halves, its records kept
+    // without their places.
+    using half = half_tracer;
+    half_tracer second_half(std::int64_t offset) const { return half_tracer(offset); }
+    void join(half_tracer&& second) {
+        const std::size_t before = e_.records.size();
+        e_.records.append(std::move(second.records_));
+        short_lengths_.reserve(short_lengths_.size() + second.short_lengths_.size());
+        for (const std::size_t i : second.short_lengths_)
+            short_lengths_.push_back(before + i);
     }
     void records_read(const reader& at) { text_after_ = at.text_after(); }
     void clash() { objection_ = rule::placement; }
@@ -144,14 +185,10 @@ private:
     std::vector<std::size_t> short_lengths_;
 };
 
-}  // namespace
-
-explanation explain(std::streambuf& in, bool picture, bool places_later, bool walk) {
-    explanation e;
-    tracer t(e, places_later, picture, walk);
-    e.result = solve(in, t);
+// The explanation of what the run told t, its outcome in e.result already.
+void tell(explanation& e, tracer& t, bool picture, bool places_later) {
     if (e.result.status != exit_verdict)
-        return e;
+        return;
     const std::vector<std::size_t>& shorts = t.short_lengths();
     auto next_short = shorts.begin();
     const auto where = [&](std::size_t i) {
@@ -184,6 +221,28 @@ explanation explain(std::streambuf& in, bool picture, bool places_later, bool wa
     if (picture)
         e.forced_cells = t.forced_cells();
     e.why = std::move(t).witness();
+}
+
+}  // namespace
+
+explanation explain(std::streambuf& in, bool picture, bool places_later, bool walk, const file_halves& file) {
+    explanation e;
+    // Records kept without their places need nothing the reader knows of
+    // the lines before them: a regular file is read in two halves at once.
+    // Anything that keeps the halves from joining cleanly is told by the
+    // streaming reader, heard anew.
+    if (places_later && file.fd >= 0) {
+        tracer t(e, places_later, picture, walk);
+        if (const std::optional<outcome> two = solve_halves(file.fd, t, file.options)) {
+            e.result = *two;
+            tell(e, t, picture, places_later);
+            return e;
+        }
+    }
+    e = explanation{};
+    tracer t(e, places_later, picture, walk);
+    e.result = solve(in, t);
+    tell(e, t, picture, places_later);
     return e;
 }
 

@@ -6,6 +6,7 @@
 #include <streambuf>
 
 #include "explanation.h"
+#include "halves.h"
 
 namespace ferrow::explain {
 
@@ -16,6 +17,16 @@ namespace ferrow::explain {
 // `walk`, a balance witness's part is left without its walk, which only
 // the JSON document writes: the walk costs a pass over the part's records
 // and 29 bytes a record, the walk itself included.
-explanation explain(std::streambuf& in, bool picture, bool places_later = false, bool walk = true);
+//
+// With `places_later`, where `file` names the regular file that `in`
+// reads, from its offset on, it is read in two halves at once where it
+// can be (solve_halves), and otherwise from `in`, with the same
+// explanation either way.
+struct file_halves {
+    int fd = -1;
+    halves_options options;
+};
+explanation explain(std::streambuf& in, bool picture, bool places_later = false, bool walk = true,
+                    const file_halves& file = {});
 
 }  // namespace ferrow::explain

@@ -74,6 +74,27 @@ public:
 
     std::size_t size() const { return packed_ ? words_.size() : dirs_.size(); }
 
+    // Takes the records `tail` kept, of the same grid, as if kept after
+    // these. Time O(1) a page where both pack alike (their pages move,
+    // buffer::append), plus the lengths kept apart; else O(records).
+    void append(packed_records&& tail) {
+        if (packed_ != tail.packed_) {
+            unpack();
+            tail.unpack();
+        }
+        if (!packed_) {
+            whole_.append(std::move(tail.whole_));
+            dirs_.append(std::move(tail.dirs_));
+            return;
+        }
+        const auto before = static_cast<std::uint32_t>(words_.size());
+        const std::size_t from = far_lens_.size();
+        far_lens_.append(std::move(tail.far_lens_));
+        for (std::size_t f = from; f < far_lens_.size(); ++f)
+            far_lens_[f].record += before;
+        words_.append(std::move(tail.words_));
+    }
+
     record operator[](std::size_t i) const {
         if (!packed_)
             return {whole_[i].x, whole_[i].y, whole_[i].len, dirs_[i]};
@@ -105,6 +126,8 @@ private:
 
     // Keeps every record whole from now on, those kept so far too.
     void unpack() {
+        if (!packed_)
+            return;
         whole_.reserve(words_.size());
         dirs_.reserve(words_.size());
         for (std::size_t i = 0; i < words_.size(); ++i) {

@@ -26,7 +26,9 @@ namespace ferrow {
 // their high bits where those change; a column beyond 32 bits (a line of
 // more than 4 GiB) is kept apart. Offsets ascend too: each record keeps
 // the gap from the record before in one byte, and every stride-th record
-// its whole offset (see offset()).
+// its whole offset (see offset()); records joined from a log of their own
+// (append()) keep their whole offsets every stride-th from the first of
+// them.
 class record_log {
 public:
     // Keeps record r, which starts at `at`, `offset` bytes into the input.
@@ -48,7 +50,7 @@ public:
         const std::size_t i = size();
         const std::int64_t gap = offset - last_offset_;
         last_offset_ = offset;
-        if (i % stride == 0) {
+        if (anchored(i)) {
             anchors_.push_back(offset);
             gaps_.push_back(0);
         } else if (gap >= 0 && gap < far) {
@@ -77,6 +79,25 @@ public:
                            static_cast<std::uint32_t>(fits ? at.column : wide)});
         if (!fits)
             wide_places_.emplace_back(i, at);
+    }
+
+    // Takes the records `tail` kept, of the same grid, as if kept after
+    // these: a second half of the input read apart, its offsets the
+    // input's. Both keep their records without lines and columns, and this
+    // log has taken none before. The pages of the records and their gaps
+    // move rather than copy (buffer::append); time O(1) a page, and the
+    // gaps too far for a byte.
+    void append(record_log&& tail) {
+        const std::size_t before = size();
+        joined_ = before;
+        joined_anchors_ = anchors_.size();
+        items_.append(std::move(tail.items_));
+        gaps_.append(std::move(tail.gaps_));
+        anchors_.append(std::move(tail.anchors_));
+        far_.reserve(far_.size() + tail.far_.size());
+        for (const auto& [i, offset] : tail.far_)
+            far_.emplace_back(before + i, offset);
+        last_offset_ = tail.last_offset_;
     }
 
     // Records of a grid of `rows` by `cols` cells are kept from now on:
@@ -150,14 +171,14 @@ public:
     // the gaps after that one. Time O(stride).
     std::int64_t offset(std::size_t i) const {
         std::int64_t after = 0;
-        for (; i % stride != 0; --i) {
+        for (; !anchored(i); --i) {
             if (gaps_[i] == far)
                 return after + std::lower_bound(far_.begin(), far_.end(), i,
                                                 [](const auto& f, std::size_t v) { return f.first < v; })
                                    ->second;
             after += gaps_[i];
         }
-        return after + anchors_[i / stride];
+        return after + anchors_[i < joined_ ? i / stride : joined_anchors_ + (i - joined_) / stride];
     }
 
     std::int64_t column(std::size_t i) const {
@@ -178,6 +199,10 @@ private:
         const std::uint64_t high = after == h.begin() ? 0 : std::prev(after)->second;
         return static_cast<std::int64_t>(high << 32 | low);
     }
+
+    // Whether record i keeps its whole offset: every stride-th from the
+    // first, and from the first joined.
+    bool anchored(std::size_t i) const { return (i < joined_ ? i : i - joined_) % stride == 0; }
 
     spot place_of(std::size_t i) const {
         const auto found = std::lower_bound(places_.begin(), places_.end(), i,
@@ -212,6 +237,10 @@ private:
     buffer<std::int64_t> anchors_;
     std::vector<std::pair<std::size_t, std::int64_t>> far_;
     std::int64_t last_offset_ = 0;
+    // The first record joined (append()), and its whole offset's place
+    // among anchors_; none joined, no record's.
+    std::size_t joined_ = static_cast<std::size_t>(-1);
+    std::size_t joined_anchors_ = 0;
     highs highs_;
 };
 
