@@ -13,6 +13,7 @@
 #include "at_once.h"
 #include "check.h"
 #include "file_view.h"
+#include "memory.h"
 #include "split.h"
 
 namespace ferrow {
@@ -142,8 +143,15 @@ halves_read join(first_half& first, std::optional<outcome> alone, const second_h
         return records <= first.k ? halves_read(checking::verdict(false)) : std::nullopt;
     if (!second.whole || records != first.k)
         return std::nullopt;
-    first.out->place.append(std::move(steps.out->place));
-    first.out->ends.append(std::move(steps.out->ends));
+    // Linking takes a state byte an end after the sort, in fresh pages that
+    // one core would clear while the other waits: the other core faults
+    // them in now, while this one joins the halves' arrays.
+    const auto ends = static_cast<std::size_t>(2 * records);
+    at_once([ends] { memory::fault_in(ends); },
+            [&] {
+                first.out->place.append(std::move(steps.out->place));
+                first.out->ends.append(std::move(steps.out->ends));
+            });
     steps.out.reset();
     return std::move(*first.out);
 }
