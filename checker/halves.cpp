@@ -124,17 +124,17 @@ outcome decide(checking::placed p) {
 // input in one gives it.
 using halves_read = std::optional<std::variant<checking::placed, outcome>>;
 
-// Joins what the first half read, `alone` its outcome, with the second
-// half's records.
-halves_read join(first_half& first, std::optional<outcome> alone, const second_half& second,
+// Joins what the first half read, `alone` its outcome and `ended` how its
+// reading ended, with the second half's records.
+halves_read join(first_half& first, reader::ending ended, std::optional<outcome> alone, const second_half& second,
                  checking::placing<no_trace>& steps) {
-    if (alone && first.read.ended() == reader::ending::no)
+    if (alone && ended == reader::ending::no)
         return std::move(*alone);  // decided within the first half
     if (!alone)                    // every record announced lies in the first half
         return std::move(*first.out);
     // The half ended inside the header or a record: the second half's start
     // was not a record's.
-    if (first.read.ended() != reader::ending::between_records || second.failed || first.k > max_records)
+    if (ended != reader::ending::between_records || second.failed || first.k > max_records)
         return std::nullopt;
     const std::int64_t records = first.records + second.records;
     // A record that clashes with itself among those announced ends the run
@@ -160,38 +160,41 @@ halves_read join(first_half& first, std::optional<outcome> alone, const second_h
 // second is read on the other; `stop` is set when the first half decides
 // alone. The second half's reader, block and arrays are made here before
 // its thread starts and let go here after it ends (at_once), and both
-// readers' blocks go before the rules run.
+// readers' blocks go before the halves' arrays are joined.
 halves_read read_two(int fd, std::int64_t from, std::int64_t middle, std::int64_t to) {
     file_view view(fd, from, middle, half_block);
-    reader read(view);
+    std::optional<reader> read(std::in_place, view);
     header h;
-    if (read.read_header(h))
+    if (read->read_header(h))
         return std::nullopt;  // read in one, the header breaks the format
     std::atomic<bool> stop{false};
     no_trace none;
     file_view second_view(fd, middle, to, half_block, &stop);
-    reader second_read(second_view, h);
-    second_read.ready();
+    std::optional<reader> second_read(std::in_place, second_view, h);
+    second_read->ready();
     checking::placing<no_trace> steps{none, std::nullopt};
     steps.header(h);
 
-    first_half first{{none, std::nullopt}, read};
+    first_half first{{none, std::nullopt}, *read};
     std::optional<outcome> alone;
     std::exception_ptr failed;
     second_half second;
-    at_once([&] { second = read_second(second_read, steps, stop); },
+    at_once([&] { second = read_second(*second_read, steps, stop); },
             [&] {
                 try {
-                    alone = checking::read_records(read, first, h);
+                    alone = checking::read_records(*read, first, h);
                 } catch (...) {
                     failed = std::current_exception();
                 }
-                if (failed || !alone || read.ended() != reader::ending::between_records)
+                if (failed || !alone || read->ended() != reader::ending::between_records)
                     stop.store(true);
             });
     if (failed)
         std::rethrow_exception(failed);
-    return join(first, std::move(alone), second, steps);
+    const reader::ending ended = read->ended();
+    read.reset();
+    second_read.reset();
+    return join(first, ended, std::move(alone), second, steps);
 }
 
 // The outcome from the two halves, or nothing when only reading the input
