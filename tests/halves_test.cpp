@@ -4,7 +4,8 @@
 // split), with line breaks of either kind, must come to the same verdict or
 // the same status and message, wherever the split is put. Clean instances
 // must be read in two halves indeed, and the record's start found past the
-// split must be one (split.h).
+// split must be one (split.h). A view of a stretch tells its place in the
+// file.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
