@@ -1,6 +1,7 @@
 // The lexer on long inputs that arrive a few bytes at a time, so that items
 // straddle the ends of the blocks it takes: every item must come back as
-// written.
+// written, wherever in memory each block is placed to agree with its bytes'
+// place in the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
