@@ -80,8 +80,15 @@ long faults_so_far() {
 
 // After fault_in, an array of that size (not whole pages), or of a few
 // pages less, is written without a single fault: it takes the block faulted
-// in, whole. Without fault_in, the same array faults.
+// in, whole. Without fault_in, the same array faults. A first round, not
+// counted, touches the stack and the code the rounds take.
 TEST(memory, faulted_in_pages_serve_the_next_array) {
+    {
+        ferrow::memory::fault_in(ferrow::memory::huge_page);
+        ferrow::buffer<std::uint8_t> state;
+        state.assign(ferrow::memory::huge_page, 1);
+        EXPECT_GE(faults_so_far(), 0);
+    }
     for (const std::size_t bytes : {ferrow::memory::huge_page * 3 + 12345, ferrow::memory::large + 8199}) {
         for (const std::size_t less : {std::size_t{0}, std::size_t{8192}}) {
             ferrow::memory::trim();
