@@ -76,4 +76,10 @@ std::optional<file_stretch> regular_stretch(int fd) {
     return file_stretch{from, st.st_size};
 }
 
+file_view::pos_type file_view::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) {
+    if (off != 0 || dir != std::ios_base::cur || (which & std::ios_base::in) == 0)
+        return pos_type(off_type(-1));
+    return pos_type(at_ - (egptr() - gptr()));
+}
+
 }  // namespace ferrow

@@ -12,7 +12,9 @@ namespace ferrow {
 // file's offset never moves, so that several views read one file at once.
 // Offers at most `most` bytes at a time, which caps the reader's block.
 // Ends early, as if the stretch ended, once `stop` is set. A failed read
-// throws, leaving errno as read(2) left it.
+// throws, leaving errno as read(2) left it. Tells where it stands in the
+// file (seekoff(0, cur)), so that a reader can place its block to suit;
+// it moves nowhere else.
 class file_view : public std::streambuf {
 public:
     file_view(int fd, std::int64_t from, std::int64_t to, std::size_t most,
@@ -23,6 +25,7 @@ protected:
     std::streamsize showmanyc() override;
     int_type underflow() override;
     std::streamsize xsgetn(char* s, std::streamsize n) override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
 
 private:
     // Reads up to n bytes at the view's place into s and moves past them;

@@ -71,15 +71,15 @@ std::int64_t line_feeds(const char* p, const char* end) {
 // from p down to where the last place asked for stood.
 spot lexer::at(const char* p) const {
     if (counted_ == nullptr || p < counted_) {
-        counted_ = buf_.data();
+        counted_ = block_;
         line_begin_ = nullptr;
     }
-    const auto i = static_cast<std::size_t>(p - buf_.data());
+    const auto i = static_cast<std::size_t>(p - block_);
     const std::int64_t line = base_.line + lines_[i / classify::width] + line_feeds(p - i % classify::width, p);
     if (const void* last = memrchr(counted_, '\n', static_cast<std::size_t>(p - counted_)))
         line_begin_ = static_cast<const char*>(last) + 1;
     counted_ = p;
-    return {line, line_begin_ != nullptr ? p - line_begin_ + 1 : base_.column + (p - buf_.data())};
+    return {line, line_begin_ != nullptr ? p - line_begin_ + 1 : base_.column + (p - block_)};
 }
 
 spot lexer::start(unsigned back) const {
@@ -118,11 +118,11 @@ bool lexer::refill() {
         for (unsigned i = 1; i <= remembered; ++i)
             fix(starts_[(item_ + i) % remembered]);
         fix(after_);
-        base_offset_ += end_ - buf_.data();
+        base_offset_ += end_ - block_;
         base_ = at(end_);
         counted_ = nullptr;
+        place_block();
     }
-    p_ = end_ = buf_.data();
     errno = 0;
     try {
         // Take what the buffer holds already, or wait for at least one byte.
@@ -136,7 +136,7 @@ bool lexer::refill() {
         if (buf_.empty())
             allocate(std::clamp(static_cast<std::size_t>(n), least_block, block_size));
         n = std::min(n, static_cast<std::streamsize>(capacity_));
-        const std::streamsize got = in_.sgetn(buf_.data(), n);
+        const std::streamsize got = in_.sgetn(block_, n);
         end_ = p_ + std::max<std::streamsize>(got, 0);
         classify_block();
     } catch (const std::bad_alloc&) {
@@ -164,7 +164,7 @@ constexpr std::size_t whole_chunks(std::size_t bytes) {
 constexpr lexer::layout lexer::layout_for(std::size_t capacity) {
     const std::size_t chunks = capacity / classify::width + 1;
     layout l;
-    l.masks = whole_chunks(capacity + padding);
+    l.masks = whole_chunks(capacity + padding + classify::width);
     l.lines = l.masks + chunks * sizeof(classify::chunk);
     l.tokens = l.lines + whole_chunks((chunks + 1) * sizeof(std::uint32_t));
     l.size = l.tokens + (window * classify::width + 8) * sizeof(std::uint32_t);
@@ -179,7 +179,23 @@ void lexer::allocate(std::size_t capacity) {
     chunks_ = reinterpret_cast<classify::chunk*>(buf_.data() + l.masks);
     lines_ = reinterpret_cast<std::uint32_t*>(buf_.data() + l.lines);
     tokens_ = reinterpret_cast<std::uint32_t*>(buf_.data() + l.tokens);
-    p_ = end_ = buf_.data();
+    // Where the stream stands in its file, when it can tell: a pipe, or a
+    // stream over no file, cannot, and its blocks start at a multiple of 64.
+    const std::streamoff at = in_.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    origin_ = at > 0 ? at : 0;
+    place_block();
+}
+
+// The kernel copies a read into the block with `rep movsb`, which on some
+// processors (AMD's Zen 3) runs at a quarter of its speed when the
+// destination stands 1 to 31 bytes past the source modulo 64, and at full
+// speed when the two agree: the block starts at the place modulo 64 that
+// its first byte has in the file.
+void lexer::place_block() {
+    const auto address = reinterpret_cast<std::uintptr_t>(buf_.data());
+    const auto wanted = static_cast<std::uintptr_t>(origin_ + base_offset_);
+    block_ = buf_.data() + ((wanted - address) & (classify::width - 1));
+    p_ = end_ = block_;
 }
 
 void lexer::ready() {
@@ -191,8 +207,8 @@ void lexer::ready() {
 
 void lexer::classify_block() {
     const std::size_t chunks = size() / classify::width + 1;
-    std::memset(buf_.data() + size(), 0, chunks * classify::width + classify::width - size());
-    classify::bytes(classify::current(), buf_.data(), chunks, chunks_, lines_);
+    std::memset(block_ + size(), 0, chunks * classify::width + classify::width - size());
+    classify::bytes(classify::current(), block_, chunks, chunks_, lines_);
     masks_ = chunks_;
     token_count_ = next_token_ = 0;
 }
@@ -228,7 +244,7 @@ bool lexer::skip_space_across() {
             return false;
         const std::size_t i = next_item(0);
         if (i < size()) {
-            p_ = buf_.data() + i;
+            p_ = block_ + i;
             return true;
         }
     }
@@ -262,7 +278,7 @@ lex lexer::integer(std::int64_t lo, std::int64_t hi, std::int64_t& v) {
         return failed_ ? lex::read_error : lex::end;
     begin_item();
     // The common case: a sign and at most 19 digits, ended inside the block.
-    const char* const data = buf_.data();
+    const char* const data = block_;
     const auto i = static_cast<std::size_t>(p_ - data);
     const bool sign = *p_ == '-' || *p_ == '+';
     const std::size_t digits = i + (sign ? 1 : 0);

@@ -122,10 +122,10 @@ private:
     std::size_t next_item(std::size_t i) const;
     std::size_t digits_from(std::size_t i) const;
     bool skip_space() {
-        const std::size_t i = next_item(static_cast<std::size_t>(p_ - buf_.data()));
+        const std::size_t i = next_item(static_cast<std::size_t>(p_ - block_));
         if (i >= size()) [[unlikely]]
             return skip_space_across();
-        p_ = buf_.data() + i;
+        p_ = block_ + i;
         return true;
     }
     // Skips whitespace that runs to the block's end and beyond.
@@ -136,7 +136,7 @@ private:
     // the tokens of the next window when fewer than four are left; whether
     // four are.
     [[gnu::noinline]] bool sync_tokens(std::size_t pos, std::size_t& t);
-    std::size_t size() const { return static_cast<std::size_t>(end_ - buf_.data()); }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - block_); }
     void begin_item() {
         item_ = (item_ + 1) % remembered;
         starts_[item_].at = p_;
@@ -168,9 +168,14 @@ private:
     };
     static constexpr layout layout_for(std::size_t capacity);
     void allocate(std::size_t capacity);
+    // Sets the block's start within buf_ for the bytes read next (see
+    // lexer.cpp), and the place in it to the start.
+    void place_block();
 
     std::streambuf& in_;
     buffer<char> buf_;  // the block and its arrays, allocated at the first read
+    char* block_ = nullptr;     // where the block begins: within buf_'s first 64 bytes
+    std::int64_t origin_ = 0;   // where the stream stood in its file when the lexer began
     std::size_t capacity_ = 0;  // the bytes a block may hold
     // The masks of the block's chunks, the one that holds its end
     // included, and the line feeds before each chunk. Before the first
@@ -202,7 +207,7 @@ private:
     mark after_;         // just past the last item read
 
     std::int64_t base_offset_ = 0;  // bytes before the block
-    std::int64_t offset(const char* p) const { return base_offset_ + (p - buf_.data()); }
+    std::int64_t offset(const char* p) const { return base_offset_ + (p - block_); }
     std::int64_t offset(const mark& m) const { return m.at != nullptr ? offset(m.at) : m.offset; }
 
     std::string found_;
@@ -290,7 +295,7 @@ struct number {
 // two.
 [[gnu::always_inline]] inline bool lexer::plain_record(std::int64_t (&v)[3], char& c) {
     using namespace lexing;
-    const char* const data = buf_.data();
+    const char* const data = block_;
     const char* const end = end_;
     const auto pos = static_cast<std::size_t>(p_ - data);
     std::size_t t = next_token_;

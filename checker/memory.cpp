@@ -267,4 +267,23 @@ void trim() noexcept {
     p.count = 0;
 }
 
+void fault_in(std::size_t bytes) noexcept {
+    std::size_t size = bytes;
+    void* p = nullptr;
+    try {
+        p = take(size);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // One call faults the whole block in, in huge pages where they are
+    // offered; a kernel without MADV_POPULATE_WRITE (before 5.14) has each
+    // small page written once instead.
+    if (madvise(p, size, MADV_POPULATE_WRITE) != 0) {
+        auto* const bytes_at = static_cast<volatile unsigned char*>(p);
+        for (std::size_t at = 0; at < size; at += 4096)
+            bytes_at[at] = 0;
+    }
+    give(p, size);
+}
+
 }  // namespace ferrow::memory

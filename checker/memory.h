@@ -44,4 +44,12 @@ void give(void* p, std::size_t size) noexcept;
 // Returns every block given back to the system.
 void trim() noexcept;
 
+// Takes a block of at least `bytes` bytes, has every page of it faulted in
+// and gives it back: the next array of about that size (or one that grows
+// from it) then finds resident pages, and the kernel's clearing of fresh
+// pages has run here, on a core that would otherwise have waited. Adds no
+// fault and no page to the run when that array comes. Time that of
+// clearing the block; nothing when the system refuses the memory.
+void fault_in(std::size_t bytes) noexcept;
+
 }  // namespace ferrow::memory

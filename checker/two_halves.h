@@ -135,22 +135,23 @@ outcome decide(checking::placed p, T& trace) {
 // input in one gives it.
 using halves_read = std::optional<std::variant<checking::placed, outcome>>;
 
-// Joins what the first half read, `alone` its outcome, with the second
-// half's records; the tracer hears the second half's records follow the
-// first's, and the end of the reading from the second half's reader.
+// Joins what the first half read, `alone` its outcome and `ended` how its
+// reading ended, with the second half's records; the tracer hears the
+// second half's records follow the first's, and the end of the reading
+// from the second half's reader, which goes before the arrays are joined.
 // With `joined_only`, only a join comes back, where the streaming reader
 // would have read every record alike: any other way to the outcome
 // depends on where the halves begin and end.
 template <class T>
-halves_read join(first_half<T>& first, std::optional<outcome> alone, const second_half& second,
-                 checking::placing<typename T::half>& steps, const reader& second_read, bool joined_only) {
-    if (alone && first.read.ended() == reader::ending::no)
+halves_read join(first_half<T>& first, reader::ending ended, std::optional<outcome> alone, const second_half& second,
+                 checking::placing<typename T::half>& steps, std::optional<reader>& second_read, bool joined_only) {
+    if (alone && ended == reader::ending::no)
         return joined_only ? halves_read() : std::move(*alone);  // decided within the first half
     if (!alone)                                                  // every record announced lies in the first half
         return joined_only ? halves_read() : std::move(*first.out);
     // The half ended inside the header or a record: the second half's start
     // was not a record's.
-    if (first.read.ended() != reader::ending::between_records || second.failed || first.k > max_records)
+    if (ended != reader::ending::between_records || second.failed || first.k > max_records)
         return std::nullopt;
     const std::int64_t records = first.records + second.records;
     // A record that clashes with itself among those announced ends the run
@@ -159,11 +160,19 @@ halves_read join(first_half<T>& first, std::optional<outcome> alone, const secon
         return records <= first.k && !joined_only ? halves_read(checking::verdict(false)) : std::nullopt;
     if (!second.whole || records != first.k)
         return std::nullopt;
-    first.out->place.append(std::move(steps.out->place));
-    first.out->ends.append(std::move(steps.out->ends));
-    steps.out.reset();
     first.trace.join(std::move(steps.trace));
-    first.trace.records_read(second_read);
+    first.trace.records_read(*second_read);
+    second_read.reset();
+    // Linking takes a state byte an end after the sort, in fresh pages that
+    // one core would clear while the other waits: the other core faults
+    // them in now, while this one joins the halves' arrays.
+    const auto ends = static_cast<std::size_t>(2 * records);
+    at_once([ends] { memory::fault_in(ends); },
+            [&] {
+                first.out->place.append(std::move(steps.out->place));
+                first.out->ends.append(std::move(steps.out->ends));
+            });
+    steps.out.reset();
     return std::move(*first.out);
 }
 
@@ -171,39 +180,41 @@ halves_read join(first_half<T>& first, std::optional<outcome> alone, const secon
 // second is read on the other; `stop` is set when the first half decides
 // alone. The second half's reader, block, arrays and tracer are made here
 // before its thread starts and let go here after it ends (at_once), and
-// both readers' blocks go before the rules run.
+// both readers' blocks go before the halves' arrays are joined.
 template <class T>
 halves_read read_two(int fd, std::int64_t from, std::int64_t middle, std::int64_t to, T& trace, bool joined_only) {
     file_view view(fd, from, middle, half_block);
-    reader read(view);
+    std::optional<reader> read(std::in_place, view);
     header h;
-    if (read.read_header(h))
+    if (read->read_header(h))
         return std::nullopt;  // read in one, the header breaks the format
     std::atomic<bool> stop{false};
     file_view second_view(fd, middle, to, half_block, &stop);
-    reader second_read(second_view, h);
-    second_read.ready();
+    std::optional<reader> second_read(std::in_place, second_view, h);
+    second_read->ready();
     typename T::half second_trace = trace.second_half(middle - from);
     checking::placing<typename T::half> steps{second_trace, std::nullopt};
     steps.header(h);
 
-    first_half<T> first(trace, read);
+    first_half<T> first(trace, *read);
     std::optional<outcome> alone;
     std::exception_ptr failed;
     second_half second;
-    at_once([&] { second = read_second(second_read, steps, stop); },
+    at_once([&] { second = read_second(*second_read, steps, stop); },
             [&] {
                 try {
-                    alone = checking::read_records(read, first, h);
+                    alone = checking::read_records(*read, first, h);
                 } catch (...) {
                     failed = std::current_exception();
                 }
-                if (failed || !alone || read.ended() != reader::ending::between_records)
+                if (failed || !alone || read->ended() != reader::ending::between_records)
                     stop.store(true);
             });
     if (failed)
         std::rethrow_exception(failed);
-    return join(first, std::move(alone), second, steps, second_read, joined_only);
+    const reader::ending ended = read->ended();
+    read.reset();
+    return join(first, ended, std::move(alone), second, steps, second_read, joined_only);
 }
 
 // The outcome from the two halves, or nothing when only reading the input

@@ -1,7 +1,9 @@
 // Appending one array to another: the values, in order, whether the two
 // live in the pool (pages moved) or on the heap (copied), at every kind of
-// boundary between them.
+// boundary between them. A block faulted in ahead serves the next array of
+// its size without a fault.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 
@@ -67,6 +69,46 @@ TEST(buffer, pairs_pushed_at_once_grow_the_array) {
                 << singles << ", at " << i;
     }
     ferrow::memory::trim();
+}
+
+// The minor faults this process has taken so far.
+long faults_so_far() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt;
+}
+
+// After fault_in, an array of that size (not whole pages), or of a few
+// pages less, is written without a single fault: it takes the block faulted
+// in, whole. Without fault_in, the same array faults. A first round, not
+// counted, touches the stack and the code the rounds take.
+TEST(memory, faulted_in_pages_serve_the_next_array) {
+    {
+        ferrow::memory::fault_in(ferrow::memory::huge_page);
+        ferrow::buffer<std::uint8_t> state;
+        state.assign(ferrow::memory::huge_page, 1);
+        EXPECT_GE(faults_so_far(), 0);
+    }
+    for (const std::size_t bytes : {ferrow::memory::huge_page * 3 + 12345, ferrow::memory::large + 8199}) {
+        for (const std::size_t less : {std::size_t{0}, std::size_t{8192}}) {
+            ferrow::memory::trim();
+            ferrow::memory::fault_in(bytes);
+            const long before = faults_so_far();
+            {
+                ferrow::buffer<std::uint8_t> state;
+                state.assign(bytes - less, 1);
+                EXPECT_EQ(faults_so_far() - before, 0) << bytes - less << " bytes after " << bytes << " faulted in";
+            }
+            ferrow::memory::trim();
+        }
+        const long before = faults_so_far();
+        {
+            ferrow::buffer<std::uint8_t> state;
+            state.assign(bytes, 1);
+            EXPECT_GT(faults_so_far() - before, 0) << "fresh pages fault";
+        }
+        ferrow::memory::trim();
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // split), with line breaks of either kind, must come to the same verdict or
 // the same status and message, wherever the split is put. Clean instances
 // must be read in two halves indeed, and the record's start found past the
-// split must be one (split.h).
+// split must be one (split.h). A view of a stretch tells its place in the
+// file.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "ferrow.h"
+#include "file_view.h"
 #include "halves.h"
 #include "memory_file.h"
 #include "outcome.h"
@@ -149,6 +151,27 @@ TEST(halves, begins_at_the_files_offset) {
     const memory_file f(skipped + input, static_cast<off_t>(skipped.size()));
     for (std::size_t split = 0; split <= input.size(); ++split)
         EXPECT_EQ(in_halves(f, static_cast<std::int64_t>(split)).result, streamed(input)) << split;
+}
+
+// A view of a stretch of a file tells where it stands in the file, the
+// byte read ahead by underflow not yet taken, and takes no other seek.
+TEST(halves, a_view_tells_its_place_in_the_file) {
+    const memory_file f("0123456789abcdefghij");
+    for (const std::int64_t from : {0, 3, 7}) {
+        ferrow::file_view view(f.fd(), from, 20, 4);
+        const auto here = [&] { return std::streamoff(view.pubseekoff(0, std::ios_base::cur, std::ios_base::in)); };
+        EXPECT_EQ(here(), from);
+        char bytes[5] = {};
+        EXPECT_EQ(view.sgetn(bytes, 3), 3);
+        EXPECT_EQ(here(), from + 3);
+        EXPECT_EQ(view.sgetc(), "0123456789abcdefghij"[from + 3]);
+        EXPECT_EQ(here(), from + 3) << "the byte read ahead is not taken yet";
+        EXPECT_EQ(view.sgetn(bytes, 2), 2);
+        EXPECT_EQ(here(), from + 5);
+        EXPECT_EQ(std::streamoff(view.pubseekoff(1, std::ios_base::cur, std::ios_base::in)), -1);
+        EXPECT_EQ(std::streamoff(view.pubseekoff(0, std::ios_base::beg, std::ios_base::in)), -1);
+        EXPECT_EQ(here(), from + 5);
+    }
 }
 
 // Where the split lies past the header and before the letter of the record

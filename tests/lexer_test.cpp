@@ -1,8 +1,10 @@
 // The lexer on long inputs that arrive a few bytes at a time, so that items
 // straddle the ends of the blocks it takes: every item must come back as
-// written.
+// written, wherever in memory each block is placed to agree with its bytes'
+// place in the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -262,3 +264,92 @@ TEST(lexer, glued_before_as_written) {
 }
 
 }  // namespace
+
+// A stream over a text that says it stands `origin` bytes into its file
+// (seekoff(0, cur)), hands out `piece` bytes a read, and keeps, for every
+// read, where in memory it wrote and where in the file it read from.
+class placed_buf : public std::streambuf {
+public:
+    placed_buf(std::string text, std::int64_t origin, std::size_t piece)
+        : text_(std::move(text)), origin_(origin), piece_(piece) {}
+
+    // The destination's place modulo 64 less the source's, for every read.
+    std::vector<std::size_t> misalignments;
+
+protected:
+    std::streamsize showmanyc() override {
+        const std::size_t left = text_.size() - at_;
+        return left == 0 ? -1 : static_cast<std::streamsize>(std::min(piece_, left));
+    }
+    int_type underflow() override {
+        if (at_ == text_.size())
+            return traits_type::eof();
+        one_ = text_[at_++];
+        setg(&one_, &one_, &one_ + 1);
+        return traits_type::to_int_type(one_);
+    }
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        std::streamsize got = 0;
+        if (gptr() < egptr() && n > 0) {
+            *s = *gptr();
+            gbump(1);
+            got = 1;
+        }
+        const std::size_t take = std::min({static_cast<std::size_t>(n - got), piece_, text_.size() - at_});
+        if (take > 0) {
+            const auto source = static_cast<std::size_t>(origin_) + at_;
+            misalignments.push_back((reinterpret_cast<std::uintptr_t>(s + got) - source) % 64);
+            std::copy_n(text_.data() + at_, take, s + got);
+            at_ += take;
+        }
+        return got + static_cast<std::streamsize>(take);
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        if (off != 0 || dir != std::ios_base::cur)
+            return pos_type(off_type(-1));
+        return pos_type(origin_ + static_cast<off_type>(at_) - (egptr() - gptr()));
+    }
+
+private:
+    std::string text_;
+    std::int64_t origin_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+    char one_ = 0;
+};
+
+// Wherever its stream stands in its file, the lexer reads every block to
+// the place in memory that agrees with the bytes' place in the file modulo
+// 64 (where the kernel's copy runs at full speed), and the items, their
+// places and offsets are the same as from a file's start.
+TEST(lexer, blocks_agree_with_their_place_in_the_file) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += (i % 4 == 3 ? std::string("R") : std::to_string(i % 97)) + (i % 5 == 0 ? "\n" : " ");
+    const auto read_all = [](std::streambuf& in) {
+        ferrow::lexer lex(in);
+        std::vector<std::pair<std::int64_t, std::int64_t>> items;  // value or letter, offset
+        std::int64_t v = 0;
+        char c = 0;
+        for (int i = 0;; ++i) {
+            const ferrow::lex how = i % 4 == 3 ? lex.character(c) : lex.integer(0, 99, v);
+            if (how == ferrow::lex::end)
+                break;
+            EXPECT_EQ(how, ferrow::lex::ok);
+            if (how != ferrow::lex::ok)
+                break;
+            items.emplace_back(i % 4 == 3 ? c : v, lex.start_offset(0));
+        }
+        return std::make_pair(items, lex.after_last());
+    };
+    std::stringbuf plain(text);
+    const auto want = read_all(plain);
+    for (const std::size_t piece : {std::size_t{4096}, std::size_t{1000}, std::size_t{77}})
+        for (std::int64_t origin = 0; origin < 64; origin += 7) {
+            placed_buf in(text, origin, piece);
+            EXPECT_EQ(read_all(in), want) << "from " << origin << " in pieces of " << piece;
+            ASSERT_FALSE(in.misalignments.empty());
+            for (const std::size_t m : in.misalignments)
+                EXPECT_EQ(m, 0u) << "from " << origin << " in pieces of " << piece;
+        }
+}
