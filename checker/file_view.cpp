@@ -61,14 +61,18 @@ std::streamsize file_view::xsgetn(char* s, std::streamsize n) {
     return got + take(s + got, n - got);
 }
 
-std::optional<file_stretch> regular_stretch(int fd) {
+bool stat_of(int fd, struct stat& st) {
     // fstat(3) asks the kernel about the path "" beside fd, and the kernel
     // reads that string from the C library's constants: a page fault and
     // 64 KiB of them made resident for one byte. The empty path read from
     // this stack page costs nothing.
     const char here[1] = {};
+    return fstatat(fd, here, &st, AT_EMPTY_PATH) == 0;
+}
+
+std::optional<file_stretch> regular_stretch(int fd) {
     struct stat st;
-    if (fstatat(fd, here, &st, AT_EMPTY_PATH) != 0 || !S_ISREG(st.st_mode))
+    if (!stat_of(fd, st) || !S_ISREG(st.st_mode))
         return std::nullopt;
     const off_t from = lseek(fd, 0, SEEK_CUR);
     if (from < 0)

@@ -6,6 +6,8 @@
 #include <optional>
 #include <streambuf>
 
+#include <sys/stat.h>
+
 namespace ferrow {
 
 // Bytes [from, to) of the regular file open as fd, read with pread(2): the
@@ -46,5 +48,9 @@ struct file_stretch {
     std::int64_t from = 0, to = 0;
 };
 std::optional<file_stretch> regular_stretch(int fd);
+
+// fstat(2) of fd, asked through an empty path on the caller's stack: true
+// when it could be asked.
+bool stat_of(int fd, struct stat& st);
 
 }  // namespace ferrow

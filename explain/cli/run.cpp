@@ -26,6 +26,7 @@
 #include "excerpt.h"
 #include "explain.h"
 #include "explain_run.h"
+#include "file_view.h"
 #include "input.h"
 #include "look_back.h"
 #include "quote.h"
@@ -299,7 +300,7 @@ std::optional<identity> identity_of(const std::string& path) {
 
 std::optional<identity> identity_of(int fd) {
     struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!stat_of(fd, st) || !S_ISREG(st.st_mode))
         return std::nullopt;
     return identity{st.st_dev, st.st_ino};
 }

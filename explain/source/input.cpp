@@ -9,12 +9,14 @@
 #include <cstring>
 #include <istream>
 
+#include "file_view.h"
+
 namespace ferrow::explain {
 
 input_source::input_source(const std::string& file, std::istream& in, int in_fd, bool keep_copy) {
     if (file == "-") {
         struct stat st {};
-        const bool regular = in_fd >= 0 && fstat(in_fd, &st) == 0 && S_ISREG(st.st_mode);
+        const bool regular = in_fd >= 0 && stat_of(in_fd, st) && S_ISREG(st.st_mode);
         const off_t at = regular ? lseek(in_fd, 0, SEEK_CUR) : -1;
         if (at >= 0) {
             stream_ = in.rdbuf();
@@ -68,7 +70,7 @@ int input_source::again() {
 bool input_source::unchanged() const {
     struct stat now {};
     return !S_ISREG(before_.st_mode) ||
-           (fstat(fd_, &now) == 0 && now.st_dev == before_.st_dev && now.st_ino == before_.st_ino &&
+           (stat_of(fd_, now) && now.st_dev == before_.st_dev && now.st_ino == before_.st_ino &&
             now.st_size == before_.st_size && now.st_mtim.tv_sec == before_.st_mtim.tv_sec &&
             now.st_mtim.tv_nsec == before_.st_mtim.tv_nsec);
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <queue>
 #include <span>
 #include <vector>
 
@@ -20,19 +19,25 @@ constexpr std::uint32_t no_record = ~std::uint32_t{0};
 // For runs sorted by line and start: the least, over pairs of overlapping
 // runs, of the later record of the pair. The open runs of a line sit in a
 // heap by record; those that end before a run starts are dropped as they
-// come to the top.
+// come to the top. The heap is emptied, not made anew, at each line, so
+// that its room is allocated once, not once a line. Time O(r log r) for r
+// runs; memory the most runs open at once.
 std::uint32_t first_overlap_on_lines(const buffer<owned_run>& runs) {
     std::uint32_t best = no_record;
     using open = std::pair<std::uint32_t, std::uint32_t>;  // record, last cell
-    std::priority_queue<open, std::vector<open>, std::greater<>> heap;
+    const std::greater<> later{};  // the least record on top
+    std::vector<open> heap;
     for (std::size_t j = 0; j < runs.size(); ++j) {
         if (j > 0 && runs[j].line != runs[j - 1].line)
-            heap = {};
-        while (!heap.empty() && heap.top().second < runs[j].lo)
-            heap.pop();
+            heap.clear();
+        while (!heap.empty() && heap.front().second < runs[j].lo) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
+        }
         if (!heap.empty())
-            best = std::min(best, std::max(runs[j].record, heap.top().first));
-        heap.push({runs[j].record, runs[j].hi});
+            best = std::min(best, std::max(runs[j].record, heap.front().first));
+        heap.push_back({runs[j].record, runs[j].hi});
+        std::push_heap(heap.begin(), heap.end(), later);
     }
     return best;
 }
