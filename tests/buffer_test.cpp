@@ -81,8 +81,18 @@ long faults_so_far() {
 // After fault_in, an array of that size (not whole pages), or of a few
 // pages less, is written without a single fault: it takes the block faulted
 // in, whole. Without fault_in, the same array faults. A first round, not
-// counted, touches the stack and the code the rounds take.
+// counted, touches the stack and the code the rounds take. Under the
+// address sanitizer every byte written also writes its shadow, an eighth as
+// many bytes in pages of their own, which fault however the array's pages
+// came: the count says nothing there.
 TEST(memory, faulted_in_pages_serve_the_next_array) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow pages fault";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow pages fault";
+#endif
+#endif
     {
         ferrow::memory::fault_in(ferrow::memory::huge_page);
         ferrow::buffer<std::uint8_t> state;
