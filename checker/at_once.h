@@ -37,7 +37,8 @@ inline bool start_thread(pthread_t& t, void* (*run)(void*), void* arg) noexcept 
 }  // namespace detail
 
 // Runs f on a thread of its own while g runs on this one, and returns when
-// both are done; where no thread can be started, runs f and then g here.
+// both are done; where no thread can be started, runs g and then f here
+// (f may wait for what g does).
 // Neither may throw. Nothing is allocated for the thread: a std::thread's
 // state is freed on the thread it starts, and the first free there gives
 // that thread a malloc arena of its own, whose pages stay for the run. So
@@ -51,8 +52,8 @@ void at_once(F f, G g) {
         return nullptr;
     };
     if (!detail::start_thread(other, run, &f)) {
-        f();
         g();
+        f();
         return;
     }
     g();

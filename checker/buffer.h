@@ -98,10 +98,16 @@ public:
     }
     // Moves the elements of o after these; o is left empty. When both live
     // in the pool, the pages of o move with them (memory::append), so that
-    // the pages touched and the peak stay those of the two arrays.
+    // the pages touched and the peak stay those of the two arrays. An empty
+    // o in the pool, as an array made ready for a half that held none of
+    // its kind, gives its block back to the system (memory::drop).
     void append(buffer&& o) {
-        if (o.size_ == 0)
+        if (o.size_ == 0) {
+            if (std::exchange(o.pooled_, false))
+                memory::drop(std::exchange(o.data_, nullptr), o.bytes_);
+            o.release();
             return;
+        }
         if (pooled_ && o.pooled_) {
             std::size_t bytes = bytes_;
             data_ = static_cast<T*>(memory::append(data_, bytes, size_ * sizeof(T), std::exchange(o.data_, nullptr),

@@ -12,8 +12,9 @@ namespace ferrow {
 struct halves_options {
     // Inputs shorter than this are read by one thread: the second reader's
     // block, its arrays' last pages and its thread cost a few dozen faults
-    // and up to a few MiB of peak, which only a long input makes up for.
-    std::int64_t least = std::int64_t{64} << 20;
+    // and a few hundred KiB of peak, which only a long enough input makes
+    // up for.
+    std::int64_t least = std::int64_t{16} << 20;
     // Where the second half is looked for, in bytes from the input's start;
     // by default its middle.
     std::optional<std::int64_t> split;

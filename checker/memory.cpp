@@ -259,6 +259,8 @@ void give(void* p, std::size_t size) noexcept {
     keep(pl, {p, size});
 }
 
+void drop(void* p, std::size_t size) noexcept { unmap({p, size}); }
+
 void trim() noexcept {
     pool& p = the_pool();
     const std::lock_guard hold(p.lock);

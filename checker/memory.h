@@ -41,6 +41,12 @@ std::size_t shrink(void* p, std::size_t size, std::size_t keep);
 // Gives block p of `size` bytes back, to be taken again.
 void give(void* p, std::size_t size) noexcept;
 
+// Gives block p of `size` bytes back to the system, not to the pool: for a
+// block none of whose pages was touched, which the pool, taking the
+// smallest block large enough, would hand out before a larger one whose
+// pages are resident, for fresh pages and a higher peak.
+void drop(void* p, std::size_t size) noexcept;
+
 // Returns every block given back to the system.
 void trim() noexcept;
 

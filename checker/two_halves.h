@@ -60,16 +60,38 @@ std::optional<stretch> stretch_of(int fd, const halves_options& options);
 // Where the second half begins: a record's start at or after `at`.
 std::optional<std::int64_t> second_start(int fd, std::int64_t at, std::int64_t to);
 
+// The records after which the first half looks whether those read so far
+// clash, well before the first checkpoint: the streaming reader's outcome
+// is then No, whatever follows. The second half waits for the look before
+// it places a record, and stops when it finds a clash, rather than
+// touching its arrays' pages for nothing until the first checkpoint says
+// so; the wait is that of reading a hundredth of a half or less.
+inline constexpr std::int64_t early_look = std::int64_t{1} << 14;
+static_assert(early_look <= checking::first_checkpoint);
+
+// Lets the second half place its records.
+inline void let_go(std::atomic<bool>& go) {
+    go.store(true);
+    go.notify_one();
+}
+
 // The first half's steps: the streaming reader's, but where the half ends,
 // which is not the input's end, the records read so far decide nothing yet.
+// After the first early_look records it sets `go` for the second half,
+// and `stop` first when they clash; the first half reads on to the
+// checkpoint as the streaming reader does, and the tracer hears nothing of
+// the look.
 template <class T>
 struct first_half : checking::placing<T> {
     using placing = checking::placing<T>;
     const reader& read;
+    std::atomic<bool>& stop;
+    std::atomic<bool>& go;
     std::int64_t records = 0;
     std::int64_t k = 0;
 
-    first_half(T& heard, const reader& r) : placing{heard, std::nullopt}, read(r) {}
+    first_half(T& heard, const reader& r, std::atomic<bool>& s, std::atomic<bool>& g)
+        : placing{heard, std::nullopt}, read(r), stop(s), go(g) {}
 
     void header(const ferrow::header& h) {
         k = h.k;
@@ -78,9 +100,24 @@ struct first_half : checking::placing<T> {
 
     bool record(std::int64_t i, const ferrow::record& r, const segment& s, const reader& rd) {
         ++records;
-        return placing::record(i, r, s, rd);
+        if (!placing::record(i, r, s, rd))
+            return false;
+        if (records == early_look) [[unlikely]]
+            look();
+        return true;
     }
     bool decided() { return read.ended() == reader::ending::no && placing::decided(); }
+
+    // Sorting the runs read so far leaves the checkpoint's sort the same
+    // order: runs that start on one cell clash, and apart ones have keys
+    // of their own. Time and memory those of a checkpoint of early_look
+    // records.
+    [[gnu::noinline]] void look() {
+        this->out->place.sort();
+        if (!this->out->place.apart())
+            stop.store(true);
+        let_go(go);
+    }
 };
 
 // What the second half read: how many records, and whether it read
@@ -94,13 +131,17 @@ struct second_half {
 };
 
 // Places the records `read` reads, a record's start on, with `steps`: the
-// second half's work on the other thread. Both are made, and their memory
-// taken, before it starts, so that it allocates nothing.
+// second half's work on the other thread, once `go` is set. Both are made,
+// and their memory taken, before it starts, so that it allocates nothing.
 template <class T>
-second_half read_second(reader& read, checking::placing<T>& steps, const std::atomic<bool>& stop) {
+second_half read_second(reader& read, checking::placing<T>& steps, const std::atomic<bool>& stop,
+                        const std::atomic<bool>& go) {
     second_half half;
     record r;
     segment s;
+    go.wait(false);
+    if (stop.load())
+        return half;
     try {
         for (;;) {
             if (read.read_record(half.records, r, s)) {
@@ -196,11 +237,12 @@ halves_read read_two(int fd, std::int64_t from, std::int64_t middle, std::int64_
     checking::placing<typename T::half> steps{second_trace, std::nullopt};
     steps.header(h);
 
-    first_half<T> first(trace, *read);
+    std::atomic<bool> go{false};
+    first_half<T> first(trace, *read, stop, go);
     std::optional<outcome> alone;
     std::exception_ptr failed;
     second_half second;
-    at_once([&] { second = read_second(*second_read, steps, stop); },
+    at_once([&] { second = read_second(*second_read, steps, stop, go); },
             [&] {
                 try {
                     alone = checking::read_records(*read, first, h);
@@ -209,6 +251,7 @@ halves_read read_two(int fd, std::int64_t from, std::int64_t middle, std::int64_
                 }
                 if (failed || !alone || read->ended() != reader::ending::between_records)
                     stop.store(true);
+                let_go(go);
             });
     if (failed)
         std::rethrow_exception(failed);

@@ -1,9 +1,13 @@
 // Appending one array to another: the values, in order, whether the two
 // live in the pool (pages moved) or on the heap (copied), at every kind of
-// boundary between them. A block faulted in ahead serves the next array of
-// its size without a fault.
+// boundary between them. An empty array appended gives its block back to
+// the system. A block faulted in ahead serves the next array of its size
+// without a fault.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+
+#include <cerrno>
 
 #include <cstdint>
 
@@ -76,6 +80,28 @@ long faults_so_far() {
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
     return r.ru_minflt;
+}
+
+// An empty array of the pool, appended, leaves its block to the system,
+// not to the pool, where the smallest block large enough would have
+// served the next array with pages never touched, while a larger block
+// whose pages are resident waited: the block's pages are no longer mapped.
+TEST(buffer, an_empty_array_appended_gives_its_block_back) {
+    for (const bool front_pooled : {false, true}) {
+        ferrow::memory::trim();
+        ferrow::buffer<triple> v = counted(0, front_pooled ? ferrow::memory::huge_page : 10);
+        void* block = nullptr;
+        {
+            ferrow::buffer<triple> empty;
+            empty.reserve(2 * ferrow::memory::huge_page / sizeof(triple));
+            block = empty.data();
+            v.append(std::move(empty));
+        }
+        unsigned char resident = 0;
+        EXPECT_EQ(mincore(block, 4096, &resident), -1) << "front pooled " << front_pooled;
+        EXPECT_EQ(errno, ENOMEM);
+        ferrow::memory::trim();
+    }
 }
 
 // After fault_in, an array of that size (not whole pages), or of a few

@@ -4,8 +4,9 @@
 // split), with line breaks of either kind, must come to the same verdict or
 // the same status and message, wherever the split is put. Clean instances
 // must be read in two halves indeed, and the record's start found past the
-// split must be one (split.h). A view of a stretch tells its place in the
-// file.
+// split must be one (split.h). A clash among the first records read stops
+// the second half before it places any. A view of a stretch tells its
+// place in the file.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "memory_file.h"
 #include "outcome.h"
 #include "split.h"
+#include "two_halves.h"
 
 namespace {
 
@@ -255,6 +257,62 @@ TEST(halves, checkpoints_decide_before_a_later_error) {
     for (const std::string& input : inputs) {
         const memory_file f(input);
         EXPECT_EQ(in_halves(f, static_cast<std::int64_t>(input.size() / 2)).result, streamed(input));
+    }
+}
+
+// A tracer that counts the records the second half places; the count is
+// read once both halves are done.
+struct second_count : ferrow::no_trace {
+    std::int64_t* placed = nullptr;
+    void record(std::int64_t, const ferrow::record&, const ferrow::reader&) { ++*placed; }
+};
+struct counting : ferrow::no_trace {
+    std::int64_t second = 0;
+    using half = second_count;
+    second_count second_half(std::int64_t) { return second_count{{}, &second}; }
+    void join(second_count&&) {}
+};
+
+// A clash among the records before the first half's early look stops the
+// second half before it places a record, whatever the first half then
+// finds at its checkpoint; a clash after the look, or none, leaves the
+// second half to read its records. Either way the outcome is the stream's.
+TEST(halves, an_early_clash_stops_the_second_half) {
+    const int records = 3 * static_cast<int>(ferrow::halves::early_look);
+    std::string body;
+    for (int i = 0; i < records; ++i)
+        body += std::to_string(i % 1000 + 1) + ' ' + std::to_string(i / 1000 * 3 + 1) + " 3 R\n";
+    const std::string head = "1000 1800 " + std::to_string(records + 1) + "\n";
+    const std::string clash = "5 1 3 R\n";
+    // After record 100, and after a record past the look and before the
+    // split.
+    const std::size_t early = [&] {
+        std::size_t at = 0;
+        for (int i = 0; i < 100; ++i)
+            at = body.find('\n', at) + 1;
+        return at;
+    }();
+    const std::size_t after_look = body.find('\n', body.size() * 2 / 5) + 1;
+    struct case_ {
+        std::string input;
+        bool stops;
+    };
+    const case_ cases[] = {
+        {head + clash + body, true},
+        {head + body.substr(0, early) + clash + body.substr(early), true},
+        {head + body.substr(0, after_look) + clash + body.substr(after_look), false},
+        {head + body + "999 1799 1 D\n", false},
+    };
+    for (const case_& c : cases) {
+        const memory_file f(c.input);
+        counting trace;
+        const ferrow::halves_options options{0, static_cast<std::int64_t>(c.input.size() / 2)};
+        (void)ferrow::solve_halves(f.fd(), trace, options);
+        if (c.stops)
+            EXPECT_EQ(trace.second, 0) << c.input.substr(0, 40);
+        else
+            EXPECT_GT(trace.second, records / 3) << c.input.substr(0, 40);
+        EXPECT_EQ(in_halves(f, options.split.value_or(0)).result, streamed(c.input));
     }
 }
 
