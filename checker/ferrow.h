@@ -71,11 +71,6 @@ outcome solve(std::streambuf& in);
 // "ferrow: <message>" line on err. Returns the exit status.
 int run(std::istream& in, std::ostream& out, std::ostream& err);
 
-// The same, where `in` reads file descriptor fd: a regular file, large
-// enough, is read in two halves at once (solve_file, halves.h); anything
-// else as a stream from `in`.
-int run(int fd, std::istream& in, std::ostream& out, std::ostream& err);
-
 // The program where standard input is a regular file: it is read through
 // a view of it, by offset, and the line goes out with write(2) on out or
 // err. No stream is made: the first one made sets up the streams' locale

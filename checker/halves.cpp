@@ -20,13 +20,19 @@ constexpr std::size_t first_search = std::size_t{4} << 10;
 
 }  // namespace
 
-std::optional<stretch> stretch_of(int fd, const halves_options& options) {
-    const std::optional<file_stretch> file = regular_stretch(fd);
-    if (!file || file->to - file->from < options.least)
+std::optional<stretch> stretch_of(const file_stretch& file, const halves_options& options) {
+    if (file.to - file.from < options.least)
         return std::nullopt;
-    const std::int64_t from = file->from, to = file->to;
+    const std::int64_t from = file.from, to = file.to;
     const std::int64_t split_at = from + std::clamp<std::int64_t>(options.split.value_or((to - from) / 2), 0, to - from);
     return stretch{from, to, split_at};
+}
+
+std::optional<stretch> stretch_of(int fd, const halves_options& options) {
+    const std::optional<file_stretch> file = regular_stretch(fd);
+    if (!file)
+        return std::nullopt;
+    return stretch_of(*file, options);
 }
 
 // A short stretch is looked through first, and four times more only while
@@ -50,7 +56,8 @@ std::optional<std::int64_t> second_start(int fd, std::int64_t at, std::int64_t t
 
 namespace {
 
-// The whole input in one, as a stream.
+// The whole input in one, as a stream: the reader's block is as large as
+// a stream's.
 outcome in_one(int fd, std::int64_t from, std::int64_t to) {
     file_view view(fd, from, to, std::size_t{1} << 20);
     return solve(view);
@@ -59,9 +66,12 @@ outcome in_one(int fd, std::int64_t from, std::int64_t to) {
 }  // namespace
 
 std::optional<file_outcome> solve_file(int fd, const halves_options& options) {
-    const std::optional<halves::stretch> s = halves::stretch_of(fd, options);
-    if (!s)
+    const std::optional<file_stretch> file = regular_stretch(fd);
+    if (!file)
         return std::nullopt;
+    const std::optional<halves::stretch> s = halves::stretch_of(*file, options);
+    if (!s)
+        return file_outcome{in_one(fd, file->from, file->to), false};
     try {
         no_trace none;
         std::optional<outcome> two = halves::in_two(fd, *s, none, false);

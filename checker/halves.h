@@ -38,9 +38,10 @@ struct file_outcome {
 // placements join and the rules go on; otherwise the input is read again
 // in one, so that the verdict and the message are those of the streaming
 // reader, which stops at the record that decides. The file's offset does
-// not move. Nothing when fd is not a regular file or holds fewer than
-// `least` bytes from its offset on: the caller reads it as a stream. Time
-// and memory those of solve(), the reading shared between two threads.
+// not move. A file of fewer than `least` bytes from its offset on is read
+// in one, through a view of it. Nothing, before anything is read, when fd
+// is no regular file: the caller reads it as a stream. Time and memory
+// those of solve(), the reading shared between two threads.
 std::optional<file_outcome> solve_file(int fd, const halves_options& options = {});
 
 }  // namespace ferrow

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "ferrow.h"
-#include "file_view.h"
 #include "halves.h"
 
 namespace ferrow {
@@ -74,22 +73,10 @@ int report(const outcome& o, int out, int err) {
 
 int run(std::istream& in, std::ostream& out, std::ostream& err) { return report(solve(*in.rdbuf()), out, err); }
 
-int run(int fd, std::istream& in, std::ostream& out, std::ostream& err) {
-    if (const std::optional<file_outcome> o = solve_file(fd))
-        return report(o->result, out, err);
-    return run(in, out, err);
-}
-
 std::optional<int> run_file(int in, int out, int err) {
     if (const std::optional<file_outcome> o = solve_file(in))
         return report(o->result, out, err);
-    const std::optional<file_stretch> stretch = regular_stretch(in);
-    if (!stretch)
-        return std::nullopt;
-    // The view offers the rest of the file, as a stream over it would: the
-    // reader's block is as large as a stream's.
-    file_view view(in, stretch->from, stretch->to, std::size_t{1} << 20);
-    return report(solve(view), out, err);
+    return std::nullopt;
 }
 
 }  // namespace ferrow

@@ -55,6 +55,7 @@ inline constexpr std::size_t half_block = std::size_t{128} << 10;
 struct stretch {
     std::int64_t from = 0, to = 0, split_at = 0;
 };
+std::optional<stretch> stretch_of(const file_stretch& file, const halves_options& options);
 std::optional<stretch> stretch_of(int fd, const halves_options& options);
 
 // Where the second half begins: a record's start at or after `at`.

@@ -6,7 +6,7 @@
 // must be read in two halves indeed, and the record's start found past the
 // split must be one (split.h). A clash among the first records read stops
 // the second half before it places any. A view of a stretch tells its
-// place in the file.
+// place in the file. A file too short for two is read in one.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -194,6 +194,26 @@ TEST(halves, clean_instances_are_read_in_two) {
             ASSERT_TRUE(in_halves(f, static_cast<std::int64_t>(split)).halves)
                 << "seed " << seed << ", split at " << split << ", input:\n" << input;
     }
+}
+
+// A file shorter than the least for two halves is read in one, from its
+// offset on, to what the stream gives; only what is no regular file is
+// left to the caller.
+TEST(halves, a_short_file_is_read_in_one) {
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        maker make{std::mt19937_64(seed)};
+        const std::string input = make.instance(make.pick(0, 12), make.chance(50), make.chance(50));
+        const memory_file f("junk " + input, 5);
+        const auto got = ferrow::solve_file(f.fd());
+        ASSERT_TRUE(got.has_value()) << "seed " << seed;
+        EXPECT_FALSE(got->halves) << "seed " << seed;
+        EXPECT_EQ(got->result, streamed(input)) << "seed " << seed << ", input:\n" << input;
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_FALSE(ferrow::solve_file(ends[0]).has_value());
+    close(ends[0]);
+    close(ends[1]);
 }
 
 // Whitespace after the split: the record's start past it is looked for in
