@@ -26,7 +26,7 @@ int graver(int a, int b);
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 // The same, one instance in a regular file read in two halves where
-// `halves` says (the default run's: the file's middle, from 64 MiB on).
+// `halves` says (the default run's: the file's middle, from 16 MiB on).
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err, const halves_options& halves);
 
 }  // namespace ferrow::explain
