@@ -180,6 +180,14 @@ inline constexpr std::size_t two_threads_from = std::size_t{1} << 20;
 // they become the end cells: sorted by cell (stably, so that a node's
 // links keep placement order), numbered, and linked in the sorted entries'
 // own storage, which then holds the links.
+//
+// Held in one of three forms, by the width of a cell key: a key of 32 bits
+// at most is kept alone, 4 bytes an end, its end number its position
+// (compact); a wider one with its end number in 8 bytes (narrow), or in
+// 12 when the two take more than 64 bits (wide). Ends that come in order
+// of their cells, as records along the rows do, are linked over the
+// compact keys themselves; other compact keys are widened in place into
+// narrow entries and sorted.
 class end_builder {
 public:
     // For the k records the header announces.
@@ -187,7 +195,9 @@ public:
 
     // Makes room for the ends of that many segments.
     void reserve(std::size_t segments) {
-        if (wide_)
+        if (form_ == form::compact)
+            compact_.reserve(2 * segments);
+        else if (form_ == form::wide)
             wide_ends_.reserve(2 * segments);
         else
             narrow_.reserve(2 * segments);
@@ -198,12 +208,17 @@ public:
     void add(const segment& s) {
         const cell start{static_cast<std::uint32_t>(s.row), static_cast<std::uint32_t>(s.col)};
         const cell far{static_cast<std::uint32_t>(s.far_row), static_cast<std::uint32_t>(s.far_col)};
-        if (wide_) {
+        // Both ends at once: one test for room, one size stored.
+        if (form_ == form::compact) {
+            compact_.push_back(static_cast<std::uint32_t>(keys_.row_major(start)),
+                               static_cast<std::uint32_t>(keys_.row_major(far)));
+            return;
+        }
+        if (form_ == form::wide) {
             push(start);
             push(far);
             return;
         }
-        // Both ends at once: one test for room, one size stored.
         const std::uint64_t a = keys_.row_major(start), b = keys_.row_major(far);
         narrow_.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32)},
                           {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(b >> 32)});
@@ -212,7 +227,11 @@ public:
     // Takes the ends of the segments `tail` was given, as if they followed
     // these: their end numbers move up by the ends held here.
     void append(end_builder&& tail) {
-        if (!wide_) {
+        if (form_ == form::compact) {
+            compact_.append(std::move(tail.compact_));
+            return;
+        }
+        if (form_ == form::narrow) {
             narrow_.append(std::move(tail.narrow_));
             return;
         }
@@ -226,8 +245,9 @@ public:
     // are inner cells of a placed segment, and links the two ends of every
     // segment; the tracer hears the end behind each link. Objects with the
     // first cell that carries more than max_ends ends. Time
-    // O(e * b / 11 + e log d) for e ends, b key bits and d runs down;
-    // memory 5 bytes an end, 17 while building. From `threads_from` ends on
+    // O(e * b / 11 + e log d) for e ends, b key bits and d runs down, O(e)
+    // when compact keys come in order; memory 5 bytes an end, 17 while
+    // building (5 when compact keys come in order). From `threads_from` ends on
     // the passes run on two threads where nobody listens to the tracer
     // (see linking::link); the same end cells either way.
     template <class T>
@@ -252,6 +272,17 @@ public:
     };
 
 private:
+    // Turns the compact keys in words[0, size) into narrow entries over
+    // words[0, 2 * size): entry e, the key of end e above its `end_bits`
+    // bits of end number, takes words 2e and 2e + 1. From the last end
+    // down, so that no key is overwritten before it is read: entry e's
+    // words lie at or past key e. The entries [lo, hi) with hi <= 2 lo
+    // read keys only below hi and write words only from 2 lo on, so from
+    // `threads_from` ends on such ranges, each half as long as the one
+    // before, are widened on two threads, a half each, one range after
+    // the other. Time O(size).
+    static void widen(std::uint32_t* words, std::size_t size, unsigned end_bits, std::size_t threads_from);
+
     // One end, when wide.
     void push(cell c) {
         const std::uint64_t key = keys_.row_major(c);
@@ -259,12 +290,17 @@ private:
                               static_cast<std::uint32_t>(wide_ends_.size())});
     }
 
+    // Compact when a cell key takes 32 bits at most; otherwise wide when
+    // cell keys and end numbers, as many as the header announces, take more
+    // than 64 bits together, and narrow when not.
+    enum class form : std::uint8_t { compact, narrow, wide };
+    static form form_of(const cell_keys& keys, std::int64_t k);
+
     cell_keys keys_;
-    // Whether cell keys and end numbers, as many as the header announces,
-    // take more than 64 bits together.
-    bool wide_;
-    buffer<narrow_entry> narrow_;  // each end's cell key (shifted by the end bits when built), unless wide
-    buffer<wide_entry> wide_ends_; // each end's cell key and number, when wide
+    form form_;
+    buffer<std::uint32_t> compact_; // each end's cell key, when compact
+    buffer<narrow_entry> narrow_;   // each end's cell key (shifted by the end bits when built), when narrow
+    buffer<wide_entry> wide_ends_;  // each end's cell key and number, when wide
 };
 
 namespace linking {
@@ -278,6 +314,7 @@ struct narrow_words {
     std::uint32_t end(const end_builder::narrow_entry& x) const {
         return x.low & static_cast<std::uint32_t>((std::uint64_t{1} << end_bits) - 1);
     }
+    std::uint32_t end(const end_builder::narrow_entry* sorted, std::size_t p) const { return end(sorted[p]); }
     static std::uint32_t& spare(end_builder::narrow_entry& x) { return x.high; }
     static std::uint32_t& link(end_builder::narrow_entry& x) { return x.low; }
 };
@@ -285,8 +322,16 @@ struct narrow_words {
 struct wide_words {
     static std::uint64_t key(const end_builder::wide_entry& x) { return x.key(); }
     static std::uint32_t end(const end_builder::wide_entry& x) { return x.end; }
+    static std::uint32_t end(const end_builder::wide_entry* sorted, std::size_t p) { return sorted[p].end; }
     static std::uint32_t& spare(end_builder::wide_entry& x) { return x.key_low; }
     static std::uint32_t& link(end_builder::wide_entry& x) { return x.key_high; }
+};
+
+// Compact keys that came in order: each its own cell key, its end number
+// its position.
+struct in_order_words {
+    static std::uint64_t key(std::uint32_t x) { return x; }
+    static std::uint32_t end(const std::uint32_t*, std::size_t p) { return static_cast<std::uint32_t>(p); }
 };
 
 // number, spread and fetch take the words and keys by value: held in
@@ -312,7 +357,7 @@ std::optional<crowded_cell> number(const Entry* sorted, std::size_t from, std::s
             return crowded_cell{keys.of_row_major(k), q - p};
         state[p] = end_cells::first_slot(q - p, inner.has(keys.of_row_major(k)));
         for (std::size_t i = p; i < q; ++i)
-            trace.link_end(static_cast<node>(p), i, w.end(sorted[i]));
+            trace.link_end(static_cast<node>(p), i, w.end(sorted, i));
         p = q;
     }
     return std::nullopt;
@@ -342,6 +387,30 @@ void fetch(Entry* sorted, std::size_t from, std::size_t to, const Words w) {
         w.link(sorted[p]) = w.spare(sorted[w.end(sorted[p]) ^ 1]);
 }
 
+// Groups the sorted entries into nodes, as number does, all of them: from
+// `threads_from` entries on, and when nobody listens to the tracer, on two
+// threads, on the entries before and after the first cell boundary past
+// the middle; the same bytes as on one. Returns the first crowded cell, and
+// whether two threads were taken.
+template <class Entry, class Words, class T>
+std::pair<std::optional<crowded_cell>, bool> number_all(const Entry* entries, std::size_t size, const Words& w,
+                                                        const cell_keys& keys, const placement& place,
+                                                        std::uint8_t* slots, T& trace, std::size_t threads_from) {
+    const sorted_index down = place.down_index();
+    if (!std::is_same_v<T, no_trace> || size < threads_from || size == 0)
+        return {number(entries, 0, size, w, keys, placement::inner_cells(place, down), slots, trace), false};
+    std::size_t mid = size / 2;
+    while (mid < size && mid > 0 && w.key(entries[mid]) == w.key(entries[mid - 1]))
+        ++mid;
+    const cell at = mid < size ? keys.of_row_major(w.key(entries[mid])) : cell{};
+    const placement::inner_cells first(place, down), second(place, down, at);
+    std::optional<crowded_cell> crowded, later;
+    no_trace quiet_first, quiet_second;
+    at_once([&] { later = number(entries, mid, size, w, keys, second, slots, quiet_second); },
+            [&] { crowded = number(entries, 0, mid, w, keys, first, slots, quiet_first); });
+    return {crowded ? crowded : later, true};
+}
+
 // Links the ends sorted by cell. Groups equal keys into nodes (the state
 // bytes), then three passes over the entries turn them into links: each
 // end's node goes to the spare word of the entry at the position of the
@@ -363,28 +432,20 @@ std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w,
     trace.linking(size);
     buffer<std::uint8_t> state;
     state.assign(size, 0);
-    const sorted_index down = place.down_index();
     Entry* const entries = sorted.data();
     std::uint8_t* const slots = state.data();
-    if (std::is_same_v<T, no_trace> && size >= threads_from && size > 0) {
+    const auto [crowded, two] = number_all(entries, size, w, keys, place, slots, trace, threads_from);
+    if (crowded)
+        return *crowded;
+    if (two) {
+        // spread starts at a node's first slot: the one at or before the
+        // middle.
         std::size_t mid = size / 2;
-        while (mid < size && mid > 0 && w.key(entries[mid]) == w.key(entries[mid - 1]))
-            ++mid;
-        const cell at = mid < size ? keys.of_row_major(w.key(entries[mid])) : cell{};
-        const placement::inner_cells first(place, down), second(place, down, at);
-        std::optional<crowded_cell> crowded, later;
-        no_trace quiet_first, quiet_second;
-        at_once([&] { later = number(entries, mid, size, w, keys, second, slots, quiet_second); },
-                [&] { crowded = number(entries, 0, mid, w, keys, first, slots, quiet_first); });
-        if (crowded)
-            return *crowded;
-        if (later)
-            return *later;
+        while (slots[mid] == 0)
+            --mid;
         at_once([&] { spread(entries, mid, size, w, slots); }, [&] { spread(entries, 0, mid, w, slots); });
         at_once([&] { fetch(entries, mid, size, w); }, [&] { fetch(entries, 0, mid, w); });
     } else {
-        if (auto crowded = number(entries, 0, size, w, keys, placement::inner_cells(place, down), slots, trace))
-            return *crowded;
         spread(entries, 0, size, w, slots);
         fetch(entries, 0, size, w);
     }
@@ -408,31 +469,95 @@ std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w,
     return end_cells(std::move(sorted).template recast<node>(size), std::move(state));
 }
 
+// For the slots [from, to) of ends sorted in place, `from` and `to` even
+// and the state bytes final: each slot's link, the node of its end's other
+// end (p ^ 1), which is the last node's first slot at or before p ^ 1. A
+// pair of slots at a time, so that the two are each other's other end.
+// Reads only state bytes and writes only its own slots, so that ranges may
+// run at once. Time O(to - from).
+inline void link_in_order(node* links, const std::uint8_t* state, std::size_t from, std::size_t to) {
+    if (from >= to)
+        return;
+    std::size_t u = from;  // slot 0 is a node's first
+    while (state[u] == 0)
+        --u;
+    for (std::size_t p = from; p < to; p += 2) {
+        u = state[p] != 0 ? p : u;
+        const auto first = static_cast<node>(u);
+        u = state[p + 1] != 0 ? p + 1 : u;
+        links[p] = static_cast<node>(u);
+        links[p + 1] = first;
+    }
+}
+
+// Links compact keys that came in order of their cells, so that an end's
+// number is its slot: numbers the nodes as link does, then one pass writes
+// every slot's link over the keys, which are read no more. No sort, no
+// array beyond the state bytes. Two threads as link takes them, the link
+// pass split at the middle. Time O(size) and a question to the inner cells
+// a node; memory 1 byte an entry.
+template <class T>
+std::variant<end_cells, crowded_cell> link_in_order(buffer<std::uint32_t> sorted, const cell_keys& keys,
+                                                    const placement& place, T& trace,
+                                                    std::size_t threads_from = two_threads_from) {
+    const std::size_t size = sorted.size();
+    trace.linking(size);
+    buffer<std::uint8_t> state;
+    state.assign(size, 0);
+    std::uint32_t* const entries = sorted.data();
+    const std::uint8_t* const slots = state.data();
+    const auto [crowded, two] = number_all(entries, size, in_order_words{}, keys, place, state.data(), trace,
+                                           threads_from);
+    if (crowded)
+        return *crowded;
+    static_assert(std::is_same_v<node, std::uint32_t>, "the links take the keys' words");
+    if (two) {
+        const std::size_t mid = size / 2 & ~std::size_t{1};
+        at_once([&] { link_in_order(entries, slots, mid, size); }, [&] { link_in_order(entries, slots, 0, mid); });
+    } else {
+        link_in_order(entries, slots, 0, size);
+    }
+    return end_cells(std::move(sorted), std::move(state));
+}
+
 }  // namespace linking
 
 template <class T>
 std::variant<end_cells, crowded_cell> end_builder::build(const placement& place, T& trace,
                                                          std::size_t threads_from) && {
     const unsigned kb = keys_.bits();
-    if (wide_) {
+    if (form_ == form::wide) {
         radix_sort(wide_ends_, kb, [](const wide_entry& x) { return x.key(); });
         return linking::link(std::move(wide_ends_), linking::wide_words{}, keys_, place, trace, threads_from);
     }
-    // The end number below the cell key: sorting by the key alone keeps
-    // equal keys in end order. Each entry on its own, so halves at once.
-    const std::size_t size = narrow_.size();
-    const linking::narrow_words words{bits_below(size)};
-    narrow_entry* const entries = narrow_.data();
-    const auto number_ends = [entries, words](std::size_t from, std::size_t to) {
-        for (std::size_t e = from; e < to; ++e) {
-            const std::uint64_t bits = entries[e].bits() << words.end_bits | e;
-            entries[e] = {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
-        }
-    };
-    if (size >= threads_from)
-        at_once([&] { number_ends(size / 2, size); }, [&] { number_ends(0, size / 2); });
-    else
-        number_ends(0, size);
+    if (form_ == form::compact) {
+        const std::size_t size = compact_.size();
+        if (detail::first_descent(compact_.data(), 1, size, linking::in_order_words::key) == size)
+            return linking::link_in_order(std::move(compact_), keys_, place, trace, threads_from);
+        // Out of order: widened into narrow entries in the same storage,
+        // grown to 8 bytes an end.
+        compact_.reserve(2 * size);
+        narrow_ = std::move(compact_).template recast<narrow_entry>(size);
+        widen(reinterpret_cast<std::uint32_t*>(narrow_.data()), size, bits_below(size), threads_from);
+    } else {
+        // The end number below the cell key: sorting by the key alone
+        // keeps equal keys in end order. Each entry on its own, so halves
+        // at once.
+        const std::size_t size = narrow_.size();
+        const unsigned end_bits = bits_below(size);
+        narrow_entry* const entries = narrow_.data();
+        const auto number_ends = [entries, end_bits](std::size_t from, std::size_t to) {
+            for (std::size_t e = from; e < to; ++e) {
+                const std::uint64_t bits = entries[e].bits() << end_bits | e;
+                entries[e] = {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+            }
+        };
+        if (size >= threads_from)
+            at_once([&] { number_ends(size / 2, size); }, [&] { number_ends(0, size / 2); });
+        else
+            number_ends(0, size);
+    }
+    const linking::narrow_words words{bits_below(narrow_.size())};
     radix_sort(narrow_, kb, [words](const narrow_entry& x) { return words.key(x); });
     return linking::link(std::move(narrow_), words, keys_, place, trace, threads_from);
 }

@@ -1,7 +1,9 @@
 // The end cells as the builder links them, against an adjacency built the
 // plain way, with a map from each cell to the ends on it, on random small
-// instances; on small grids and at the far corner of the largest, where
-// cell keys and end numbers no longer share 64 bits. Propagation over
+// instances, their ends in any order or in order of their cells: on small
+// grids, at the far corner of grids whose cell keys take 32 bits and 33
+// (kept alone, or with their end numbers), and of the largest, where cell
+// keys and end numbers no longer share 64 bits. Propagation over
 // them, against the plain queue that keeps every node it forced; the
 // group walk against a plain stack.
 #include <gtest/gtest.h>
@@ -67,6 +69,40 @@ instance make(std::mt19937_64& rng, std::int64_t side, std::int64_t rows, std::i
             continue;
         inner.insert(cells.begin(), cells.end());
         in.segments.push_back(s);
+    }
+    return in;
+}
+
+// Segments whose ends come in order of their cells, at (row0, col0) on a
+// grid of rows x cols: each starts at or after the last one's far end and
+// goes right or down, or stays on its cell, so that many ends may share
+// one.
+instance make_in_order(std::mt19937_64& rng, std::int64_t side, std::int64_t rows, std::int64_t cols) {
+    const auto pick = [&](std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng); };
+    instance in{rows, cols, {}};
+    std::set<point> inner;
+    std::int64_t at = 0;  // the cursor, counted row by row within the corner
+    const std::int64_t count = pick(0, 12);
+    for (std::int64_t i = 0; i < count && at < side * side; ++i) {
+        at += pick(0, 1);
+        if (at >= side * side)
+            break;
+        // One that stays has no inner cell: longer, it would meet itself.
+        const char dir = "RDQ"[pick(0, 2)];
+        ferrow::record r{static_cast<std::int32_t>(rows - side + at / side + 1),
+                         static_cast<std::int32_t>(cols - side + at % side + 1),
+                         static_cast<std::int32_t>(pick(1, dir == 'Q' ? 2 : 4)), dir};
+        const ferrow::segment s = ferrow::locate(r);
+        if (s.far_row >= rows || s.far_col >= cols)
+            continue;
+        std::vector<point> cells;
+        for (std::int64_t t = 1; t <= s.inner; ++t)
+            cells.push_back({s.row + t * s.dr, s.col + t * s.dc});
+        if (std::any_of(cells.begin(), cells.end(), [&](const point& p) { return inner.count(p) > 0; }))
+            continue;
+        inner.insert(cells.begin(), cells.end());
+        in.segments.push_back(s);
+        at = (s.far_row - (rows - side)) * side + s.far_col - (cols - side);
     }
     return in;
 }
@@ -180,12 +216,30 @@ void compare(const instance& in) {
 TEST(end_cells, links_match_a_map_built_adjacency) {
     std::mt19937_64 rng(20261215);
     const std::int64_t largest = 2147483647;
-    for (int i = 0; i < 20000; ++i) {
-        // Small grids crowd the ends; the far corner of the largest grid
-        // takes the wide entries.
+    // Rows and columns of the grids, 0 for the small grid of the corner's
+    // side: cell keys of 32 bits are the widest kept alone, their top bit
+    // set at the far corner; 33 bits take the end number beside them; the
+    // largest grid takes the wide entries.
+    const std::pair<std::int64_t, std::int64_t> grids[] = {{0, 0}, {1 << 16, 1 << 16}, {1 << 17, 1 << 16}, {largest, largest}};
+    int crowded_in_order = 0;
+    for (int i = 0; i < 32000; ++i) {
+        // Small corners crowd the ends.
         const std::int64_t side = i % 3 == 0 ? 2 : 4;
-        const bool far = i % 2 == 1;
-        const instance in = make(rng, side, far ? largest : side, far ? largest : side);
+        const auto [rows, cols] = grids[i % 4];
+        const bool in_order = i / 4 % 2 == 1;
+        const instance in = (in_order ? make_in_order : make)(rng, side, rows > 0 ? rows : side, cols > 0 ? cols : side);
+        if (in_order) {
+            // The generator's promise: ends in order of their cells, and
+            // now and then more than a cell takes.
+            std::map<point, std::size_t> on;
+            for (std::size_t e = 0; e < 2 * in.segments.size(); ++e) {
+                ++on[end_of(in.segments[e / 2], e)];
+                if (e > 0) {
+                    ASSERT_LE(end_of(in.segments[(e - 1) / 2], e - 1), end_of(in.segments[e / 2], e));
+                }
+            }
+            crowded_in_order += std::any_of(on.begin(), on.end(), [](const auto& c) { return c.second > ferrow::max_ends; });
+        }
         compare(in);
         if (HasFailure()) {
             std::string shown;
@@ -195,6 +249,7 @@ TEST(end_cells, links_match_a_map_built_adjacency) {
             FAIL() << "instance " << i << " on " << in.rows << " x " << in.cols << ":" << shown;
         }
     }
+    EXPECT_GT(crowded_in_order, 100);
 }
 
 // Dropping a link moves the node's last link into its place and tells the
@@ -226,15 +281,20 @@ TEST(end_cells, drop_moves_the_last_link_into_place) {
 
 // Chains of short segments along the rows, each end but the first of a row
 // on an inner cell, as many ends as the builder takes two threads from and
-// either side of it: unheard, the same end cells as heard.
+// either side of it: unheard, the same end cells as heard. In order, their
+// ends are linked where they lie; the last segment first, they are
+// widened and sorted.
 TEST(end_cells, two_threads_from_their_threshold_on) {
     const std::int64_t width = 1000;
     const std::size_t from = ferrow::linking::two_threads_from / 2;
+    for (const bool backward : {false, true})
     for (const std::size_t segments : {from - 1, from, from + 1}) {
         const std::int64_t rows = static_cast<std::int64_t>(segments) / width + 1;
         const ferrow::cell_keys keys(static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(width + 2));
         ferrow::placement place(keys);
         const auto at = [&](std::size_t i) {
+            if (backward)
+                i = segments - 1 - i;
             return ferrow::locate(ferrow::record{static_cast<std::int32_t>(i / width + 1),
                                                  static_cast<std::int32_t>(i % width + 1), 2, 'R'});
         };
@@ -251,7 +311,7 @@ TEST(end_cells, two_threads_from_their_threshold_on) {
         slot_ends heard;
         ferrow::no_trace none;
         const read_back one = read(builder().build(place, heard));
-        EXPECT_EQ(read(builder().build(place, none)), one) << segments << " segments";
+        EXPECT_EQ(read(builder().build(place, none)), one) << segments << " segments" << (backward ? ", backward" : "");
     }
 }
 
