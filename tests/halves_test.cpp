@@ -57,13 +57,12 @@ struct maker {
 
     // An instance on a small grid, so that verdicts go both ways; letters
     // glued to their lengths where `glue` says. Its segments may leave the
-    // grid, unless `inside`; in the far corner of the largest grid where
-    // `far` says; the first two clash, where `clash` says, which decides
+    // grid, unless `inside`; in the far corner of a grid `corner` rows and
+    // columns larger; the first two clash, where `clash` says, which decides
     // before any break in the format after them.
-    std::string instance(std::int64_t records, bool crlf, bool glue, bool inside = false, bool far = false,
+    std::string instance(std::int64_t records, bool crlf, bool glue, bool inside = false, std::int64_t corner = 0,
                          bool clash = false) {
         const std::int64_t n = inside || clash ? 9 : pick(1, 9), m = inside || clash ? 9 : pick(1, 9);
-        const std::int64_t corner = far ? 2147483647 - 9 : 0;
         std::string s = std::to_string(n + corner) + space(crlf) + std::to_string(m + corner) + space(crlf) +
                         std::to_string(records);
         static const char dirs[] = "DURL";
@@ -78,6 +77,24 @@ struct maker {
                  std::to_string(pick(1, 3)) + (glue && chance(30) ? "" : space(crlf)) + d;
         }
         return s + (chance(50) ? space(crlf) : "");
+    }
+
+    // Records along the rows of a grid `corner` rows and columns larger
+    // than 9 x 9, each starting where the last one ended or a cell on, so
+    // that their ends come in order of their cells; now and then one that
+    // stays on its cell, so that a cell may carry too many ends.
+    std::string in_order(std::int64_t records, bool crlf, std::int64_t corner) {
+        std::string s = std::to_string(9 + corner) + space(crlf) + std::to_string(9 + corner) + space(crlf) +
+                        std::to_string(records);
+        std::int64_t at = 0;  // the cursor's cell, row by row, 8 columns a row
+        for (std::int64_t i = 0; i < records; ++i) {
+            at += pick(0, 1);
+            const bool stays = chance(30);
+            s += space(crlf) + std::to_string(at / 8 % 9 + 1 + corner) + space(crlf) + std::to_string(at % 8 + 1 + corner) +
+                 space(crlf) + (stays ? "1 Q" : "2 R");
+            at += stays ? 0 : 1;
+        }
+        return s;
     }
 
     // The instance broken at a random place, or given more or fewer
@@ -124,20 +141,38 @@ TEST(halves, clean_instances_agree_at_every_split) {
     }
 }
 
-// In the far corner of the largest grid, cell keys and end numbers take
-// more than 64 bits together, and the second half's end numbers move up
-// by the first half's.
+// In the far corners of large grids: cell keys of 32 bits, the widest kept
+// alone, their top bits set; of 34 bits, kept with the end numbers; and of
+// the largest grid, where cell keys and end numbers take more than 64 bits
+// together, and the second half's end numbers move up by the first half's.
 TEST(halves, far_corner_instances_agree_at_every_split) {
-    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
-        maker make{std::mt19937_64(seed)};
-        agree_everywhere(make.instance(make.pick(4, 12), make.chance(50), make.chance(50), true, true), seed);
-    }
+    for (const std::int64_t corner : {(1 << 16) - 9, (1 << 17) - 9, 2147483647 - 9})
+        for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+            maker make{std::mt19937_64(seed)};
+            agree_everywhere(make.instance(make.pick(4, 12), make.chance(50), make.chance(50), true, corner), seed);
+        }
+}
+
+// Ends that come in order of their cells are linked where the halves put
+// them, without a sort; some cells carry too many, and the verdict goes
+// both ways.
+TEST(halves, instances_in_order_agree_at_every_split) {
+    int yes = 0, no = 0;
+    for (const std::int64_t corner : {0, (1 << 16) - 9, (1 << 17) - 9, 2147483647 - 9})
+        for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+            maker make{std::mt19937_64(seed)};
+            const std::string input = make.in_order(make.pick(1, 14), make.chance(50), corner);
+            (streamed(input).verdict ? yes : no) += 1;
+            agree_everywhere(input, seed);
+        }
+    EXPECT_GT(yes, 20);
+    EXPECT_GT(no, 20);
 }
 
 TEST(halves, broken_instances_agree_at_every_split) {
     for (std::uint64_t seed = 1; seed <= 600; ++seed) {
         maker make{std::mt19937_64(seed)};
-        std::string input = make.instance(make.pick(1, 12), make.chance(50), make.chance(50), false, false,
+        std::string input = make.instance(make.pick(1, 12), make.chance(50), make.chance(50), false, 0,
                                           make.chance(30));
         for (auto faults = make.pick(1, 2); faults > 0; --faults)
             input = make.broken(input);
