@@ -387,18 +387,30 @@ void fetch(Entry* sorted, std::size_t from, std::size_t to, const Words w) {
         w.link(sorted[p]) = w.spare(sorted[w.end(sorted[p]) ^ 1]);
 }
 
-// Groups the sorted entries into nodes, as number does, all of them: from
-// `threads_from` entries on, and when nobody listens to the tracer, on two
-// threads, on the entries before and after the first cell boundary past
-// the middle; the same bytes as on one. Returns the first crowded cell, and
-// whether two threads were taken.
+// The sorted entries grouped into nodes: their state bytes, the first
+// crowded cell, and whether two threads were taken.
+struct numbered {
+    buffer<std::uint8_t> state;
+    std::optional<crowded_cell> crowded;
+    bool two = false;
+};
+
+// Groups all the sorted entries into nodes, as number does, the tracer
+// told first how many there are: from `threads_from` entries on, and when
+// nobody listens to the tracer, on two threads, on the entries before and
+// after the first cell boundary past the middle; the same bytes as on one.
 template <class Entry, class Words, class T>
-std::pair<std::optional<crowded_cell>, bool> number_all(const Entry* entries, std::size_t size, const Words& w,
-                                                        const cell_keys& keys, const placement& place,
-                                                        std::uint8_t* slots, T& trace, std::size_t threads_from) {
+numbered number_all(const Entry* entries, std::size_t size, const Words& w, const cell_keys& keys,
+                    const placement& place, T& trace, std::size_t threads_from) {
+    trace.linking(size);
+    numbered out;
+    out.state.assign(size, 0);
+    std::uint8_t* const slots = out.state.data();
     const sorted_index down = place.down_index();
-    if (!std::is_same_v<T, no_trace> || size < threads_from || size == 0)
-        return {number(entries, 0, size, w, keys, placement::inner_cells(place, down), slots, trace), false};
+    if (!std::is_same_v<T, no_trace> || size < threads_from || size == 0) {
+        out.crowded = number(entries, 0, size, w, keys, placement::inner_cells(place, down), slots, trace);
+        return out;
+    }
     std::size_t mid = size / 2;
     while (mid < size && mid > 0 && w.key(entries[mid]) == w.key(entries[mid - 1]))
         ++mid;
@@ -408,7 +420,9 @@ std::pair<std::optional<crowded_cell>, bool> number_all(const Entry* entries, st
     no_trace quiet_first, quiet_second;
     at_once([&] { later = number(entries, mid, size, w, keys, second, slots, quiet_second); },
             [&] { crowded = number(entries, 0, mid, w, keys, first, slots, quiet_first); });
-    return {crowded ? crowded : later, true};
+    out.crowded = crowded ? crowded : later;
+    out.two = true;
+    return out;
 }
 
 // Links the ends sorted by cell. Groups equal keys into nodes (the state
@@ -429,15 +443,12 @@ std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w,
                                            const placement& place, T& trace,
                                            std::size_t threads_from = two_threads_from) {
     const std::size_t size = sorted.size();
-    trace.linking(size);
-    buffer<std::uint8_t> state;
-    state.assign(size, 0);
     Entry* const entries = sorted.data();
-    std::uint8_t* const slots = state.data();
-    const auto [crowded, two] = number_all(entries, size, w, keys, place, slots, trace, threads_from);
-    if (crowded)
-        return *crowded;
-    if (two) {
+    numbered n = number_all(entries, size, w, keys, place, trace, threads_from);
+    if (n.crowded)
+        return *n.crowded;
+    const std::uint8_t* const slots = n.state.data();
+    if (n.two) {
         // spread starts at a node's first slot: the one at or before the
         // middle.
         std::size_t mid = size / 2;
@@ -466,7 +477,7 @@ std::variant<end_cells, crowded_cell> link(buffer<Entry> sorted, const Words& w,
         const node l = w.link(entries[p]);
         std::memcpy(bytes + p * sizeof(node), &l, sizeof l);
     }
-    return end_cells(std::move(sorted).template recast<node>(size), std::move(state));
+    return end_cells(std::move(sorted).template recast<node>(size), std::move(n.state));
 }
 
 // For the slots [from, to) of ends sorted in place, `from` and `to` even
@@ -501,23 +512,19 @@ std::variant<end_cells, crowded_cell> link_in_order(buffer<std::uint32_t> sorted
                                                     const placement& place, T& trace,
                                                     std::size_t threads_from = two_threads_from) {
     const std::size_t size = sorted.size();
-    trace.linking(size);
-    buffer<std::uint8_t> state;
-    state.assign(size, 0);
     std::uint32_t* const entries = sorted.data();
-    const std::uint8_t* const slots = state.data();
-    const auto [crowded, two] = number_all(entries, size, in_order_words{}, keys, place, state.data(), trace,
-                                           threads_from);
-    if (crowded)
-        return *crowded;
+    numbered n = number_all(entries, size, in_order_words{}, keys, place, trace, threads_from);
+    if (n.crowded)
+        return *n.crowded;
+    const std::uint8_t* const slots = n.state.data();
     static_assert(std::is_same_v<node, std::uint32_t>, "the links take the keys' words");
-    if (two) {
+    if (n.two) {
         const std::size_t mid = size / 2 & ~std::size_t{1};
         at_once([&] { link_in_order(entries, slots, mid, size); }, [&] { link_in_order(entries, slots, 0, mid); });
     } else {
         link_in_order(entries, slots, 0, size);
     }
-    return end_cells(std::move(sorted), std::move(state));
+    return end_cells(std::move(sorted), std::move(n.state));
 }
 
 }  // namespace linking

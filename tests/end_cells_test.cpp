@@ -47,6 +47,19 @@ struct instance {
     std::vector<ferrow::segment> segments;
 };
 
+// Adds s unless an inner cell of it is one of `inner`, which then takes
+// them; returns whether it did.
+bool add_apart(instance& in, std::set<point>& inner, const ferrow::segment& s) {
+    std::vector<point> cells;
+    for (std::int64_t t = 1; t <= s.inner; ++t)
+        cells.push_back({s.row + t * s.dr, s.col + t * s.dc});
+    if (std::any_of(cells.begin(), cells.end(), [&](const point& p) { return inner.count(p) > 0; }))
+        return false;
+    inner.insert(cells.begin(), cells.end());
+    in.segments.push_back(s);
+    return true;
+}
+
 // Segments of length 1 to 4 whose inner cells are apart, at (row0, col0)
 // on a grid of rows x cols.
 instance make(std::mt19937_64& rng, std::int64_t side, std::int64_t rows, std::int64_t cols) {
@@ -62,13 +75,8 @@ instance make(std::mt19937_64& rng, std::int64_t side, std::int64_t rows, std::i
         const ferrow::segment s = ferrow::locate(r);
         if (s.far_row < rows - side || s.far_row >= rows || s.far_col < cols - side || s.far_col >= cols)
             continue;
-        std::vector<point> cells;
-        for (std::int64_t t = 1; t <= s.inner; ++t)
-            cells.push_back({s.row + t * s.dr, s.col + t * s.dc});
-        if (std::any_of(cells.begin(), cells.end(), [&](const point& p) { return inner.count(p) > 0; }))
+        if (!add_apart(in, inner, s))
             continue;
-        inner.insert(cells.begin(), cells.end());
-        in.segments.push_back(s);
     }
     return in;
 }
@@ -95,13 +103,8 @@ instance make_in_order(std::mt19937_64& rng, std::int64_t side, std::int64_t row
         const ferrow::segment s = ferrow::locate(r);
         if (s.far_row >= rows || s.far_col >= cols)
             continue;
-        std::vector<point> cells;
-        for (std::int64_t t = 1; t <= s.inner; ++t)
-            cells.push_back({s.row + t * s.dr, s.col + t * s.dc});
-        if (std::any_of(cells.begin(), cells.end(), [&](const point& p) { return inner.count(p) > 0; }))
+        if (!add_apart(in, inner, s))
             continue;
-        inner.insert(cells.begin(), cells.end());
-        in.segments.push_back(s);
         at = (s.far_row - (rows - side)) * side + s.far_col - (cols - side);
     }
     return in;
