@@ -537,12 +537,15 @@ std::variant<end_cells, crowded_cell> end_builder::build(const placement& place,
         radix_sort(wide_ends_, kb, [](const wide_entry& x) { return x.key(); });
         return linking::link(std::move(wide_ends_), linking::wide_words{}, keys_, place, trace, threads_from);
     }
+    // The ends known to be in order already.
+    std::size_t ascending = 1;
     if (form_ == form::compact) {
         const std::size_t size = compact_.size();
-        if (detail::first_descent(compact_.data(), 1, size, linking::in_order_words::key) == size)
+        ascending = detail::first_descent(compact_.data(), 1, size, linking::in_order_words::key);
+        if (ascending == size)
             return linking::link_in_order(std::move(compact_), keys_, place, trace, threads_from);
         // Out of order: widened into narrow entries in the same storage,
-        // grown to 8 bytes an end.
+        // grown to 8 bytes an end, which keeps their order.
         compact_.reserve(2 * size);
         narrow_ = std::move(compact_).template recast<narrow_entry>(size);
         widen(reinterpret_cast<std::uint32_t*>(narrow_.data()), size, bits_below(size), threads_from);
@@ -565,7 +568,7 @@ std::variant<end_cells, crowded_cell> end_builder::build(const placement& place,
             number_ends(0, size);
     }
     const linking::narrow_words words{bits_below(narrow_.size())};
-    radix_sort(narrow_, kb, [words](const narrow_entry& x) { return words.key(x); });
+    radix_sort(narrow_, kb, [words](const narrow_entry& x) { return words.key(x); }, ascending);
     return linking::link(std::move(narrow_), words, keys_, place, trace, threads_from);
 }
 

@@ -248,13 +248,16 @@ std::size_t first_descent(const T* a, std::size_t from, std::size_t n, Key key) 
 // time O(v.size() * bits / 11). Keys wider than three digits,
 // which are sparse for any size that fits in memory, are split by their top
 // digits until the pieces are small: time O(v.size() * d) for the d levels
-// it takes to tell the keys apart. Memory: one copy of v.
+// it takes to tell the keys apart. Memory: one copy of v. The first
+// `ascending` values (at least 1) are known to be in order already, so
+// that the scan for runs starts after them.
 template <class T, class Key>
-void radix_sort(buffer<T>& v, unsigned bits, Key key) {
+void radix_sort(buffer<T>& v, unsigned bits, Key key, std::size_t ascending = 1) {
     constexpr std::size_t few_runs = 8;
     const std::size_t size = v.size();
     std::vector<std::size_t> runs{0};
-    for (std::size_t i = detail::first_descent(v.data(), 1, size, key); i < size && runs.size() <= few_runs;
+    for (std::size_t i = detail::first_descent(v.data(), std::max<std::size_t>(ascending, 1), size, key);
+         i < size && runs.size() <= few_runs;
          i = detail::first_descent(v.data(), i + 1, size, key))
         runs.push_back(i);
     if (runs.size() == 1)

@@ -22,12 +22,13 @@ struct item {
     bool operator==(const item&) const = default;
 };
 
-// Sorts a copy of v with the radix sort and compares it with std::stable_sort.
-bool sorts_like_stable_sort(const std::vector<item>& v, unsigned bits) {
+// Sorts a copy of v with the radix sort, told that its first `ascending`
+// values are in order, and compares it with std::stable_sort.
+bool sorts_like_stable_sort(const std::vector<item>& v, unsigned bits, std::size_t ascending = 1) {
     ferrow::buffer<item> got;
     for (const item& x : v)
         got.push_back(x);
-    ferrow::radix_sort(got, bits, [](const item& x) { return x.key; });
+    ferrow::radix_sort(got, bits, [](const item& x) { return x.key; }, ascending);
     std::vector<item> want = v;
     std::stable_sort(want.begin(), want.end(), [](const item& a, const item& b) { return a.key < b.key; });
     return std::equal(want.begin(), want.end(), got.begin(), got.end());
@@ -85,6 +86,11 @@ TEST(radix_sort, merges_a_few_ascending_runs) {
                 v.push_back({key, static_cast<std::uint32_t>(v.size())});
         }
         ASSERT_TRUE(sorts_like_stable_sort(v, 20)) << runs << " runs";
+        // Told where the first run ends, the scan starts there.
+        std::size_t first = 1;
+        while (first < v.size() && v[first].key >= v[first - 1].key)
+            ++first;
+        ASSERT_TRUE(sorts_like_stable_sort(v, 20, first)) << runs << " runs, the first " << first << " in order";
     }
 }
 
