@@ -157,9 +157,9 @@ struct placing {
     bool decided() { return !placed_apart(out->place, trace); }
 };
 
-// Reads the header and the records, placing each; a clash or input that
-// breaks the format ends it early, with the outcome. The reader and its
-// block go when it returns.
+// Reads the header and the records, placing each; a clash at a
+// checkpoint or input that breaks the format ends it early, with the
+// outcome. The reader and its block go when it returns.
 template <class T>
 std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
     reader read(in);
@@ -167,8 +167,6 @@ std::variant<placed, outcome> read_and_place(std::streambuf& in, T& trace) {
     if (auto o = read_records(read, steps))
         return *o;
     trace.records_read(read);
-    if (!placed_apart(steps.out->place, trace))
-        return verdict(false);
     return std::move(*steps.out);
 }
 
@@ -184,17 +182,6 @@ std::variant<end_cells, outcome> link(placed p, T& trace) {
     return std::get<end_cells>(std::move(built));
 }
 
-// Reads and places the records, and builds the end cells. A clash, input
-// that breaks the format or the five-end limit ends it early, with the
-// outcome.
-template <class T>
-std::variant<end_cells, outcome> read_and_link(std::streambuf& in, T& trace) {
-    auto read = read_and_place(in, trace);
-    if (const auto* o = std::get_if<outcome>(&read))
-        return *o;
-    return link(std::get<placed>(std::move(read)), trace);
-}
-
 // The end cells through propagation and the balance test.
 template <class T>
 outcome propagate_and_balance(end_cells cells, T& trace) {
@@ -202,6 +189,18 @@ outcome propagate_and_balance(end_cells cells, T& trace) {
     if (std::holds_alternative<forced_clash>(propagated))
         return verdict(false);
     return verdict(!balance(std::get<end_cells>(std::move(propagated)), trace));
+}
+
+// The rules after reading, on every record placed, whether read in one or
+// in two halves: placement, the five-end limit, propagation and balance.
+template <class T>
+outcome decide(placed p, T& trace) {
+    if (!placed_apart(p.place, trace))
+        return verdict(false);
+    auto linked = link(std::move(p), trace);
+    if (auto* cells = std::get_if<end_cells>(&linked))
+        return propagate_and_balance(std::move(*cells), trace);
+    return std::get<outcome>(linked);
 }
 
 // The outcome of `run`, a failure thrown coming back as its outcome, and
@@ -233,10 +232,10 @@ outcome guarded(F run) {
 template <class T>
 outcome solve(std::streambuf& in, T& trace) {
     return checking::guarded([&] {
-        auto linked = checking::read_and_link(in, trace);
-        if (auto* cells = std::get_if<end_cells>(&linked))
-            return checking::propagate_and_balance(std::move(*cells), trace);
-        return std::get<outcome>(linked);
+        auto read = checking::read_and_place(in, trace);
+        if (auto* p = std::get_if<checking::placed>(&read))
+            return checking::decide(std::move(*p), trace);
+        return std::get<outcome>(read);
     });
 }
 

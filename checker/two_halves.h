@@ -161,17 +161,6 @@ second_half read_second(reader& read, checking::placing<T>& steps, const std::at
     return half;
 }
 
-// The rules after reading, on the records placed.
-template <class T>
-outcome decide(checking::placed p, T& trace) {
-    if (!checking::placed_apart(p.place, trace))
-        return checking::verdict(false);
-    auto linked = checking::link(std::move(p), trace);
-    if (auto* cells = std::get_if<end_cells>(&linked))
-        return checking::propagate_and_balance(std::move(*cells), trace);
-    return std::get<outcome>(linked);
-}
-
 // What reading the two halves came to: the records placed, for the rules
 // to go on with, or the outcome already; nothing when only reading the
 // input in one gives it.
@@ -272,7 +261,7 @@ std::optional<outcome> in_two(int fd, const stretch& s, T& trace, bool joined_on
     if (!read)
         return std::nullopt;
     if (auto* placed = std::get_if<checking::placed>(&*read))
-        return decide(std::move(*placed), trace);
+        return checking::decide(std::move(*placed), trace);
     return std::get<outcome>(std::move(*read));
 }
 
